@@ -1,0 +1,20 @@
+// Component: a managed element of a window, with the three operations the main loop calls.
+#pragma once
+
+#include <memory>
+
+#include "core/managed_element.h"
+
+class Camera;
+
+class Component : public ManagedElement {
+public:
+    explicit Component(std::shared_ptr<Window> window);
+
+    // Called once per fixed simulation step, with the step length in milliseconds.
+    virtual void updateSimulation(int msSimulationStep);
+    // Called once per rendered frame, before rendering, with the real duration of the last frame.
+    virtual void update(int msElapsed, Camera* camera);
+    // Called once per rendered frame while the window's scene frame buffer is bound.
+    virtual void render(Camera* camera);
+};

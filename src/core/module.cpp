@@ -1,0 +1,12 @@
+// The module entry: pybind11's standard entry checks the interpreter version, then every
+// subsystem registers its script classes in an order where bases come before derived classes
+// and vector types before any default argument that is a vector.
+#include "core/registration.h"
+
+PYBIND11_MODULE(omraengine, m) {
+    registerVectorFunctions(m);
+    registerVectorTypes(m);
+    registerManagedElements(m);
+    registerTestManagers(m);
+    registerComponent(m);
+}

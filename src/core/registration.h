@@ -1,0 +1,13 @@
+// The registration steps of the script module, one per subsystem file, called in order by the
+// module entry. A class is always registered after the classes it derives from.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+namespace py = pybind11;
+
+void registerVectorFunctions(py::module_& m);
+void registerVectorTypes(py::module_& m);
+void registerManagedElements(py::module_& m);
+void registerTestManagers(py::module_& m);
+void registerComponent(py::module_& m);

@@ -1,0 +1,21 @@
+"""Session-wide test setup: a display, the resource root, and the engine module on the path."""
+import importlib.util
+import os
+import pathlib
+import sys
+
+import pytest
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tools"))
+from virtual_display import virtual_display  # noqa: E402
+
+os.environ.setdefault("OMRA_SOURCE_PATH", str(ROOT))
+if importlib.util.find_spec("omraengine") is None and (ROOT / "build").is_dir():
+    sys.path.insert(0, str(ROOT / "build"))
+
+
+@pytest.fixture(scope="session", autouse=True)
+def display():
+    with virtual_display() as name:
+        yield name

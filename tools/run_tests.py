@@ -1,0 +1,52 @@
+"""Runs the C++ test runner and the pytest suite against one build directory, on a display.
+
+Usage: python3 tools/run_tests.py --build-dir build [--only cpp|python] [--sanitize] [pytest args...]
+"""
+import argparse
+import os
+import pathlib
+import subprocess
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tools"))
+from virtual_display import virtual_display  # noqa: E402
+
+
+def sanitizer_environment(env):
+    runtime = subprocess.run(["gcc", "-print-file-name=libasan.so"], capture_output=True, text=True).stdout.strip()
+    env["LD_PRELOAD"] = runtime
+    env["ASAN_OPTIONS"] = "detect_leaks=0"
+    env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1"
+    return env
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", default="build")
+    parser.add_argument("--only", choices=["cpp", "python"])
+    parser.add_argument("--sanitize", action="store_true")
+    args, pytest_args = parser.parse_known_args()
+
+    build_dir = (ROOT / args.build_dir).resolve()
+    env = dict(os.environ)
+    env.setdefault("OMRA_SOURCE_PATH", str(ROOT))
+    env["PYTHONPATH"] = os.pathsep.join(filter(None, [str(build_dir), env.get("PYTHONPATH")]))
+
+    status = 0
+    with virtual_display() as display:
+        env["DISPLAY"] = display
+        if args.only in (None, "cpp"):
+            runner = build_dir / "omra_tests"
+            cpp_env = dict(env)
+            if args.sanitize:
+                cpp_env["ASAN_OPTIONS"] = "detect_leaks=0"
+            status |= subprocess.run([str(runner)], env=cpp_env, cwd=ROOT).returncode
+        if args.only in (None, "python"):
+            py_env = sanitizer_environment(dict(env)) if args.sanitize else env
+            status |= subprocess.run([sys.executable, "-m", "pytest", "-q", *pytest_args], env=py_env, cwd=ROOT).returncode
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
