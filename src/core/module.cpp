@@ -8,5 +8,8 @@ PYBIND11_MODULE(omraengine, m) {
     registerVectorTypes(m);
     registerManagedElements(m);
     registerTestManagers(m);
+    registerCamera(m);
     registerComponent(m);
+    registerColor(m);
+    registerTexture(m);
 }

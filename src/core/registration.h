@@ -10,4 +10,7 @@ void registerVectorFunctions(py::module_& m);
 void registerVectorTypes(py::module_& m);
 void registerManagedElements(py::module_& m);
 void registerTestManagers(py::module_& m);
+void registerCamera(py::module_& m);
 void registerComponent(py::module_& m);
+void registerColor(py::module_& m);
+void registerTexture(py::module_& m);

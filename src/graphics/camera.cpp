@@ -1,0 +1,104 @@
+// Camera pose interpolation, view and projection matrices, and picking through the depth buffer.
+#include "graphics/camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+void Camera::update(int msElapsed) {
+    if (lerpTimeMs > 0) {
+        // Not clamped: a frame longer than the remaining time overshoots, and the next update
+        // snaps to the target.
+        const float f = static_cast<float>(msElapsed) / static_cast<float>(lerpTimeMs);
+        currentPosition += (targetPosition - currentPosition) * f;
+        currentDirection += (targetDirection - currentDirection) * f;
+        currentUpVector += (targetUpVector - currentUpVector) * f;
+        lerpTimeMs = std::max(lerpTimeMs - msElapsed, 0);
+    } else {
+        currentPosition = targetPosition;
+        currentDirection = targetDirection;
+        currentUpVector = targetUpVector;
+    }
+    viewMatrix = glm::lookAtRH(currentPosition, currentPosition + currentDirection, currentUpVector);
+    viewProjectionMatrix = projectionMatrix * viewMatrix;
+}
+
+void Camera::setViewportSize(glm::ivec2 size) {
+    // Frame buffers of an earlier window's context are rebuilt too, whatever their size.
+    if (!sceneFrameBuffer || sceneFrameBuffer->getSize() != size || !sceneFrameBuffer->isInCurrentContext() ||
+        !depthFrameBuffer->isInCurrentContext()) {
+        // Built into locals first, so that a failure leaves the camera as it was.
+        auto scene = std::make_shared<FrameBufferObject>(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
+        auto depth = std::make_shared<FrameBufferObject>(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
+        auto rectangle = std::make_shared<TexturedRectangle>(scene->getDepthTexture(), glm::vec4(-1.0f, -1.0f, 2.0f, 2.0f));
+        sceneFrameBuffer = std::move(scene);
+        depthFrameBuffer = std::move(depth);
+        depthRectangle = std::move(rectangle);
+    }
+    glViewport(0, 0, size.x, size.y);
+    // A complete frame buffer has a positive size, so the division is safe.
+    aspectRatio = static_cast<float>(size.x) / static_cast<float>(size.y);
+    projectionMatrix = glm::perspectiveRH_NO(glm::radians(fov), aspectRatio, nearPlane, farPlane);
+    update(0);
+}
+
+void Camera::requireViewport() const {
+    if (!sceneFrameBuffer || !depthFrameBuffer || !depthRectangle)
+        throw std::runtime_error("Camera has no viewport yet: it gets one when it is attached to a window");
+}
+
+glm::ivec2 Camera::getViewportSize() const {
+    requireViewport();
+    return sceneFrameBuffer->getSize();
+}
+
+void Camera::interpolateFrom(const Camera& other, int ms) {
+    currentPosition = other.currentPosition;
+    currentDirection = other.currentDirection;
+    currentUpVector = other.currentUpVector;
+    lerpTimeMs = ms;
+}
+
+void Camera::setTargetDirection(glm::vec3 direction) {
+    const float length = glm::length(direction);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        throw std::invalid_argument("Camera direction must be a finite, non-zero vector");
+    targetDirection = direction / length;
+}
+
+Program& Camera::depthToColorProgram() {
+    static SharedProgram program("2D_shaders/2D.vert", "2D_shaders/depthToColor.frag");
+    return program.get();
+}
+
+glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
+    requireViewport();
+    gl_context::require();
+    if (!depthFrameBuffer->isInCurrentContext())
+        throw std::runtime_error("Camera's frame buffers belong to a window that is closed: attach the camera to the current window");
+    const glm::ivec2 size = depthFrameBuffer->getSize();
+    pixel = glm::clamp(pixel, glm::ivec2(0), size - 1);
+    Program& program = depthToColorProgram();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, depthFrameBuffer->getId());
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Blending would mix the encoded bytes with the cleared colour.
+    const GLboolean blending = glIsEnabled(GL_BLEND);
+    glDisable(GL_BLEND);
+    depthRectangle->render(&program);
+    if (blending) glEnable(GL_BLEND);
+    unsigned char rgba[4] = {0, 0, 0, 0};
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(pixel.x, size.y - 1 - pixel.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    // The alpha byte carries the most significant bits (see depthToColor.frag).
+    const float depth = rgba[3] / 255.0f + rgba[2] / 255.0f * std::ldexp(1.0f, -8) + rgba[1] / 255.0f * std::ldexp(1.0f, -16) +
+                        rgba[0] / 255.0f * std::ldexp(1.0f, -24);
+    const glm::vec4 ndc(static_cast<float>(pixel.x) / size.x * 2.0f - 1.0f,
+                        static_cast<float>(size.y - pixel.y) / size.y * 2.0f - 1.0f, depth * 2.0f - 1.0f, 1.0f);
+    const glm::vec4 world = glm::inverse(viewProjectionMatrix) * ndc;
+    return glm::vec2(world.x / world.w, world.y / world.w);
+}

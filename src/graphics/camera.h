@@ -1,0 +1,70 @@
+// Camera: the view of the 3D scene, its interpolated pose, its projection and off-screen frame buffers.
+#pragma once
+
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "graphics/frame_buffer.h"
+#include "graphics/program.h"
+#include "graphics/textured_rectangle.h"
+
+// The current pose follows the target pose, at once or linearly over lerpTimeMs. The window
+// renders the scene into sceneFrameBuffer; screenToWorldPos reads that scene's depth back. The
+// frame buffers exist from the first setViewportSize on (the window calls it when the camera is
+// installed). A copy shares the frame buffers and the depth rectangle with its original.
+class Camera {
+public:
+    Camera() = default;
+    Camera(const Camera&) = default;
+    Camera& operator=(const Camera&) = default;
+    virtual ~Camera() = default;
+
+    // Advances the interpolation by msElapsed and rebuilds viewMatrix and viewProjectionMatrix.
+    virtual void update(int msElapsed);
+
+    // (Re)creates the frame buffers when the size changed, then sets the OpenGL viewport and the
+    // projection and calls update(0).
+    void setViewportSize(glm::ivec2 size);
+    // The scene frame buffer's size; std::runtime_error before the first setViewportSize.
+    glm::ivec2 getViewportSize() const;
+
+    // Current pose := the other camera's current pose; then interpolate toward this camera's
+    // target over ms milliseconds.
+    void interpolateFrom(const Camera& other, int ms);
+
+    // Stores the direction scaled to unit length; std::invalid_argument for a zero or non-finite vector.
+    void setTargetDirection(glm::vec3 direction);
+
+    // World x, y of the scene point drawn at a window pixel (origin top-left, y down), read from
+    // the depth the last rendered frame left in sceneFrameBuffer. Pixels outside the viewport
+    // are clamped to its border. std::runtime_error before the first setViewportSize.
+    glm::vec2 screenToWorldPos(glm::ivec2 pixel);
+
+    const glm::mat4& getViewProjectionMatrix() const { return viewProjectionMatrix; }
+    std::shared_ptr<FrameBufferObject> getSceneFrameBuffer() const { return sceneFrameBuffer; }
+
+    // The program that draws a depth texture as colours screenToWorldPos can decode.
+    static Program& depthToColorProgram();
+
+    glm::mat4 projectionMatrix{1.0f};
+    glm::mat4 viewMatrix{1.0f};
+    glm::mat4 viewProjectionMatrix{1.0f};
+    std::shared_ptr<FrameBufferObject> sceneFrameBuffer;
+    float fov = 45.0f;
+    float aspectRatio = 1.0f;
+    float nearPlane = 1.0f;
+    float farPlane = 1000.0f;
+    glm::vec3 targetPosition{0.0f, 0.0f, 0.0f};
+    glm::vec3 targetDirection{1.0f, 0.0f, 0.0f};
+    glm::vec3 targetUpVector{0.0f, 0.0f, 1.0f};
+    glm::vec3 currentPosition{0.0f, 0.0f, 0.0f};
+    glm::vec3 currentDirection{1.0f, 0.0f, 0.0f};
+    glm::vec3 currentUpVector{0.0f, 0.0f, 1.0f};
+    int lerpTimeMs = 0;
+    std::shared_ptr<FrameBufferObject> depthFrameBuffer;
+    std::shared_ptr<TexturedRectangle> depthRectangle;
+
+private:
+    void requireViewport() const;
+};

@@ -1,0 +1,106 @@
+// Loading, compiling and linking GLSL shader files.
+#include "graphics/program.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <SDL.h>
+
+namespace {
+
+// Shader sources are small text files; anything bigger is not a shader (a directory, a device).
+constexpr Sint64 maxShaderFileSize = 16 * 1024 * 1024;
+
+// The info log of a shader or program, cut to the length the driver reports.
+template <typename GetParameter, typename GetLog>
+std::string infoLog(GLuint object, GetParameter getParameter, GetLog getLog) {
+    GLint length = 0;
+    getParameter(object, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 0) return {};
+    std::string log(static_cast<std::size_t>(length), '\0');
+    GLsizei written = 0;
+    getLog(object, length, &written, log.data());
+    log.resize(static_cast<std::size_t>(std::clamp<GLsizei>(written, 0, length)));
+    return log;
+}
+
+}  // namespace
+
+std::string Program::shaderPath(const std::string& fileName) {
+    const char* root = std::getenv("OMRA_SOURCE_PATH");
+    if (!root)
+        throw std::runtime_error("OMRA_SOURCE_PATH is not set: it must name the directory that holds the shaders folder (cannot load " +
+                                 fileName + ")");
+    return std::string(root) + "/shaders/" + fileName;
+}
+
+std::string Program::readFile(const std::string& path) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) throw std::runtime_error(SDL_GetError());
+    const Sint64 size = SDL_RWsize(file);
+    if (size < 0 || size > maxShaderFileSize) {
+        SDL_RWclose(file);
+        throw std::runtime_error(size < 0 ? std::string(SDL_GetError()) : path + ": file too large for a shader source");
+    }
+    std::string content(static_cast<std::size_t>(size) + 1, '\0');
+    std::size_t total = 0;
+    while (total < static_cast<std::size_t>(size)) {
+        const std::size_t read = SDL_RWread(file, content.data() + total, 1, static_cast<std::size_t>(size) - total);
+        if (read == 0) break;
+        total += read;
+    }
+    SDL_RWclose(file);
+    if (total < static_cast<std::size_t>(size)) return {};
+    content.resize(total);
+    return content;
+}
+
+template <GLenum type>
+Program::Shader<type>::Shader(const std::string& fileName) {
+    const std::string source = readFile(shaderPath(fileName));
+    const GLchar* sources[] = {glslVersionHeader.c_str(), source.c_str()};
+    const GLuint name = this->id;
+    glShaderSource(name, 2, sources, nullptr);
+    glCompileShader(name);
+    GLint status = 0;
+    glGetShaderiv(name, GL_COMPILE_STATUS, &status);
+    if (status != GL_TRUE) throw std::runtime_error(fileName + ": Error in shader compilation: " + infoLog(name, glGetShaderiv, glGetShaderInfoLog));
+}
+
+template class Program::Shader<GL_VERTEX_SHADER>;
+template class Program::Shader<GL_FRAGMENT_SHADER>;
+template class Program::Shader<GL_GEOMETRY_SHADER>;
+
+Program::Program(const std::string& vertexFile, const std::string& fragmentFile, const std::string& geometryFile)
+    : vertexShader(vertexFile), fragmentShader(fragmentFile) {
+    glAttachShader(id, vertexShader.getId());
+    glAttachShader(id, fragmentShader.getId());
+    if (!geometryFile.empty()) {
+        geometryShader = std::make_unique<Shader<GL_GEOMETRY_SHADER>>(geometryFile);
+        glAttachShader(id, geometryShader->getId());
+    }
+    glLinkProgram(id);
+    GLint status = 0;
+    glGetProgramiv(id, GL_LINK_STATUS, &status);
+    if (status != GL_TRUE) {
+        std::string files = vertexFile + "," + fragmentFile;
+        if (!geometryFile.empty()) files += "," + geometryFile;
+        throw std::runtime_error("(" + files + "): Error in shader linking: " + infoLog(id, glGetProgramiv, glGetProgramInfoLog));
+    }
+}
+
+SharedProgram::SharedProgram(std::string vertexFile, std::string fragmentFile)
+    : vertexFile(std::move(vertexFile)), fragmentFile(std::move(fragmentFile)) {}
+
+Program& SharedProgram::get() {
+    gl_context::require();
+    const std::uint64_t generation = gl_context::generation();
+    if (!program || contextGeneration != generation) {
+        // A stale program's destructor leaves its names alone: they belong to another context.
+        program.reset();
+        program = std::make_unique<Program>(vertexFile, fragmentFile);
+        contextGeneration = generation;
+    }
+    return *program;
+}

@@ -1,0 +1,70 @@
+// Loading image files into 2D textures.
+#include "graphics/texture.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "graphics/sdl_shared.h"
+
+namespace {
+
+// Keeps a surface locked for as long as its pixels are read.
+class SurfaceLock {
+public:
+    explicit SurfaceLock(SDL_Surface* surface) : surface(surface) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) throw std::runtime_error(SDL_GetError());
+    }
+    ~SurfaceLock() {
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    }
+    SurfaceLock(const SurfaceLock&) = delete;
+    SurfaceLock& operator=(const SurfaceLock&) = delete;
+
+private:
+    SDL_Surface* surface;
+};
+
+}  // namespace
+
+Texture::Texture() = default;
+
+Texture::Texture(const std::string& filePath) : filePath(filePath) {
+    const std::shared_ptr<SDL_Surface> surface = loadSurface(filePath);
+    const int bytesPerPixel = surface->format->BytesPerPixel;
+    GLenum format;
+    if (bytesPerPixel == 3) format = GL_RGB;
+    else if (bytesPerPixel == 4) format = GL_RGBA;
+    else throw std::invalid_argument("Error in Texture::loadFromFile: format is not true color");
+    if (surface->format->Rmask != 0xFF) throw std::invalid_argument("Error in Texture::loadFromFile: format not handled");
+
+    size = {surface->w, surface->h};
+    SurfaceLock lock(surface.get());
+    // OpenGL reads rows padded to 4 bytes, which is SDL's usual pitch. A surface with any other
+    // pitch is repacked first so that OpenGL never reads past the end of its rows.
+    const std::size_t rowBytes = static_cast<std::size_t>(surface->w) * bytesPerPixel;
+    const std::size_t paddedRowBytes = (rowBytes + 3) & ~std::size_t(3);
+    const void* pixels = surface->pixels;
+    std::vector<unsigned char> repacked;
+    if (surface->h > 0 && static_cast<std::size_t>(surface->pitch) != paddedRowBytes) {
+        repacked.resize(paddedRowBytes * surface->h);
+        for (int row = 0; row < surface->h; ++row)
+            std::memcpy(repacked.data() + row * paddedRowBytes,
+                        static_cast<const unsigned char*>(surface->pixels) + static_cast<std::size_t>(row) * surface->pitch, rowBytes);
+        pixels = repacked.data();
+    }
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), size.x, size.y, 0, format, GL_UNSIGNED_BYTE, pixels);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+GLuint Texture::generateName() {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    return name;
+}
+
+void Texture::deleteName(GLuint name) { glDeleteTextures(1, &name); }

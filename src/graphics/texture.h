@@ -1,0 +1,26 @@
+// Texture: a 2D OpenGL texture, empty (for frame buffer attachments) or loaded from an image file.
+#pragma once
+
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "graphics/gl_object.h"
+
+class Texture : public GLObject<Texture> {
+public:
+    // A fresh name without storage: size (0, 0), empty path.
+    Texture();
+    // Loads a true-colour image with red first in each pixel (RGB or RGBA); other layouts are
+    // refused rather than converted. Mipmapped, minified with trilinear filtering.
+    explicit Texture(const std::string& filePath);
+
+    static GLuint generateName();
+    static void deleteName(GLuint name);
+
+    glm::ivec2 getSize() const { return size; }
+    const std::string& getFilePath() const { return filePath; }
+
+    glm::ivec2 size{0, 0};
+    std::string filePath;
+};

@@ -1,0 +1,34 @@
+// TextureArray: one 2D array texture holding several images of different sizes as layers.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <SDL.h>
+#include <glm/glm.hpp>
+
+#include "graphics/gl_object.h"
+
+// Every layer is maxTextureSize large; image i fills texels [0, w_i) x [0, h_i) of layer i, its
+// top row at texel row 0. Users scale texture coordinates by textureSizes[i] / maxTextureSize.
+class TextureArray : public GLObject<TextureArray> {
+public:
+    // One surface per layer, in layer order; surfaces in another layout than R, G, B, A bytes are
+    // converted for the upload. Throws std::invalid_argument for an empty list or a missing surface.
+    explicit TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surfaces);
+
+    static GLuint generateName();
+    static void deleteName(GLuint name);
+
+    // Mipmap levels for a largest side: floor(log2(side)) + 1, at most 4.
+    static int levelCount(glm::ivec2 maxSize);
+
+    int getNbTextures() const { return nbTextures; }
+    glm::ivec2 getMaxTextureSize() const { return maxTextureSize; }
+    // Throws std::out_of_range for an index outside [0, getNbTextures()).
+    glm::ivec2 getTextureSize(int index) const;
+
+    int nbTextures = 0;
+    glm::ivec2 maxTextureSize{0, 0};
+    std::vector<glm::ivec2> textureSizes;
+};
