@@ -19,3 +19,18 @@ if importlib.util.find_spec("omraengine") is None and (ROOT / "build").is_dir():
 def display():
     with virtual_display() as name:
         yield name
+
+
+@pytest.fixture
+def context():
+    import omraengine
+
+    return omraengine.Context()
+
+
+@pytest.fixture
+def window(context):
+    import omraengine
+    from support import SMALL
+
+    return omraengine.Window_(SMALL)

@@ -11,6 +11,9 @@ class Component : public ManagedElement {
 public:
     explicit Component(std::shared_ptr<Window> window);
 
+    // The managing window, or empty once it is gone.
+    std::shared_ptr<Window> getWindow() override;
+
     // Called once per fixed simulation step, with the step length in milliseconds.
     virtual void updateSimulation(int msSimulationStep);
     // Called once per rendered frame, before rendering, with the real duration of the last frame.

@@ -5,13 +5,13 @@
 #include "core/component.h"
 #include "core/registration.h"
 #include "core/test_manager.h"
+#include "core/window.h"
 
 void registerManagedElements(py::module_& m) {
     py::class_<ManagedElement, std::shared_ptr<ManagedElement>>(m, "ManagedElement")
         .def("delete", &ManagedElement::deleteElement)
         .def("isDeleted", &ManagedElement::isDeleted)
-        // Until windows exist no manager is a component, so this only ever raises.
-        .def_property_readonly("window", [](ManagedElement& e) { e.getWindow(); return py::none(); })
+        .def_property_readonly("window", &ManagedElement::getWindow)
         .def_property_readonly("manager", &ManagedElement::getManager);
 
     py::class_<ManagerBase, std::shared_ptr<ManagerBase>>(m, "Manager")

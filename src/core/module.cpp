@@ -10,6 +10,11 @@ PYBIND11_MODULE(omraengine, m) {
     registerTestManagers(m);
     registerCamera(m);
     registerComponent(m);
+    registerContext(m);
+    registerWindow(m);
+    registerClocks(m);
     registerColor(m);
+    registerDelegate(m);
+    registerTimers(m);
     registerTexture(m);
 }

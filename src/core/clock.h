@@ -1,0 +1,28 @@
+// Real-time utilities for scripts, on SDL's millisecond tick count: the absolute time and a countdown.
+#pragma once
+
+#include <cstdint>
+
+class Clock {
+public:
+    static int getAbsoluteTime();
+};
+
+// A countdown started with a duration; it never stops by itself, it only runs out.
+class Chrono {
+public:
+    explicit Chrono(int totalTimeMs);
+
+    void reset(int totalTimeMs);
+    int getRemainingTime() const;
+    int getTotalTime() const { return totalTime; }
+    int getElapsedTime() const;
+    float getPercentageElapsed() const;
+    bool isStillRunning() const;
+
+private:
+    int elapsedSinceStart() const;
+
+    int totalTime = 0;
+    std::uint32_t startTicks = 0;
+};

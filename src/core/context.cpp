@@ -1,0 +1,36 @@
+// Engine start-up and shut-down.
+#include "core/context.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+
+#include <SDL_image.h>
+
+Context::Context() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Initializing Omra Engine");
+    // A value chosen beforehand, by the environment or the script, stays in force.
+    if (!SDL_GetHint(SDL_HINT_WINDOWS_DPI_AWARENESS)) SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) throw std::runtime_error(std::string("SDL could not initialize! ") + SDL_GetError());
+    if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG))
+        throw std::runtime_error(std::string("SDL_image could not initialize! ") + SDL_GetError());
+}
+
+Context::~Context() {
+    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Shutting down Omra Engine");
+    if (currentGLContext) {
+        SDL_GL_DeleteContext(currentGLContext);
+        currentGLContext = nullptr;
+    }
+    IMG_Quit();
+    SDL_Quit();
+}
+
+glm::ivec4 Context::getDisplayRect(int index) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(index, &mode) != 0)
+        throw std::invalid_argument("Invalid display index " + std::to_string(index) + ": " + SDL_GetError());
+    return glm::ivec4(0, 0, mode.w, mode.h);
+}

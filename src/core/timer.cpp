@@ -1,0 +1,76 @@
+// Timer scheduling: every-step and every-frame lists, and due-time queues with catch-up of the
+// periods missed since the last examination.
+#include "core/timer.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include <SDL.h>
+
+#include "core/window.h"
+
+int Timer::toMilliseconds(float seconds) {
+    const float milliseconds = seconds * 1000.0f;
+    if (std::isnan(milliseconds) || milliseconds >= 2147483648.0f)
+        throw std::invalid_argument("The timer tick rate must be a number of seconds below 2147483.648");
+    const int truncated = static_cast<int>(milliseconds);
+    if (truncated < 0) throw std::invalid_argument("The timer tick rate cannot be negative");
+    return truncated;
+}
+
+Timer::Timer(py::object callback, float tickRateSeconds, bool loop, bool absolute)
+    : callback(std::move(callback)), tickRate(toMilliseconds(tickRateSeconds)), loop(loop), absolute(absolute) {}
+
+std::shared_ptr<Timer> TimerManager::addTimer(std::shared_ptr<Timer> timer) {
+    if (!timer || !timer->isActive() || timer->tickRate < 0) return nullptr;
+    if (timer->absolute) {
+        if (timer->tickRate == 0) everyFrameTimers.push_back(timer);
+        else absoluteTimers.emplace(static_cast<int>(SDL_GetTicks()) + timer->tickRate, timer);
+        return timer;
+    }
+    if (timer->tickRate == 0) {
+        everyStepTimers.push_back(timer);
+        return timer;
+    }
+    auto window = getWindow();
+    if (!window) return nullptr;
+    simulationTimers.emplace(window->simulationTime + timer->tickRate, timer);
+    return timer;
+}
+
+void TimerManager::updateSimulation(int) {
+    auto window = getWindow();
+    if (!window) return;
+    runTimers(everyStepTimers, simulationTimers, window->simulationTime);
+}
+
+void TimerManager::update(int, Camera*) { runTimers(everyFrameTimers, absoluteTimers, static_cast<int>(SDL_GetTicks())); }
+
+namespace {
+
+// Calls the timer's callback once; a one-shot timer is spent by the call.
+void fire(Timer& timer) {
+    py::object callback = timer.callback;
+    callback();
+    if (!timer.loop) timer.cancel();
+}
+
+}  // namespace
+
+void TimerManager::runTimers(TimerList& list, TimerQueue& queue, int now) {
+    // The next element is taken after each call, so timers appended by a callback run in this walk.
+    for (auto it = list.begin(); it != list.end();) {
+        std::shared_ptr<Timer> timer = *it;
+        if (timer->isActive()) fire(*timer);
+        it = timer->isActive() ? std::next(it) : list.erase(it);
+    }
+    while (!queue.empty() && queue.begin()->first < now) {
+        const int due = queue.begin()->first;
+        std::shared_ptr<Timer> timer = std::move(queue.begin()->second);
+        queue.erase(queue.begin());
+        const int periods = (now - due) / timer->tickRate + 1;
+        for (int i = 0; i < periods && timer->isActive(); ++i) fire(*timer);
+        if (timer->isActive()) queue.emplace(due + timer->tickRate * periods, std::move(timer));
+    }
+}

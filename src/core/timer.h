@@ -1,0 +1,52 @@
+// Timers that call script callables after a delay or periodically, on simulation or real time.
+#pragma once
+
+#include <list>
+#include <map>
+#include <memory>
+
+#include <pybind11/pybind11.h>
+
+#include "core/component.h"
+
+namespace py = pybind11;
+
+class Timer {
+public:
+    Timer() = default;
+    // `tickRateSeconds` is converted to whole milliseconds, truncated toward zero.
+    Timer(py::object callback, float tickRateSeconds, bool loop, bool absolute);
+
+    void cancel() { callback = py::object(); }
+    bool isActive() const { return static_cast<bool>(callback); }
+
+    static int toMilliseconds(float seconds);
+
+    py::object callback;
+    int tickRate = -1;
+    bool loop = false;
+    bool absolute = false;
+};
+
+class TimerManager : public Component {
+public:
+    using TimerList = std::list<std::shared_ptr<Timer>>;
+    // Equal due times keep their insertion order.
+    using TimerQueue = std::multimap<int, std::shared_ptr<Timer>>;
+
+    using Component::Component;
+
+    // Returns the timer, or null when it is inactive or has no window to be timed against.
+    std::shared_ptr<Timer> addTimer(std::shared_ptr<Timer> timer);
+
+    void updateSimulation(int msSimulationStep) override;
+    void update(int msElapsed, Camera* camera) override;
+
+    TimerList everyStepTimers;
+    TimerQueue simulationTimers;
+    TimerList everyFrameTimers;
+    TimerQueue absoluteTimers;
+
+private:
+    static void runTimers(TimerList& list, TimerQueue& queue, int now);
+};

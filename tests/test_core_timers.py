@@ -1,0 +1,131 @@
+"""Timers on simulation time and on real time."""
+import time
+
+import pytest
+
+import omraengine as oe
+from support import run_frames
+
+
+@pytest.fixture
+def timers(window):
+    window.minFPSForAcceleratedSim = 0
+    return window.create(oe.TimerManager)
+
+
+class TestTimerObjects:
+    def test_default_timer_is_inactive_and_not_added(self, timers):
+        timer = oe.Timer()
+        assert not timer.isActive()
+        assert timer.callback is None and timer.tickRate == -1 and timer.loop is False
+        assert timers.addTimer(timer) is None
+
+    @pytest.mark.parametrize("seconds, ms", [(0.0005, 0), (0.1, 100), (1.5, 1500), (0.016, 16), (-0.0004, 0)])
+    def test_tick_rate_is_truncated_to_milliseconds(self, seconds, ms):
+        assert oe.Timer(lambda: None, seconds, False, False).tickRate == ms
+
+    @pytest.mark.parametrize("make", [
+        lambda t: oe.Timer(lambda: None, -0.5, False, False),
+        lambda t: t.addTimer(lambda: None, -1, True),
+        lambda t: t.addAbsoluteTimer(lambda: None, -0.002, False),
+    ])
+    def test_negative_tick_rate_is_refused(self, timers, make):
+        with pytest.raises(ValueError, match="^The timer tick rate cannot be negative$"):
+            make(timers)
+
+    @pytest.mark.parametrize("seconds", [1e12, float("nan")])
+    def test_tick_rate_beyond_an_int_is_refused(self, seconds):
+        with pytest.raises(ValueError):
+            oe.Timer(lambda: None, seconds, False, False)
+
+    def test_callback_property_and_cancel(self):
+        def f():
+            pass
+        timer = oe.Timer(f, 1, True, False)
+        assert timer.callback is f and timer.isActive()
+        timer.cancel()
+        assert timer.callback is None and not timer.isActive()
+        timer.callback = f
+        assert timer.isActive()
+        with pytest.raises(TypeError):
+            timer.callback = 3
+
+    def test_add_returns_the_same_timer(self, timers):
+        timer = oe.Timer(lambda: None, 1, False, False)
+        assert timers.addTimer(timer) is timer
+        assert isinstance(timers.addTimer(lambda: None, 1, False), oe.Timer)
+
+
+class TestSimulationTimers:
+    def test_sub_millisecond_rate_fires_every_step(self, window, timers):
+        fired = []
+        timers.addTimer(lambda: fired.append(window.simulationTime), 0.0005, True)
+        window.run(5)
+        assert fired == [16, 32, 48, 64, 80]
+
+    def test_one_shot_fires_once_in_the_step_passing_its_due_time(self, window, timers):
+        fired = []
+        timer = timers.addTimer(lambda: fired.append(window.simulationTime), 0.1, False)
+        window.run(10)
+        assert fired == [112]
+        assert not timer.isActive()
+
+    def test_period_equal_to_the_step_fires_twice_every_second_step(self, window, timers):
+        fired = []
+        timers.addTimer(lambda: fired.append(window.simulationTime), 0.016, True)
+        window.run(8)
+        assert fired == [32, 32, 64, 64, 96, 96, 128, 128]
+
+    def test_every_step_timer_added_during_the_walk_fires_in_the_same_step(self, window, timers):
+        fired = []
+
+        def adder():
+            fired.append(("adder", window.simulationTime))
+            timers.addTimer(lambda: fired.append(("late", window.simulationTime)), 0, False)
+
+        timers.addTimer(adder, 0, False)
+        window.run(2)
+        assert fired == [("adder", 16), ("late", 16)]
+
+    def test_exception_in_a_callback_ends_the_loop(self, window, timers):
+        def fail():
+            raise ArithmeticError("step")
+        timers.addTimer(fail, 0.02, False)
+        with pytest.raises(ArithmeticError, match="step"):
+            window.run(10)
+        assert window.simulationTime == 32
+
+
+class TestAbsoluteTimers:
+    def test_catch_up_after_a_stall_then_due_at_the_next_period(self, window, timers):
+        fired = []
+        stalled = []
+
+        def stall():
+            stalled.append(oe.Clock.getAbsoluteTime())
+            time.sleep(0.35)
+
+        timers.addAbsoluteTimer(lambda: fired.append(oe.Clock.getAbsoluteTime()), 0.1, True)
+        timers.addAbsoluteTimer(stall, 0, False)
+        run_frames(window, 3, lambda i: time.sleep(0.005))
+        assert len(fired) in (3, 4)
+        # All of them fired in one burst, in the frame after the stall.
+        assert fired[-1] - fired[0] < 50
+
+    def test_cancel_inside_a_burst_stops_it(self, window, timers):
+        fired = []
+
+        def once_then_cancel():
+            fired.append(1)
+            timer.cancel()
+
+        timer = timers.addAbsoluteTimer(once_then_cancel, 0.01, True)
+        timers.addAbsoluteTimer(lambda: time.sleep(0.06), 0, False)
+        run_frames(window, 6, lambda i: time.sleep(0.005))
+        assert fired == [1]
+
+    def test_every_frame_timer_runs_each_frame(self, window, timers):
+        fired = []
+        timers.addAbsoluteTimer(lambda: fired.append(1), 0, True)
+        run_frames(window, 4)
+        assert len(fired) == 4

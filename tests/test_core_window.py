@@ -1,0 +1,247 @@
+"""Window and main loop: construction, fixed-step arithmetic, pause, step counts, closing, errors."""
+import subprocess
+import sys
+import time
+
+import pytest
+
+import omraengine as oe
+from support import SMALL, run_frames
+
+CLOSED = "This window is closed: its main loop has ended and its SDL window no longer exists"
+
+
+def owed_steps_model(frame_times, step, speed=1.0, owed=0.0):
+    """Simulation time after each frame, for a loop that never drops steps."""
+    times, simulated = [], 0
+    for frame_time in frame_times:
+        owed += frame_time * speed
+        steps = int(owed / step)
+        owed -= steps * step
+        simulated += steps * step
+        times.append(simulated)
+    return times
+
+
+class TestConstruction:
+    def test_window_without_context_is_refused(self):
+        script = ("import omraengine as oe\n"
+                  "try:\n    oe.Window_(oe.iVec2(64, 64))\nexcept RuntimeError as e:\n    print(e)\n")
+        out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True).stdout
+        assert out.strip() == ("Trying to create a window without having initialized Omra, please create a Context "
+                               "object in the same scope as the window")
+
+    def test_defaults(self, window):
+        assert window.windowSize == SMALL
+        assert (window.simulationStepTime, window.simulationTime, window.frameTime) == (16, 0, 0)
+        assert (window.simulationSpeedFactor, window.minFPSForAcceleratedSim, window.paused) == (1.0, 30.0, False)
+        assert window.dpiZoom == 1.0
+        assert isinstance(window.camera, oe.Camera)
+        assert window.getSDLWindow() != 0
+        assert window.absoluteTime >= 0
+
+    def test_rectangle_form_and_keywords(self, context):
+        window = oe.Window_(windowScreenRect=oe.iVec4(10, 20, 200, 100), windowFlags=0)
+        assert window.windowSize == oe.iVec2(200, 100)
+
+    def test_default_rectangle_is_1024_by_768(self, context):
+        assert oe.Window_().windowSize == oe.iVec2(1024, 768)
+
+    def test_component_reaches_its_window(self, window):
+        timers = window.create(oe.TimerManager)
+        assert timers.window is window
+        assert window.getElements() == [timers]
+
+    @pytest.mark.parametrize("value", [0, -16])
+    def test_step_time_must_be_positive(self, window, value):
+        with pytest.raises(ValueError):
+            window.simulationStepTime = value
+        assert window.simulationStepTime == 16
+
+    def test_camera_none_is_refused(self, window):
+        with pytest.raises(ValueError, match="^Invalid Camera object$"):
+            window.camera = None
+
+    def test_camera_can_be_replaced(self, window):
+        camera = oe.Camera()
+        window.camera = camera
+        assert window.camera is camera
+        assert camera.getViewportSize == SMALL
+
+
+class TestLoop:
+    def test_steps_follow_the_owed_time_of_each_frame(self, window):
+        window.minFPSForAcceleratedSim = 0
+        records = []
+
+        def each_frame(index):
+            records.append((window.frameTime, window.simulationTime))
+            if index == 2:
+                time.sleep(0.05)
+
+        run_frames(window, 8, each_frame)
+        frame_times = [frame_time for frame_time, _ in records]
+        assert [sim for _, sim in records] == owed_steps_model(frame_times, 16)
+        assert max(frame_times) >= 50
+
+    def test_speed_factor_multiplies_owed_time(self, window):
+        window.minFPSForAcceleratedSim = 0
+        window.simulationSpeedFactor = 2.5
+        records = []
+        run_frames(window, 6, lambda i: records.append((window.frameTime, window.simulationTime)))
+        assert [sim for _, sim in records] == owed_steps_model([f for f, _ in records], 16, speed=2.5)
+
+    def test_pause_stops_simulated_time_but_frames_still_update(self, window):
+        window.paused = True
+        frames = []
+        run_frames(window, 5, lambda i: (frames.append(i), time.sleep(0.02)))
+        assert frames == list(range(5))
+        assert window.simulationTime == 0
+
+    @pytest.mark.parametrize("steps", [1, 3])
+    def test_run_with_a_step_count_runs_exactly_that_many(self, window, steps):
+        window.minFPSForAcceleratedSim = 0
+        window.run(steps)
+        assert window.simulationTime == 16 * steps
+        size, pixels = window.captureFrame()
+        assert size == SMALL and len(pixels) == 320 * 240 * 4
+
+    def test_run_zero_renders_nothing_and_closes(self, window):
+        updates = []
+        window.create(oe.TimerManager).addAbsoluteTimer(lambda: updates.append(1), 0, True)
+        window.run(0)
+        assert updates == []
+        with pytest.raises(RuntimeError, match=CLOSED):
+            window.windowSize
+        with pytest.raises(RuntimeError, match="has not rendered a frame"):
+            window.captureFrame()
+
+    def test_close_before_run_renders_no_frame(self, window):
+        updates = []
+        window.create(oe.TimerManager).addAbsoluteTimer(lambda: updates.append(1), 0, True)
+        window.close()
+        window.run()
+        assert updates == []
+
+    def test_closed_window_refuses_what_needs_its_sdl_window(self, window):
+        window.run(0)
+        for action in (lambda: window.run(), lambda: window.windowSize, lambda: window.getSDLWindow(),
+                       lambda: setattr(window, "windowSize", SMALL)):
+            with pytest.raises(RuntimeError, match=CLOSED):
+                action()
+
+    def test_nested_run_is_refused(self, window):
+        caught = []
+
+        def nested():
+            try:
+                window.run()
+            except RuntimeError as error:
+                caught.append(str(error))
+            window.close()
+
+        window.create(oe.TimerManager).addAbsoluteTimer(nested, 0, False)
+        window.run()
+        assert caught == ["Cannot call Window::run while the window is already running. Try using a Timer instead"]
+
+    def test_speed_change_during_steps_drops_the_rest_of_the_frame(self, window):
+        window.minFPSForAcceleratedSim = 0
+        steps_in_frame = []
+        timers = window.create(oe.TimerManager)
+
+        def step():
+            steps_in_frame.append(window.simulationTime)
+            if window.simulationTime == 16:
+                window.simulationSpeedFactor = 1.5
+
+        timers.addTimer(step, 0, True)
+        timers.addAbsoluteTimer(lambda: time.sleep(0.1), 0, False)
+        window.run(20)
+        # The slow first frame owes several steps; the speed change in the first step ends them.
+        assert steps_in_frame[0] == 16
+
+    def test_slow_steps_are_dropped_under_the_frame_rate_floor(self, window):
+        window.simulationSpeedFactor = 4.0
+        sim_per_frame = []
+        timers = window.create(oe.TimerManager)
+        timers.addTimer(lambda: time.sleep(0.02), 0, True)
+        run_frames(window, 6, lambda i: sim_per_frame.append(window.simulationTime))
+        deltas = [b - a for a, b in zip(sim_per_frame, sim_per_frame[1:])]
+        # 20 ms steps estimate past 1000/30 ms after the second step of a frame.
+        assert max(deltas) <= 2 * 16
+
+    def test_floor_of_zero_keeps_every_step(self, window):
+        window.simulationSpeedFactor = 4.0
+        window.minFPSForAcceleratedSim = 0
+        records = []
+        timers = window.create(oe.TimerManager)
+        timers.addTimer(lambda: time.sleep(0.005), 0, True)
+        run_frames(window, 5, lambda i: records.append((window.frameTime, window.simulationTime)))
+        assert [sim for _, sim in records] == owed_steps_model([f for f, _ in records], 16, speed=4.0)
+
+    def test_exception_in_the_loop_closes_the_window_and_reaches_the_caller(self, window):
+        def fail():
+            raise LookupError("from a timer")
+
+        window.create(oe.TimerManager).addAbsoluteTimer(fail, 0, False)
+        with pytest.raises(LookupError, match="from a timer"):
+            window.run()
+        with pytest.raises(RuntimeError, match=CLOSED):
+            window.windowSize
+        with pytest.raises(RuntimeError, match="^Trying to access OpenGL functions without having a valid gl context"):
+            oe.Camera().getViewportSize = oe.iVec2(8, 8)
+
+
+class TestContexts:
+    def test_second_window_reuses_the_context(self, context):
+        first = oe.Window_(SMALL)
+        second = oe.Window_(oe.iVec2(160, 120))
+        run_frames(second, 2)
+        assert second.captureFrame()[0] == oe.iVec2(160, 120)
+        del first
+
+    def test_new_window_after_a_loop_ended_gets_a_fresh_context(self, context):
+        first = oe.Window_(SMALL)
+        first.run(1)
+        second = oe.Window_(SMALL)
+        run_frames(second, 2)
+        assert second.captureFrame()[0] == SMALL
+
+    def test_context_log_lines(self):
+        script = ("import omraengine as oe\n"
+                  "c = oe.Context()\nw = oe.Window_(oe.iVec2(64, 64))\nw.close()\nw.run()\n")
+        err = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True).stderr
+        lines = [line for line in err.splitlines() if line.startswith("INFO: ")]
+        assert lines == ["INFO: Initializing Omra Engine", "INFO: Creating window", "INFO: Requested close",
+                         "INFO: Running", "INFO: Closing window", "INFO: Shutting down Omra Engine"]
+
+
+class TestCapture:
+    def test_capture_inside_the_loop_and_after(self, window, tmp_path):
+        inside = []
+        run_frames(window, 3, lambda i: inside.append(window.captureFrame()) if i == 2 else None)
+        size, pixels = inside[0]
+        assert size == SMALL and len(pixels) == 320 * 240 * 4
+        assert window.captureFrame()[0] == SMALL
+        path = tmp_path / "shot.png"
+        window.saveScreenshot(str(path))
+        assert path.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+
+    def test_capture_before_any_frame_is_refused(self, window):
+        with pytest.raises(RuntimeError, match="has not rendered a frame"):
+            window.captureFrame()
+
+    def test_resize_follows_in_the_capture(self, window):
+        def each_frame(index):
+            if index == 1:
+                window.windowSize = oe.iVec2(200, 150)
+
+        run_frames(window, 4, each_frame)
+        size, pixels = window.captureFrame()
+        assert size == oe.iVec2(200, 150) and len(pixels) == 200 * 150 * 4
+        assert window.camera.getViewportSize == oe.iVec2(200, 150)
+
+    def test_screenshot_to_a_bad_path_raises(self, window, tmp_path):
+        window.run(1)
+        with pytest.raises(RuntimeError, match="Unable to save screenshot"):
+            window.saveScreenshot(str(tmp_path / "missing" / "shot.png"))
