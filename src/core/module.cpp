@@ -16,5 +16,6 @@ PYBIND11_MODULE(omraengine, m) {
     registerColor(m);
     registerDelegate(m);
     registerTimers(m);
+    registerUnitAssets(m);
     registerTexture(m);
 }

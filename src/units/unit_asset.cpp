@@ -1,0 +1,188 @@
+// UnitAsset and AnimatedUnitAsset: loading layers from their four kinds of path, sprite-sheet
+// description files, orientation mirroring and animation timing.
+#include "units/unit_asset.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+
+#include "graphics/sdl_shared.h"
+#include "units/slp_file.h"
+
+namespace {
+
+// Integer part of a float, saturated to the 32-bit range (NaN gives 0): durations and delays
+// come from scripts, and converting an out-of-range float to an integer is undefined.
+std::int32_t truncatedToInt(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+// Sums and negations of sprite fields wrap around at 32 bits instead of overflowing: the fields
+// come from description files that anyone can write.
+std::int32_t wrappingAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+std::int32_t wrappingSub(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+std::shared_ptr<SDL_Surface> placeholderSurface(Color colour) {
+    auto surface = ut::SDL_make_shared(
+        SDL_CreateRGBSurface(0, 1, 1, 32, sheetRedMask, sheetGreenMask, sheetBlueMask, sheetAlphaMask));
+    if (!surface) throw std::runtime_error(SDL_GetError());
+    const Uint32 value = SDL_MapRGBA(surface->format, colour.r, colour.g, colour.b, colour.a);
+    *static_cast<Uint32*>(surface->pixels) = value;
+    return surface;
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+SpriteRect mirrored(const SpriteRect& r) {
+    return SpriteRect{wrappingAdd(r.x, r.w), r.y, wrappingSub(0, r.w), r.h, wrappingSub(r.w, r.hotspotX), r.hotspotY};
+}
+
+void readSpriteSheetDescription(const std::string& path, std::vector<SpriteRect>& sprites) {
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line[0] == '#') continue;
+        std::replace(line.begin(), line.end(), ',', ' ');
+        std::istringstream fields(line);
+        std::int32_t v[6] = {0, 0, 0, 0, 0, 0};
+        for (std::int32_t& field : v) {
+            if (!(fields >> field)) {
+                field = 0;  // a failed extraction may have stored a saturated value
+                break;
+            }
+        }
+        sprites.push_back(SpriteRect{v[0], v[1], v[2], v[3], v[4], v[5]});
+    }
+}
+
+UnitAsset::UnitAsset(Color placeholderColor, glm::ivec2 placeholderSize)
+    : placeholderColor(placeholderColor), placeholderSize(placeholderSize) {}
+
+UnitAsset::UnitAsset(const std::string& path) : assetPaths{path} {}
+
+UnitAsset::UnitAsset(std::vector<std::string> paths) : assetPaths(std::move(paths)) {}
+
+void UnitAsset::load() {
+    spriteRects.clear();
+    if (assetPaths.empty()) assetPaths.emplace_back();
+
+    std::vector<std::shared_ptr<SDL_Surface>> surfaces;
+    for (const std::string& path : assetPaths) {
+        spriteRects.emplace_back();
+        std::vector<SpriteRect>& sprites = spriteRects.back();
+        const std::size_t colon = path.find(':');
+        const std::string image = path.substr(0, colon);
+        if (image.empty()) {
+            surfaces.push_back(placeholderSurface(placeholderColor));
+            sprites.push_back(SpriteRect{0, 0, placeholderSize.x, placeholderSize.y, placeholderSize.x / 2, placeholderSize.y});
+        } else if (colon == std::string::npos && endsWith(path, ".slp")) {
+            surfaces.push_back(loadSlpSheet(path, sprites));
+        } else if (colon == std::string::npos) {
+            surfaces.push_back(loadSurface(path));
+            const int w = surfaces.back()->w, h = surfaces.back()->h;
+            sprites.push_back(SpriteRect{0, 0, w, h, w / 2, h});
+        } else {
+            readSpriteSheetDescription(path.substr(colon + 1), sprites);
+            surfaces.push_back(loadSurface(image));
+        }
+    }
+    // Built before it replaces the current array, so a failure leaves the previous one in place.
+    textureArray = std::make_unique<TextureArray>(surfaces);
+
+    for (const auto& sprites : spriteRects)
+        for (const SpriteRect& r : sprites) maxHotspotY = std::max(maxHotspotY, r.hotspotY);
+}
+
+std::pair<glm::vec2, glm::vec2> UnitAsset::getSpriteTexCoords(int layer, int sprite) const {
+    if (!textureArray || layer < 0 || layer >= textureArray->getNbTextures() || std::size_t(layer) >= spriteRects.size())
+        throw std::out_of_range("Sprite layer " + std::to_string(layer) + " is not loaded");
+    const glm::vec2 full(textureArray->getMaxTextureSize());
+    const std::vector<SpriteRect>& sprites = spriteRects[std::size_t(layer)];
+    if (sprites.empty()) return {glm::vec2(0.0f), glm::vec2(textureArray->getTextureSize(layer)) / full};
+    if (sprite < 0 || std::size_t(sprite) >= sprites.size())
+        throw std::out_of_range("Sprite " + std::to_string(sprite) + " does not exist in layer " + std::to_string(layer));
+    const SpriteRect& r = sprites[std::size_t(sprite)];
+    return {glm::vec2(float(r.x), float(r.y)) / full, glm::vec2(float(r.w), float(r.h)) / full};
+}
+
+bool UnitAsset::isLoaded() const {
+    return textureArray && std::size_t(textureArray->getNbTextures()) == assetPaths.size();
+}
+
+bool UnitAsset::textureExists(int index) const {
+    return textureArray && index >= 0 && index < textureArray->getNbTextures() && std::size_t(index) < assetPaths.size()
+           && !assetPaths[std::size_t(index)].empty();
+}
+
+AnimatedUnitAsset::AnimatedUnitAsset(std::vector<std::string> paths, std::vector<float> animDurations,
+                                     const std::vector<float>& replayDelaysInSeconds)
+    : UnitAsset(std::move(paths)), animDurations(std::move(animDurations)), replayDelays(assetPaths.size(), 0) {
+    const std::size_t given = std::min(replayDelaysInSeconds.size(), assetPaths.size());
+    for (std::size_t i = 0; i < given; ++i) replayDelays[i] = truncatedToInt(replayDelaysInSeconds[i] * 1000.0f);
+}
+
+void AnimatedUnitAsset::load() {
+    UnitAsset::load();
+    for (std::vector<SpriteRect>& sprites : spriteRects) {
+        const std::size_t count = sprites.size();
+        if (count == 1) continue;
+        const std::size_t n = count / 5;
+        sprites.resize(8 * n);
+        if (count <= 4) continue;
+        // Groups 0 to 4 are drawn; 5, 6 and 7 face the other way and mirror 3, 2 and 1.
+        for (std::size_t j = 0; j < n; ++j) {
+            sprites[5 * n + j] = mirrored(sprites[3 * n + j]);
+            sprites[6 * n + j] = mirrored(sprites[2 * n + j]);
+            sprites[7 * n + j] = mirrored(sprites[n + j]);
+        }
+    }
+    if (animDurations.empty())
+        for (std::size_t i = 0; i < assetPaths.size(); ++i)
+            animDurations.push_back(float(nbSteps(int(i))) / 25.0f);  // 25 frames per second
+}
+
+int AnimatedUnitAsset::nbSteps(int anim) const {
+    const std::size_t count = spriteRects[std::size_t(anim)].size();
+    return int(spriteRects[0].size() == 1 ? count : count / 8);
+}
+
+void AnimatedUnitAsset::checkAnimation(int anim, std::size_t listSize) const {
+    if (anim < 0 || std::size_t(anim) >= listSize)
+        throw std::out_of_range("Animation index " + std::to_string(anim) + " is out of range");
+}
+
+int AnimatedUnitAsset::getNbSteps(int anim) const {
+    checkAnimation(anim, spriteRects.size());
+    return nbSteps(anim);
+}
+
+int AnimatedUnitAsset::getFrameDurationMs(int anim) const {
+    checkAnimation(anim, std::min(spriteRects.size(), animDurations.size()));
+    const int steps = nbSteps(anim);
+    if (steps == 0) return 0;
+    return truncatedToInt(1000.0f * animDurations[std::size_t(anim)] / float(steps));
+}
+
+int AnimatedUnitAsset::getReplayDelay(int anim) const {
+    checkAnimation(anim, replayDelays.size());
+    return replayDelays[std::size_t(anim)];
+}
+
+float AnimatedUnitAsset::getAnimDuration(int anim) const {
+    checkAnimation(anim, animDurations.size());
+    return animDurations[std::size_t(anim)];
+}

@@ -1,0 +1,84 @@
+// UnitAsset and AnimatedUnitAsset: what units look like, one array texture with a layer per
+// source path and, per layer, the sprites cut out of it with their ground anchors.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "graphics/color.h"
+#include "graphics/texture_array.h"
+#include "units/sprite_rect.h"
+
+// A still asset: a unit shows one sprite of layer 0. A layer's path picks its source: empty (a
+// placeholder rectangle), "x.slp" (an SLP sprite file), "image" (one sprite), or
+// "image:description" (an image cut by a sprite-sheet description file).
+class UnitAsset {
+public:
+    // One placeholder layer of the default colour and size.
+    UnitAsset() = default;
+    UnitAsset(Color placeholderColor, glm::ivec2 placeholderSize);
+    explicit UnitAsset(const std::string& path);
+    explicit UnitAsset(std::vector<std::string> paths);
+    virtual ~UnitAsset() = default;
+
+    UnitAsset(const UnitAsset&) = delete;
+    UnitAsset& operator=(const UnitAsset&) = delete;
+
+    // Rebuilds spriteRects and the texture array from assetPaths. On an error, the texture array
+    // keeps its previous value and spriteRects holds the lists built so far.
+    virtual void load();
+    // (origin, extent) of a sprite in texture coordinates of the array; a layer without a sprite
+    // list is one sprite. Throws std::out_of_range for a layer or sprite that does not exist.
+    virtual std::pair<glm::vec2, glm::vec2> getSpriteTexCoords(int layer, int sprite) const;
+
+    bool isLoaded() const;
+    bool textureExists(int index) const;
+
+    std::vector<std::string> assetPaths;
+    std::vector<std::vector<SpriteRect>> spriteRects;
+    std::int32_t maxHotspotY = 0;
+    std::int32_t unitID = -1;
+    Color placeholderColor{std::uint8_t(0), std::uint8_t(0), std::uint8_t(0), std::uint8_t(255)};
+    glm::ivec2 placeholderSize{20, 30};
+    std::unique_ptr<TextureArray> textureArray;
+};
+
+// Every layer is one animation whose sprites form 8 orientation groups of nbSteps each; loading
+// completes groups 5 to 7 by mirroring groups 3 to 1.
+class AnimatedUnitAsset : public UnitAsset {
+public:
+    // Replay delays are given in seconds and kept in milliseconds.
+    AnimatedUnitAsset(std::vector<std::string> paths, std::vector<float> animDurations,
+                      const std::vector<float>& replayDelaysInSeconds);
+
+    void load() override;
+
+    // Steps of animation i: the whole list when layer 0 holds exactly one sprite (an asset of
+    // plain strips), else an eighth of it. Unchecked: the caller passes a loaded layer.
+    int nbSteps(int anim) const;
+
+    // The script queries; an index outside their lists throws std::out_of_range.
+    int getNbSteps(int anim) const;
+    // 1000 x duration / steps, in single precision and truncated; 0 for an animation without steps.
+    int getFrameDurationMs(int anim) const;
+    int getReplayDelay(int anim) const;
+    float getAnimDuration(int anim) const;
+
+    std::vector<float> animDurations;
+    std::vector<std::int32_t> replayDelays;
+
+private:
+    void checkAnimation(int anim, std::size_t listSize) const;
+};
+
+// Reads a sprite-sheet description file, appending one SpriteRect per non-comment line. A file
+// that cannot be opened appends nothing.
+void readSpriteSheetDescription(const std::string& path, std::vector<SpriteRect>& sprites);
+
+// The horizontal mirror of a sprite: same pixels read right to left, anchor mirrored too.
+SpriteRect mirrored(const SpriteRect& r);

@@ -1,0 +1,271 @@
+"""Unit assets through a real window: constructors, the four kinds of layer path, sprite-sheet
+descriptions, mirroring into eight orientation groups, animation timing, load errors, and SLP
+files made by tools/slp_writer.py. Sprite rectangles and pixels are checked by the C++ tests."""
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import omraengine as oe
+import pngio
+import slp_writer
+
+GL_ERROR = "Trying to access OpenGL functions without having a valid gl context. Please create a Window."
+
+
+@pytest.fixture
+def image(tmp_path):
+    path = tmp_path / "unit.png"
+    pngio.write_png(path, 64, 48, bytes(range(256)) * 48)
+    return str(path)
+
+
+def sheet(tmp_path, image, lines, name="sheet.txt"):
+    """image:description path whose description holds `lines`."""
+    description = tmp_path / name
+    description.write_text("\n".join(lines) + "\n")
+    return f"{image}:{description}"
+
+
+def sprite_lines(n):
+    return [f"{i}, 0, 4, 4, 2, 4" for i in range(n)]
+
+
+class TestConstruction:
+    def test_defaults(self):
+        asset = oe.UnitAsset()
+        assert asset.assetPaths == []
+        assert asset.unitID == -1
+        assert not asset.isLoaded()
+        assert not asset.textureExists(0)
+
+    @pytest.mark.parametrize("args, paths", [
+        ((oe.Color(255, 0, 0), oe.iVec2(7, 9)), []),
+        (("a.png",), ["a.png"]),
+        ((["a.png", "", "b.slp"],), ["a.png", "", "b.slp"]),
+    ])
+    def test_overloads(self, args, paths):
+        assert oe.UnitAsset(*args).assetPaths == paths
+
+    @pytest.mark.parametrize("args", [
+        ((255, 0, 0), oe.iVec2(7, 9)),
+        (oe.iVec2(7, 9), oe.Color(255, 0, 0)),
+        (oe.Color(255, 0, 0), (7, 9)),
+        (5,),
+        (["a", 5],),
+    ])
+    def test_wrong_arguments_are_type_errors(self, args):
+        with pytest.raises(TypeError):
+            oe.UnitAsset(*args)
+
+    def test_properties_are_plain_fields(self):
+        asset = oe.UnitAsset()
+        asset.unitID = 12
+        asset.assetPaths = ["x"]
+        assert (asset.unitID, asset.assetPaths) == (12, ["x"])
+        with pytest.raises(TypeError):
+            asset.unitID = 1.5
+
+    def test_animated_asset_keeps_durations_and_turns_delays_into_milliseconds(self):
+        asset = oe.AnimatedUnitAsset(["a", "b"], [], [0.25])
+        assert isinstance(asset, oe.UnitAsset)
+        assert asset.replayDelays == [250, 0]
+        assert asset.animDurations == []
+        asset = oe.AnimatedUnitAsset(["a"], [1, 0.5], [0.1, 3.0])
+        assert asset.replayDelays == [100]
+        assert asset.animDurations == [1.0, 0.5]
+
+    def test_animated_properties_are_read_write_in_milliseconds(self):
+        asset = oe.AnimatedUnitAsset(["a"], [], [])
+        asset.replayDelays = [1500]
+        asset.animDurations = [2]
+        assert asset.getReplayDelay(0) == 1500
+        assert asset.getAnimDuration(0) == 2.0
+        with pytest.raises(TypeError):
+            asset.replayDelays = [0.5]
+
+
+class TestLoading:
+    def test_default_asset_becomes_one_placeholder_layer(self, window):
+        asset = oe.UnitAsset()
+        asset.load()
+        assert asset.assetPaths == [""]
+        assert asset.isLoaded()
+        assert not asset.textureExists(0)
+
+    def test_image_and_placeholder_layers(self, window, image):
+        asset = oe.UnitAsset([image, ""])
+        asset.load()
+        assert asset.isLoaded()
+        assert [asset.textureExists(i) for i in (-1, 0, 1, 2)] == [False, True, False, False]
+
+    def test_changing_the_number_of_paths_unloads(self, window, image):
+        asset = oe.UnitAsset(image)
+        asset.load()
+        asset.assetPaths = [image, image]
+        assert not asset.isLoaded()
+        assert not asset.textureExists(1)
+        asset.load()
+        assert asset.isLoaded() and asset.textureExists(1)
+
+    def test_loading_twice_gives_the_same_sprites(self, window, tmp_path, image):
+        asset = oe.AnimatedUnitAsset([sheet(tmp_path, image, sprite_lines(20))], [], [])
+        asset.load()
+        first = (asset.getNbSteps(0), asset.animDurations)
+        asset.load()
+        assert (asset.getNbSteps(0), asset.animDurations) == first == (4, [pytest.approx(0.16)])
+
+    @pytest.mark.parametrize("make, message", [
+        (lambda d: oe.UnitAsset(str(d / "missing.png")), "Couldn't open"),
+        (lambda d: oe.UnitAsset(str(d / "missing.slp")), "Error loading SLP file {d}/missing.slp"),
+        (lambda d: oe.UnitAsset(str(d / "missing.png") + ":whatever.txt"), "Couldn't open"),
+    ])
+    def test_missing_files_are_runtime_errors(self, window, tmp_path, make, message):
+        asset = make(tmp_path)
+        with pytest.raises(RuntimeError) as error:
+            asset.load()
+        assert message.format(d=tmp_path) in str(error.value)
+        assert not asset.isLoaded()
+
+    def test_a_failed_load_keeps_the_previous_layers(self, window, image):
+        asset = oe.UnitAsset(image)
+        asset.load()
+        asset.assetPaths = [image + "-missing"]
+        with pytest.raises(RuntimeError):
+            asset.load()
+        assert asset.isLoaded()  # the previous array of one layer is still there
+        assert asset.textureExists(0)
+
+
+class TestDescriptions:
+    # Layer 0 is a single image, so every layer counts its sprites as a plain strip; layer 1 of
+    # five or more sprites is still mirrored into 8 groups of a fifth of them.
+    @pytest.mark.parametrize("lines, steps", [
+        (sprite_lines(5), 8),
+        (["# frames"] + sprite_lines(4) + ["# more", ""], 8),   # the empty line is a sprite
+        (["# frames"] + sprite_lines(4), 0),                    # four sprites mirror into none
+        ([line.replace(",", " ") for line in sprite_lines(10)], 16),
+        (sprite_lines(1), 1),
+    ])
+    def test_non_comment_lines_are_sprites(self, window, tmp_path, image, lines, steps):
+        asset = oe.AnimatedUnitAsset([image, sheet(tmp_path, image, lines)], [], [])
+        asset.load()
+        assert asset.getNbSteps(0) == 1
+        assert asset.getNbSteps(1) == steps
+
+    def test_missing_description_gives_no_sprite_list_and_no_error(self, window, image):
+        asset = oe.AnimatedUnitAsset([image, image + ":no-such-description.txt"], [], [])
+        asset.load()
+        assert asset.textureExists(1)
+        assert asset.getNbSteps(1) == 0
+
+
+class TestAnimation:
+    @pytest.mark.parametrize("count, steps, duration, frame_ms", [
+        (50, 10, 0.4, 40),
+        (52, 10, 0.4, 40),
+        (40, 8, 0.32, 40),
+        (7, 1, 0.04, 40),
+        (3, 0, 0.0, 0),
+    ])
+    def test_orientation_groups_and_default_durations(self, window, tmp_path, image, count, steps, duration, frame_ms):
+        asset = oe.AnimatedUnitAsset([sheet(tmp_path, image, sprite_lines(count))], [], [])
+        asset.load()
+        assert asset.getNbSteps(0) == steps
+        assert asset.animDurations == [pytest.approx(duration)]
+        assert asset.getFrameDurationMs(0) == frame_ms
+
+    def test_default_durations_one_per_path_after_loading(self, window):
+        asset = oe.AnimatedUnitAsset(["", ""], [], [0.25])
+        asset.load()
+        assert asset.animDurations == [pytest.approx(1 / 25), pytest.approx(1 / 25)]
+        assert asset.replayDelays == [250, 0]
+
+    def test_given_durations_are_kept(self, window, tmp_path, image):
+        asset = oe.AnimatedUnitAsset([sheet(tmp_path, image, sprite_lines(50))], [1.0], [])
+        asset.load()
+        assert asset.animDurations == [1.0]
+        assert asset.getFrameDurationMs(0) == 100
+
+    @pytest.mark.parametrize("query", ["getNbSteps", "getFrameDurationMs", "getReplayDelay", "getAnimDuration"])
+    @pytest.mark.parametrize("index", [-1, 2, 2**31 - 1])
+    def test_queries_outside_the_lists_are_index_errors(self, window, query, index):
+        asset = oe.AnimatedUnitAsset(["", ""], [], [])
+        asset.load()
+        with pytest.raises(IndexError, match=f"^Animation index {index} is out of range$"):
+            getattr(asset, query)(index)
+
+    def test_queries_before_loading(self):
+        asset = oe.AnimatedUnitAsset(["", ""], [], [])
+        assert asset.getReplayDelay(1) == 0
+        with pytest.raises(IndexError):
+            asset.getNbSteps(0)
+
+
+class TestSlpLayers:
+    def frames(self, n, w=6, h=5):
+        palette = slp_writer.load_palette(0)
+        frames = []
+        for i in range(n):
+            img = np.zeros((h, w, 4), np.uint8)
+            img[1:4, 1:5] = (*palette[i % 256], 255)
+            img[4, :] = (0, 0, 0, 100)
+            img[0, i % w] = (30, 0, 0, 0)
+            frames.append(slp_writer.Frame(img))
+        return frames
+
+    def test_writer_files_load_as_animations(self, window, tmp_path):
+        path = tmp_path / "walk.slp"
+        slp_writer.write_slp(path, self.frames(40))
+        asset = oe.AnimatedUnitAsset([str(path), ""], [], [0.5])
+        asset.load()
+        assert asset.isLoaded() and asset.textureExists(0)
+        assert asset.getNbSteps(0) == 8
+        assert asset.getFrameDurationMs(0) == 40
+        assert asset.getReplayDelay(0) == 500
+
+    def test_damaged_file_names_itself(self, window, tmp_path):
+        path = tmp_path / "cut.slp"
+        path.write_bytes(slp_writer.encode_slp(self.frames(3))[:-1])
+        with pytest.raises(RuntimeError) as error:
+            oe.UnitAsset(str(path)).load()
+        assert str(error.value) == (f"Error when processing SLP: {path} \n"
+                                    "row 4 of frame 2 runs past the end of the file before its end-of-row command")
+
+    @pytest.mark.parametrize("properties, message", [
+        (7, "Error when processing SLP palette: raw 32-bits values not supported yet"),
+        (0x70000, "Error when processing SLP: {path} \nCouldn't read palette 458752"),
+    ])
+    def test_palette_selection_errors(self, window, tmp_path, properties, message):
+        path = tmp_path / "bad.slp"
+        frames = self.frames(2)
+        frames[1].properties = properties
+        slp_writer.write_slp(path, frames)
+        with pytest.raises(RuntimeError) as error:
+            oe.UnitAsset(str(path)).load()
+        assert str(error.value) == message.format(path=path)
+
+    def test_empty_file_is_refused(self, window, tmp_path):
+        path = tmp_path / "none.slp"
+        path.write_bytes(slp_writer.pack_slp([]))
+        with pytest.raises(RuntimeError, match="the file holds no frames"):
+            oe.UnitAsset(str(path)).load()
+
+
+def test_first_load_in_a_fresh_process_needs_the_resource_root_and_a_context(tmp_path):
+    # The palette table and the GL context record are process-wide, so this runs on its own.
+    script = (
+        "import omraengine as oe\n"
+        "oe.Context()\n"
+        "for asset in (oe.UnitAsset('x.slp'), oe.UnitAsset()):\n"
+        "    try:\n        asset.load()\n    except RuntimeError as e:\n        print(e)\n"
+    )
+    env = {k: v for k, v in os.environ.items() if k != "OMRA_SOURCE_PATH"}
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True, env=env,
+                         cwd=tmp_path).stdout
+    assert out.splitlines() == [
+        "Error loading SLP palettes: OMRA_SOURCE_PATH is not set, so the palette directory cannot be found",
+        GL_ERROR,
+    ]
