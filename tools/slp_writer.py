@@ -30,19 +30,13 @@ import sys
 import numpy as np
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from make_palettes import PALETTES  # noqa: E402
 from pngio import read_png  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
-PALETTE_FILES = [
-    "Standard_Graphics.pal",
-    "AoE2-HD_Cliff.pal",
-    "AoE2-HD_2_OakTree.pal",
-    "AoE2-HD_3_PalmTree.pal",
-    "AoE2-HD_4_PineTree.pal",
-    "AoE2-HD_5_SnowPineTree.pal",
-    "AoE2-HD_6_FireEffects.pal",
-]
+# The engine's palette table, in index order.
+PALETTE_FILES = [name for name, _ in PALETTES]
 # The frame properties that select palette i.
 PALETTE_PROPERTIES = [0, 0x10000, 0x20000, 0x30000, 0x40000, 0x50000, 0x60000]
 
