@@ -16,6 +16,8 @@ PYBIND11_MODULE(omraengine, m) {
     registerColor(m);
     registerDelegate(m);
     registerTimers(m);
+    registerEventListeners(m);
+    registerEventManager(m);
     registerUnitAssets(m);
     registerTexture(m);
 }

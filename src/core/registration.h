@@ -18,5 +18,7 @@ void registerClocks(py::module_& m);
 void registerColor(py::module_& m);
 void registerDelegate(py::module_& m);
 void registerTimers(py::module_& m);
+void registerEventListeners(py::module_& m);
+void registerEventManager(py::module_& m);
 void registerUnitAssets(py::module_& m);
 void registerTexture(py::module_& m);

@@ -1,0 +1,141 @@
+// The event manager's frame poll, dispatch order and gesture recognition. Gesture events are
+// pushed back into SDL's queue; SDL ends each poll loop at a marker, so they reach the listeners
+// in the next frame's poll.
+#include "input/event_manager.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/window.h"
+#include "input/engine_events.h"
+
+EventManager::EventManager(std::shared_ptr<Window> window)
+    : Component(std::move(window)), pressTicks(SDL_GetTicks()) {}
+
+void EventManager::update(int, Camera*) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEvent(getWindow(), event);
+    startLongClickIfHeld();
+}
+
+void EventManager::handleEvent(std::shared_ptr<Window> window, SDL_Event& event) {
+    if (event.type == SDL_MOUSEMOTION) lastMotionWasTouch = event.motion.which == SDL_TOUCH_MOUSEID;
+    bool consumed = offerToUserInterface(event);
+    if (!consumed) consumed = offerToListeners(window, event);
+    handleOwnEvent(window, event, consumed);
+}
+
+bool EventManager::offerToUserInterface(const SDL_Event&) {
+    // The engine creates no Dear ImGui context so far, so nothing is captured.
+    return false;
+}
+
+bool EventManager::offerToListeners(const std::shared_ptr<Window>& window, SDL_Event& event) {
+    const auto listeners = Manager<EventListener>::getElements();
+    for (auto listener = listeners.rbegin(); listener != listeners.rend(); ++listener) {
+        // A listener deleted by a newer one during this dispatch is still in the copy but no
+        // longer belongs to the manager: it gets nothing more.
+        if ((*listener)->isDeleted() || !(*listener)->isActive()) continue;
+        if ((*listener)->handleEvent(window, event)) return true;
+    }
+    return false;
+}
+
+void EventManager::handleOwnEvent(const std::shared_ptr<Window>& window, const SDL_Event& event, bool consumed) {
+    switch (event.type) {
+    case SDL_FINGERDOWN:
+        lastTouchID = event.tfinger.touchId;
+        break;
+    case SDL_QUIT:
+        if (window) window->close();
+        break;
+    case SDL_KEYDOWN:
+        if (!consumed && event.key.keysym.sym == SDLK_ESCAPE && window) window->close();
+        break;
+    case SDL_WINDOWEVENT:
+        // Only this window's own resizes: the queue may still hold events of windows already gone.
+        if (event.window.event == SDL_WINDOWEVENT_RESIZED && window && !window->isClosed() &&
+            event.window.windowID == SDL_GetWindowID(window->getSDLWindow())) {
+            window->setWindowSize(glm::ivec2(event.window.data1, event.window.data2));
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (!consumed) {
+            pressPosition = glm::ivec2(event.button.x, event.button.y);
+            pressTicks = SDL_GetTicks();
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT) handleLeftRelease(event, consumed);
+        break;
+    case SDL_MOUSEMOTION:
+        if (!consumed && leftButtonHeld()) handleMotion(event);
+        break;
+    default:
+        break;
+    }
+}
+
+void EventManager::handleLeftRelease(const SDL_Event& event, bool consumed) {
+    if (!consumed) {
+        if (isWithinClickDistance(event.button.x, event.button.y) && msSincePress() < longClickTimeout)
+            pushAs(EVENT_CLICK, event);
+        if (longClickInProgress)
+            pushAs(EVENT_LONG_CLICK_END, event);
+        else if (dragInProgress)
+            pushAs(EVENT_DRAG_END, event);
+    }
+    resetGesture();
+}
+
+void EventManager::handleMotion(const SDL_Event& event) {
+    if (longClickInProgress) {
+        pushAs(EVENT_LONG_CLICK_MOTION, event);
+    } else if (dragInProgress) {
+        pushAs(EVENT_DRAG_MOTION, event);
+    } else if (!isWithinClickDistance(event.motion.x, event.motion.y) && pressRecorded()) {
+        SDL_Event begin = event;
+        // The displacement from the press replaces the relative motion; unsigned arithmetic keeps
+        // the difference of two arbitrary pushed coordinates defined.
+        begin.motion.xrel = static_cast<Sint32>(static_cast<Uint32>(event.motion.x) - static_cast<Uint32>(pressPosition.x));
+        begin.motion.yrel = static_cast<Sint32>(static_cast<Uint32>(event.motion.y) - static_cast<Uint32>(pressPosition.y));
+        pushAs(EVENT_DRAG_BEGIN, begin);
+        dragInProgress = true;
+    }
+}
+
+void EventManager::startLongClickIfHeld() {
+    if (longClickInProgress || !leftButtonHeld() || msSincePress() <= longClickTimeout || dragInProgress) return;
+    SDL_Event begin;
+    std::memset(&begin, 0, sizeof(begin));
+    SDL_GetMouseState(&begin.button.x, &begin.button.y);
+    pushAs(EVENT_LONG_CLICK_BEGIN, begin);
+    longClickInProgress = true;
+}
+
+void EventManager::resetGesture() {
+    longClickInProgress = false;
+    dragInProgress = false;
+    pressPosition = glm::ivec2(noPressCoordinate, noPressCoordinate);
+}
+
+bool EventManager::pressRecorded() const {
+    return pressPosition != glm::ivec2(noPressCoordinate, noPressCoordinate);
+}
+
+bool EventManager::isWithinClickDistance(int x, int y) const {
+    if (x == noPressCoordinate && y == noPressCoordinate) return false;
+    // In floating point from the start: the difference with the no-press position overflows an int.
+    const float dx = static_cast<float>(x) - static_cast<float>(pressPosition.x);
+    const float dy = static_cast<float>(y) - static_cast<float>(pressPosition.y);
+    return std::sqrt(dx * dx + dy * dy) < maxDistanceForClick;
+}
+
+long long EventManager::msSincePress() const { return static_cast<long long>(SDL_GetTicks() - pressTicks); }
+
+void EventManager::pushAs(Uint32 type, SDL_Event event) {
+    event.type = type;
+    SDL_PushEvent(&event);
+}
+
+bool EventManager::leftButtonHeld() { return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0; }

@@ -1,0 +1,56 @@
+// The component that reads input: it drains SDL's queue once per frame, offers every event to the
+// user interface, then to its listeners newest first, then to its own handling (closing, resizing
+// and the recognition of clicks, long clicks and drags, reported as engine events).
+#pragma once
+
+#include <memory>
+
+#include <SDL.h>
+#include <glm/glm.hpp>
+
+#include "core/component.h"
+#include "core/manager.h"
+#include "input/event_listener.h"
+
+class EventManager : public Component, public Manager<EventListener> {
+public:
+    // The press position meaning that no left-button gesture has started.
+    static constexpr int noPressCoordinate = -2147483647;
+
+    explicit EventManager(std::shared_ptr<Window> window);
+
+    // Polls and handles every queued event; both arguments are unused.
+    void update(int msElapsed, Camera* camera) override;
+    virtual void handleEvent(std::shared_ptr<Window> window, SDL_Event& event);
+
+    // Whether (x, y) is strictly closer than maxDistanceForClick to the recorded press; false when
+    // no press is recorded or when (x, y) is itself the no-press position.
+    bool isWithinClickDistance(int x, int y) const;
+
+    float maxDistanceForClick = 20.0f;
+    int longClickTimeout = 500;
+    bool lastMotionWasTouch = false;
+    SDL_TouchID lastTouchID = 0;
+    bool longClickInProgress = false;
+    bool dragInProgress = false;
+    glm::ivec2 pressPosition{noPressCoordinate, noPressCoordinate};
+    Uint32 pressTicks;
+
+private:
+    // Dear ImGui sees every event before the listeners and may capture it. Returns whether it
+    // did, in which case neither the listeners nor the gesture recognition see the event.
+    bool offerToUserInterface(const SDL_Event& event);
+    // Offers the event to the active listeners, newest first; returns whether one handled it.
+    bool offerToListeners(const std::shared_ptr<Window>& window, SDL_Event& event);
+    void handleOwnEvent(const std::shared_ptr<Window>& window, const SDL_Event& event, bool consumed);
+    void handleLeftRelease(const SDL_Event& event, bool consumed);
+    void handleMotion(const SDL_Event& event);
+    void startLongClickIfHeld();
+    void resetGesture();
+    bool pressRecorded() const;
+    // Milliseconds since the last recorded press, as a signed value to compare with the timeout.
+    long long msSincePress() const;
+    // Pushes a copy of `event` whose type is replaced by `type`.
+    static void pushAs(Uint32 type, SDL_Event event);
+    static bool leftButtonHeld();
+};
