@@ -16,9 +16,11 @@ Context::Context() {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) throw std::runtime_error(std::string("SDL could not initialize! ") + SDL_GetError());
     if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG))
         throw std::runtime_error(std::string("SDL_image could not initialize! ") + SDL_GetError());
+    ++liveContexts;
 }
 
 Context::~Context() {
+    if (--liveContexts > 0) return;
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Shutting down Omra Engine");
     if (currentGLContext) {
         SDL_GL_DeleteContext(currentGLContext);

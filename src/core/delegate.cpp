@@ -18,7 +18,17 @@ void Delegate::unbind(const py::object& callback) {
     callbacks.swap(kept);
 }
 
-void Delegate::unbindAll() { callbacks.clear(); }
+// Releasing a callable may run script code (a finaliser) that uses this delegate again, so the
+// entries leave the list before they are released.
+void Delegate::unbindAll() {
+    std::vector<py::object> released;
+    released.swap(callbacks);
+}
+
+void Delegate::close() {
+    bindingAllowed = false;
+    unbindAll();
+}
 
 void Delegate::broadcast(const py::tuple& args) {
     for (std::size_t i = 0; i < callbacks.size(); ++i) {

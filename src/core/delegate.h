@@ -13,6 +13,8 @@ public:
     // Removes every entry equal to `callback` with the script language's equality.
     void unbind(const py::object& callback);
     void unbindAll();
+    // Refuses further bindings and releases every callable: what an owner does when it is deleted.
+    void close();
     void broadcast(const py::tuple& args);
     // Owners refuse further bindings once they are deleted.
     void setBindingAllowed(bool allowed) { bindingAllowed = allowed; }

@@ -2,7 +2,6 @@
 #include "input/event_listener.h"
 
 #include <utility>
-#include <vector>
 
 #include "core/window.h"
 #include "input/event_manager.h"
@@ -20,13 +19,9 @@ void EventListener::setActive(bool value) {
 void EventListener::deleteElement() {
     if (deleted) return;
     // Releasing a callback may run script code (a finaliser) that deletes this listener or drops
-    // the last reference to it: hold the script object so `this` outlives the release, and take
-    // the callbacks out of the delegate before releasing them so nothing re-enters the list.
+    // the last reference to it: hold the script object so `this` outlives the release.
     py::object keepAlive = scriptObject;
-    onSetActive.setBindingAllowed(false);
-    std::vector<py::object> released;
-    released.swap(onSetActive.callbacks);
-    released.clear();
+    onSetActive.close();
     if (!deleted) ManagedElement::deleteElement();
 }
 
