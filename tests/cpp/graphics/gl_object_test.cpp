@@ -1,0 +1,116 @@
+// GL object wrappers: the context check, one name per object, and deletion in the right context.
+#include <set>
+
+#include "../gl_fixture.h"
+#include "graphics/gl_object.h"
+
+namespace {
+
+const char* const noContextMessage =
+    "Trying to access OpenGL functions without having a valid gl context. Please create a Window.";
+
+class GLObjectTest : public GLTest {};
+
+template <typename T>
+void expectRefusedWithoutContext() {
+    // Buffer names come from one counter: a refused object that still made a name would show
+    // as a gap between the names generated before and after it.
+    GLuint before = 0, after = 0;
+    glGenBuffers(1, &before);
+    currentGLContext = nullptr;
+    try {
+        T object;
+        ADD_FAILURE() << "constructed without a context";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), noContextMessage);
+    }
+    currentGLContext = GLTest::context;
+    glGenBuffers(1, &after);
+    EXPECT_EQ(after, before + 1);
+    glDeleteBuffers(1, &before);
+    glDeleteBuffers(1, &after);
+}
+
+TEST_F(GLObjectTest, VertexBufferRefusedWithoutContext) { expectRefusedWithoutContext<VertexBufferObject>(); }
+TEST_F(GLObjectTest, IndexBufferRefusedWithoutContext) { expectRefusedWithoutContext<IndexBufferObject>(); }
+
+TEST_F(GLObjectTest, VertexArrayRefusedWithoutContext) {
+    currentGLContext = nullptr;
+    try {
+        VertexArrayObject vao;
+        FAIL() << "constructed without a context";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), noContextMessage);
+    }
+}
+
+TEST_F(GLObjectTest, EachObjectOwnsOneDistinctName) {
+    VertexBufferObject vbo;
+    IndexBufferObject ibo;
+    VertexArrayObject vao;
+    EXPECT_NE(vbo.getId(), 0u);
+    EXPECT_NE(ibo.getId(), 0u);
+    EXPECT_NE(vao.getId(), 0u);
+    EXPECT_NE(vbo.getId(), ibo.getId());
+    EXPECT_EQ(vbo.id, vbo.getId());
+    static_assert(!std::is_copy_constructible_v<VertexBufferObject>);
+    static_assert(!std::is_copy_assignable_v<VertexArrayObject>);
+}
+
+TEST_F(GLObjectTest, DestructionDeletesTheName) {
+    GLuint buffer = 0, array = 0;
+    {
+        VertexBufferObject vbo;
+        VertexArrayObject vao;
+        buffer = vbo.getId();
+        array = vao.getId();
+        // Names become objects once bound.
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBindVertexArray(array);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        EXPECT_TRUE(glIsBuffer(buffer));
+        EXPECT_TRUE(glIsVertexArray(array));
+    }
+    EXPECT_FALSE(glIsBuffer(buffer));
+    EXPECT_FALSE(glIsVertexArray(array));
+}
+
+TEST_F(GLObjectTest, NameOfAnEarlierContextIsLeftAlone) {
+    GLuint buffer = 0;
+    {
+        VertexBufferObject vbo;
+        buffer = vbo.getId();
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        EXPECT_TRUE(vbo.isInCurrentContext());
+        // Another window's context is published: in it, this name may be someone else's.
+        int otherContext = 0;
+        currentGLContext = &otherContext;
+        EXPECT_FALSE(vbo.isInCurrentContext());
+    }
+    currentGLContext = context;
+    EXPECT_TRUE(glIsBuffer(buffer));
+    glDeleteBuffers(1, &buffer);
+}
+
+TEST_F(GLObjectTest, UploadFloatAttributeDescribesAttributeZero) {
+    VertexArrayObject vao;
+    VertexBufferObject vbo;
+    const float data[6] = {1, 2, 3, 4, 5, 6};
+    uploadFloatAttribute(vao, vbo, data, sizeof(data), GL_STATIC_DRAW, 3);
+    glBindVertexArray(vao.getId());
+    GLint enabled = 0, size = 0, bound = 0;
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &bound);
+    glBindVertexArray(0);
+    EXPECT_EQ(enabled, 1);
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ(static_cast<GLuint>(bound), vbo.getId());
+    GLint current = -1;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &current);
+    EXPECT_EQ(current, 0);
+}
+
+}  // namespace
