@@ -18,6 +18,8 @@ PYBIND11_MODULE(omraengine, m) {
     registerTimers(m);
     registerEventListeners(m);
     registerEventManager(m);
+    registerHeightmap(m);
+    registerHeightmapSelector(m);
     registerUnitAssets(m);
     registerTexture(m);
 }

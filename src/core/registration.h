@@ -20,5 +20,7 @@ void registerDelegate(py::module_& m);
 void registerTimers(py::module_& m);
 void registerEventListeners(py::module_& m);
 void registerEventManager(py::module_& m);
+void registerHeightmap(py::module_& m);
+void registerHeightmapSelector(py::module_& m);
 void registerUnitAssets(py::module_& m);
 void registerTexture(py::module_& m);

@@ -1,0 +1,143 @@
+// Heightmap: the terrain component. A grid of unit cells with a height and colour per vertex and
+// a texture id and navigation flag per cell, its lit mesh, and how it draws itself.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "core/component.h"
+#include "graphics/color.h"
+#include "graphics/gl_object.h"
+#include "graphics/program.h"
+#include "graphics/texture.h"
+
+// Every per-vertex list is stored x-major (vertex (x, y) is element x * ny + y) and every per-cell
+// list likewise (cell (x, y) is element x * (ny - 1) + y); scripts exchange lists in that order.
+//
+// The GPU data is derived and rebuilt lazily: edits only mark the vertex half (heights, colours,
+// normals) or the index half (texture ids) dirty, and update() rebuilds each at most once a
+// frame. Vertex numbers depend on the cell alone (six per cell), which is what keeps the halves
+// independent.
+class Heightmap : public Component {
+public:
+    // The colour of new ground, "#40872d".
+    static const Color defaultColor;
+
+    // Throws std::invalid_argument for negative cell counts or a grid too large to index with
+    // 32-bit vertex numbers, and std::out_of_range ("Wrong size of argument, expected size N")
+    // for lists of the wrong length. Builds the mesh at once, so a new terrain is drawable.
+    Heightmap(std::shared_ptr<Window> window, glm::ivec2 nbCells);
+    Heightmap(std::shared_ptr<Window> window, glm::ivec2 nbCells, std::vector<float> heights);
+    Heightmap(std::shared_ptr<Window> window, glm::ivec2 nbCells, std::vector<float> heights, std::vector<int> textureIDs);
+
+    // Rebuilds what the edits since the last call made stale; both arguments are unused.
+    void update(int msElapsed, Camera* camera) override;
+    void render(Camera* camera) override;
+
+    // The whole height list, and its replacement (which must have nx * ny entries).
+    virtual const std::vector<float>& getHeights() const;
+    virtual void setHeights(std::vector<float> heights);
+
+    // --- Grid ---
+    glm::ivec2 getNbCells() const { return nbVertices - 1; }
+    glm::ivec2 getNbVertices() const { return nbVertices; }
+    glm::vec2 getMaxCoord() const { return glm::vec2(nbVertices - 1); }
+    // Outside when x < 0, y < 0, x >= nx - 1 or y >= ny - 1, or when a coordinate is not finite:
+    // the far edge itself has no containing cell.
+    bool isOutsideBounds(glm::vec2 pos) const;
+
+    // --- Heights ---
+    // Bilinear between the four corners of the containing cell; 0 outside.
+    float getHeight(glm::vec2 pos) const;
+    void setHeight(glm::ivec2 pos, float height);
+
+    // --- Colours ---
+    const std::vector<Color>& getColors() const { return colors; }
+    void setColors(std::vector<Color> newColors);
+    // The colour of vertex (int(x), int(y)); transparent black outside.
+    Color getColor(glm::vec2 pos) const;
+    void setColor(glm::ivec2 pos, Color color);
+
+    // --- Texture ids ---
+    const std::vector<int>& getTextureIDs() const { return textureIDs; }
+    void setTextureIDs(std::vector<int> ids);
+    // The id of the containing cell; 0 (not -1) outside.
+    int getTextureID(glm::vec2 pos) const;
+    void setTextureID(glm::ivec2 pos, int id);
+
+    // --- Navigation ---
+    const std::vector<bool>& getNavigation() const { return navigation; }
+    void setNavigation(std::vector<bool> flags);
+    // The flag of the containing cell; false outside.
+    bool getIsNavigable(glm::vec2 pos) const;
+    void setIsNavigable(glm::ivec2 pos, bool flag);
+
+    // --- Normals (as of the last rebuild) ---
+    // (0, 0, 1) outside the vertex range.
+    glm::vec3 getVertexNormal(glm::ivec2 pos) const;
+    // The normal of the containing cell; (0, 0, 1) outside.
+    glm::vec3 getCellNormal(glm::vec2 pos) const;
+
+    // --- Shape ---
+    // rect = (x0, y0, cx', cy'): the new grid has cx' x cy' cells and its vertex (i, j) is the old
+    // vertex (x0 + i, y0 + j) where that exists, default ground elsewhere. Rebuilds at once.
+    void resize(glm::ivec4 rect);
+    void resize(glm::ivec2 nbCells) { resize(glm::ivec4(0, 0, nbCells.x, nbCells.y)); }
+
+    bool getSmoothNormals() const { return smoothNormals; }
+    void setSmoothNormals(bool smooth);
+    bool getSmoothColors() const { return smoothColors; }
+    void setSmoothColors(bool smooth);
+
+    // --- Rendering ---
+    // The id of the texture loaded from exactly this path (string equality), loading it first
+    // if needed. Ids are 0, 1, 2... in load order; a failed load consumes none.
+    int loadTexture(const std::string& path);
+    // Empty for an id without a texture.
+    std::shared_ptr<Texture> getTexture(int id) const;
+    std::shared_ptr<Texture> getTexture(glm::vec2 pos) const { return getTexture(getTextureID(pos)); }
+
+    // Index of vertex (x, y) and of cell (x, y) in the lists; the position must be in range.
+    std::size_t vertexIndex(int x, int y) const { return static_cast<std::size_t>(x) * nbVertices.y + y; }
+    std::size_t cellIndex(int x, int y) const { return static_cast<std::size_t>(x) * (nbVertices.y - 1) + y; }
+    bool isVertexInRange(glm::ivec2 pos) const;
+    bool isCellInRange(glm::ivec2 pos) const;
+
+    void rebuildIndices();
+    void rebuildMesh();
+
+    bool wireframe = false;
+    std::vector<std::shared_ptr<Texture>> textures;
+    Program program;
+    glm::ivec2 nbVertices{1, 1};
+    std::vector<float> heights;
+    std::vector<glm::vec3> vertexNormals;
+    std::vector<glm::vec3> cellNormals;
+    std::vector<Color> colors;
+    std::vector<int> textureIDs;
+    std::vector<bool> navigation;
+    glm::vec3 originOffset{0.0f, 0.0f, 0.0f};
+    bool noNormalInShader = false;
+    bool smoothNormals = true;
+    bool smoothColors = false;
+    bool meshDirty = true;
+    bool indicesDirty = true;
+    VertexArrayObject vao;
+    VertexBufferObject vbo;
+    std::unordered_map<int, IndexBufferObject> indexBuffers;
+    std::unordered_map<int, std::vector<unsigned int>> cellIndices;
+
+private:
+    // Height of a vertex known to exist.
+    float h(int x, int y) const { return heights[vertexIndex(x, y)]; }
+    void computeVertexNormals();
+    void computeCellNormals();
+    // Whether this terrain's OpenGL names belong to the context in use: after its window's loop
+    // ended they mean nothing, so the data is still edited but nothing is uploaded or drawn.
+    bool canUseOpenGL() const;
+};
