@@ -63,6 +63,7 @@ class View:
 def pixel(capture, column, row):
     """(r, g, b, a) of a pixel of a `captureFrame()` result."""
     size, data = capture
+    assert 0 <= column < size.x and 0 <= row < size.y, f"pixel ({column}, {row}) is outside the frame"
     offset = (row * size.x + column) * 4
     return tuple(data[offset:offset + 4])
 
