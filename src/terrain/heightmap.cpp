@@ -283,7 +283,13 @@ void Heightmap::rebuildMesh() {
 
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, vbo.getId());
-    glBufferData(GL_ARRAY_BUFFER, positionBytes * 2 + blockBytes(4), nullptr, GL_DYNAMIC_DRAW);
+    // Storage of the same size is written over rather than allocated again: fresh storage of a
+    // large terrain costs more in page faults than the upload itself.
+    const GLsizeiptr totalBytes = positionBytes * 2 + blockBytes(4);
+    if (totalBytes != vboBytes) {
+        glBufferData(GL_ARRAY_BUFFER, totalBytes, nullptr, GL_DYNAMIC_DRAW);
+        vboBytes = totalBytes;
+    }
 
     // The three blocks are built one after the other in one scratch buffer, so a rebuild holds
     // at most the largest block in memory besides the grid itself.

@@ -140,4 +140,7 @@ private:
     // Whether this terrain's OpenGL names belong to the context in use: after its window's loop
     // ended they mean nothing, so the data is still edited but nothing is uploaded or drawn.
     bool canUseOpenGL() const;
+
+    // Size of the vertex buffer's storage; -1 before the first allocation.
+    GLsizeiptr vboBytes = -1;
 };
