@@ -1,6 +1,7 @@
 """Heightmap grid: storage order, queries and their bounds, setters and their ranges, normals,
 resizing, and the refusal of lists and sizes the grid cannot hold."""
 import math
+import re
 
 import pytest
 
@@ -348,3 +349,27 @@ class TestResize:
             hm.resize(arg)
         assert hm.getNbCells() == oe.iVec2(4, 4)
         assert hm.getHeights() == coded_heights((4, 4))
+
+
+NO_CONTEXT = "Trying to access OpenGL functions without having a valid gl context. Please create a Window."
+
+
+class TestAfterTheWindowClosed:
+    def test_no_terrain_without_an_opengl_context(self, window):
+        run_frames(window, 1)
+        with pytest.raises(RuntimeError, match=f"^{re.escape(NO_CONTEXT)}$"):
+            oe.Heightmap(window, oe.iVec2(2, 2))
+
+    def test_data_stays_editable_and_queries_answer(self, window):
+        hm = terrain(window, (2, 2))
+        run_frames(window, 1)
+        hm.setHeights([float(x) for x in range(3) for _ in range(3)])
+        hm.setTextureID(oe.iVec2(1, 1), 2)
+        hm.applyEdits()
+        hm.resize(oe.iVec4(1, 0, 3, 2))
+        assert hm.getNbCells() == oe.iVec2(3, 2)
+        assert hm.getHeight(oe.Vec2(0.5, 1.0)) == pytest.approx(1.5)
+        assert hm.getTextureIDs()[1] == 2
+        assert_vec3(hm.getVertexNormal(oe.iVec2(0, 1)), (-SQRT_HALF, 0, SQRT_HALF))
+        with pytest.raises(RuntimeError, match="^Trying to access OpenGL functions"):
+            hm.loadTexture("anything.png")
