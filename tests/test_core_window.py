@@ -222,6 +222,7 @@ class TestCapture:
         run_frames(window, 3, lambda i: inside.append(window.captureFrame()) if i == 2 else None)
         size, pixels = inside[0]
         assert size == SMALL and len(pixels) == 320 * 240 * 4
+        assert pixels[3::4] == b"\xff" * (320 * 240), "the screen is opaque"
         assert window.captureFrame()[0] == SMALL
         path = tmp_path / "shot.png"
         window.saveScreenshot(str(path))

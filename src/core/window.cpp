@@ -238,6 +238,8 @@ FrameCapture Window::readScreen() const {
         std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>(rowBytes) * (capture.size.y - 1 - row), rowBytes,
                     capture.pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes) * row);
     }
+    // A window shows no transparency: whatever alpha the scene left, the screen is opaque.
+    for (std::size_t alpha = 3; alpha < capture.pixels.size(); alpha += 4) capture.pixels[alpha] = 255;
     return capture;
 }
 
