@@ -14,8 +14,11 @@ from virtual_display import virtual_display  # noqa: E402
 
 
 def sanitizer_environment(env):
-    runtime = subprocess.run(["gcc", "-print-file-name=libasan.so"], capture_output=True, text=True).stdout.strip()
-    env["LD_PRELOAD"] = runtime
+    # The interpreter is not built with the sanitizer: its runtime must come first, and the C++
+    # runtime with it, or the first C++ exception thrown inside the module finds no handler.
+    runtimes = [subprocess.run(["gcc", f"-print-file-name={name}"], capture_output=True, text=True).stdout.strip()
+                for name in ("libasan.so", "libstdc++.so")]
+    env["LD_PRELOAD"] = " ".join(runtimes)
     env["ASAN_OPTIONS"] = "detect_leaks=0"
     env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1"
     return env
