@@ -11,7 +11,7 @@ GREEN = (64, 135, 45, 255)
 RED = (200, 40, 30, 255)
 BLUE = (30, 60, 210, 255)
 BLACK = (0, 0, 0, 255)
-BACKGROUND = (0, 0, 0, 0)
+BACKGROUND = (0, 0, 0, 255)  # what the window shows where nothing was drawn: opaque black
 
 
 def terrain(window, cells, *lists):
