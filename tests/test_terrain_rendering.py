@@ -115,10 +115,19 @@ class TestTextures:
         for path in images:
             hm.loadTexture(path)
         view = View.top_down(window, 1.5, 0.5, 4)
-        frame = capture_after_frames(window)
+        picked = []
+
+        def each_frame(frame):
+            if frame == 2:
+                picked.append(window.camera.screenToWorldPos(oe.iVec2(*view.pixel_of((2.5, 0.5, 0)))))
+
+        run_frames(window, 3, each_frame)
+        frame = window.captureFrame()
         assert near(pixel(frame, *view.pixel_of((0.5, 0.5, 0))), GREEN)
         assert near(pixel(frame, *view.pixel_of((1.5, 0.5, 0))), RED)
+        # The id-3 cell is black like the background, but it is there: its depth was written.
         assert near(pixel(frame, *view.pixel_of((2.5, 0.5, 0))), BLACK)
+        assert (picked[0].x, picked[0].y) == pytest.approx((2.5, 0.5), abs=0.05)
 
     def test_a_texture_edit_shows_at_the_next_frame(self, window, images):
         hm = terrain(window, (2, 2))
