@@ -232,15 +232,29 @@ class TestCapture:
         with pytest.raises(RuntimeError, match="has not rendered a frame"):
             window.captureFrame()
 
-    def test_resize_follows_in_the_capture(self, window):
+    def test_resize_keeps_the_screen_showing_the_live_scene(self, window):
+        # A red field under a top-down camera turns blue after the resize: the screen must show
+        # the live scene at the new size, not the scene texture it showed before.
+        field = window.create(oe.Heightmap, oe.iVec2(40, 40))
+        field.setColors([oe.Color(200, 40, 30, 255)] * (41 * 41))
+        camera = window.camera
+        camera.targetPosition = oe.Vec3(20, 20, 10)
+        camera.targetUpVector = oe.Vec3(0, 1, 0)
+        camera.targetDirection = oe.Vec3(0, 0, -1)
+
         def each_frame(index):
             if index == 1:
                 window.windowSize = oe.iVec2(200, 150)
+            if index == 2:
+                field.setColors([oe.Color(30, 60, 210, 255)] * (41 * 41))
 
-        run_frames(window, 4, each_frame)
+        run_frames(window, 5, each_frame)
         size, pixels = window.captureFrame()
         assert size == oe.iVec2(200, 150) and len(pixels) == 200 * 150 * 4
         assert window.camera.getViewportSize == oe.iVec2(200, 150)
+        for x, y in [(5, 5), (100, 75), (194, 144)]:
+            r, g, b, a = pixels[(y * 200 + x) * 4:(y * 200 + x) * 4 + 4]
+            assert r < 50 and abs(b - 210) <= 15 and a == 255, (x, y, (r, g, b, a))
 
     def test_screenshot_to_a_bad_path_raises(self, window, tmp_path):
         window.run(1)
