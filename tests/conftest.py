@@ -11,6 +11,9 @@ sys.path.insert(0, str(ROOT / "tools"))
 from virtual_display import virtual_display  # noqa: E402
 
 os.environ.setdefault("OMRA_SOURCE_PATH", str(ROOT))
+# Real input goes through X: a silent fall-back to another video driver would only show up as
+# missing events, so ask for X11 outright and fail loudly when it is not there.
+os.environ.setdefault("SDL_VIDEODRIVER", "x11")
 if importlib.util.find_spec("omraengine") is None and (ROOT / "build").is_dir():
     sys.path.insert(0, str(ROOT / "build"))
 

@@ -33,7 +33,9 @@ def virtual_display(size="1280x1024x24", timeout=10.0):
         return
     number = _free_display_number()
     display = f":{number}"
-    server = subprocess.Popen(["Xvfb", display, "-screen", "0", size, "-nolisten", "tcp"],
+    # -noreset: by default the server regenerates whenever its last client disconnects, and a
+    # connection attempted meanwhile fails (SDL then falls back to an off-screen video driver).
+    server = subprocess.Popen(["Xvfb", display, "-screen", "0", size, "-nolisten", "tcp", "-noreset"],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         deadline = time.monotonic() + timeout
