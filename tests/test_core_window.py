@@ -1,4 +1,5 @@
 """Window and main loop: construction, fixed-step arithmetic, pause, step counts, closing, errors."""
+import os
 import subprocess
 import sys
 import time
@@ -30,6 +31,21 @@ class TestConstruction:
         out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True).stdout
         assert out.strip() == ("Trying to create a window without having initialized Omra, please create a Context "
                                "object in the same scope as the window")
+
+    @pytest.mark.parametrize("version, outcome", [
+        # Compared as numbers: a byte-wise comparison would refuse a two-digit major version.
+        ("10.0", "created"),
+        ("4.5", "created"),
+        # A driver that cannot give 3.3 fails the context creation, with SDL's error text.
+        ("3.2", "Could not create GL context"),
+    ])
+    def test_opengl_version_check(self, version, outcome):
+        script = ("import omraengine as oe\nc = oe.Context()\n"
+                  "try:\n    oe.Window_(oe.iVec2(64, 64))\n    print('created')\n"
+                  "except RuntimeError as e:\n    print(e)\n")
+        env = dict(os.environ, MESA_GL_VERSION_OVERRIDE=version)
+        out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=env, check=True).stdout
+        assert out.startswith(outcome)
 
     def test_defaults(self, window):
         assert window.windowSize == SMALL
