@@ -225,24 +225,26 @@ def _fill(n, value, low_nibble):
     return out
 
 
-def _colour_draw(values):
+def _draw(values, most, short_limit, short_header, long_header):
+    """Draw commands for `values`, at most `most` a command: a one-byte header below
+    `short_limit` pixels, the command's longer form otherwise."""
     out = bytearray()
-    for start in range(0, len(values), 4095):
-        part = values[start:start + 4095]
+    for start in range(0, len(values), most):
+        part = values[start:start + most]
         m = len(part)
-        out += bytes([m << 2]) if m < 64 else bytes([(m >> 8) << 4 | 0x02, m & 0xFF])
+        out += short_header(m) if m < short_limit else long_header(m)
         out += bytes(part)
     return out
+
+
+def _colour_draw(values):
+    # Lesser draw (count in the top six bits) or greater draw (count over twelve bits).
+    return _draw(values, 4095, 64, lambda m: bytes([m << 2]), lambda m: bytes([(m >> 8) << 4 | 0x02, m & 0xFF]))
 
 
 def _player_draw(values):
-    out = bytearray()
-    for start in range(0, len(values), 255):
-        part = values[start:start + 255]
-        m = len(part)
-        out += bytes([m << 4 | 0x06]) if m < 16 else bytes([0x06, m])
-        out += bytes(part)
-    return out
+    # Player colour draw, with the count in the top nibble or in the next byte.
+    return _draw(values, 255, 16, lambda m: bytes([m << 4 | 0x06]), lambda m: bytes([0x06, m]))
 
 
 # Runs of at least this many equal pixels become fills; shorter ones join the draws around them.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 #include "slp_test_support.h"
 #include "units/slp_file.h"
@@ -215,25 +216,34 @@ TEST(SlpLayout, FiveFramesAreStackedOnePerRow) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(rects[i + 1], (SpriteRect{0, 20 * i, 10, 20, i, -i}));
 }
 
-TEST(SlpLayout, TwentyFramesMakeTenRowsOfTwo) {
+// Frames of equal size are laid out in rows of about a tenth of the frame count.
+struct EvenLayoutCase {
+    const char* name;
+    int frames, width, height, perRow;
+};
+
+class SlpEvenLayout : public ::testing::TestWithParam<EvenLayoutCase> {};
+
+TEST_P(SlpEvenLayout, FramesFillRowsLeftToRight) {
+    const EvenLayoutCase c = GetParam();
     KnownPalettes palettes;
     ScratchDir dir;
     std::vector<SpriteRect> rects;
-    auto sheet = decode(dir, framesOf(20, 7, 3), &rects);
-    EXPECT_EQ(sheet->w, 14);
-    EXPECT_EQ(sheet->h, 30);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(rects[i], (SpriteRect{7 * (i % 2), 3 * (i / 2), 7, 3, i, -i}));
+    auto sheet = decode(dir, framesOf(c.frames, c.width, c.height), &rects);
+    const int rows = (c.frames + c.perRow - 1) / c.perRow;
+    EXPECT_EQ(sheet->w, c.width * c.perRow);
+    EXPECT_EQ(sheet->h, c.height * rows);
+    ASSERT_EQ(rects.size(), static_cast<std::size_t>(c.frames));
+    for (int i = 0; i < c.frames; ++i) {
+        EXPECT_EQ(rects[i], (SpriteRect{c.width * (i % c.perRow), c.height * (i / c.perRow), c.width, c.height, i, -i}))
+            << "frame " << i;
+    }
 }
 
-TEST(SlpLayout, FiftyFramesMakeTenRowsOfFive) {
-    KnownPalettes palettes;
-    ScratchDir dir;
-    std::vector<SpriteRect> rects;
-    auto sheet = decode(dir, framesOf(50, 4, 6), &rects);
-    EXPECT_EQ(sheet->w, 20);
-    EXPECT_EQ(sheet->h, 60);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(rects[i], (SpriteRect{4 * (i % 5), 6 * (i / 5), 4, 6, i, -i}));
-}
+INSTANTIATE_TEST_SUITE_P(Rows, SlpEvenLayout,
+                         ::testing::Values(EvenLayoutCase{"TwentyFramesMakeTenRowsOfTwo", 20, 7, 3, 2},
+                                           EvenLayoutCase{"FiftyFramesMakeTenRowsOfFive", 50, 4, 6, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SlpLayout, UnevenFramesTakeTheWidestRowAndTallestFramePerRow) {
     KnownPalettes palettes;
