@@ -8,6 +8,8 @@
 
 #include <SDL_image.h>
 
+#include "graphics/gl_context.h"
+
 Context::Context() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Initializing Omra Engine");

@@ -1,13 +1,8 @@
-// The engine-wide initialisation scope, and the record of the one OpenGL context all windows share.
+// The engine-wide initialisation scope.
 #pragma once
 
 #include <SDL.h>
 #include <glm/glm.hpp>
-
-// Empty, or the OpenGL context shared by every window. The first window made while it is empty
-// creates the context; the end of a main loop empties the record; the engine shutdown deletes
-// the context if the record still holds it. No OpenGL object may be created while it is empty.
-inline SDL_GLContext currentGLContext = nullptr;
 
 // Initialises SDL video and SDL_image for as long as it lives; a window refuses to exist without it.
 // When several Context objects overlap (a script that makes a second one, or one kept alive a while

@@ -8,7 +8,7 @@
 #include <SDL_image.h>
 #include <epoxy/gl.h>
 
-#include "core/context.h"
+#include "graphics/gl_context.h"
 #include "graphics/camera.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/textured_rectangle.h"
@@ -86,7 +86,7 @@ void Window::makeContextCurrent() {
             "This window has no OpenGL context: the main loop of another window ended and released it. Please create a "
             "new Window");
     }
-    if (SDL_GL_MakeCurrent(sdlWindow, currentGLContext) != 0) throw std::runtime_error(SDL_GetError());
+    gl_context::makeCurrent(sdlWindow);
 }
 
 void Window::requireOpen() const {
@@ -126,8 +126,7 @@ SDL_Window* Window::getSDLWindow() const {
 }
 
 void Window::rebuildScreenRectangle() {
-    screenRectangle = std::make_unique<TexturedRectangle>(camera->sceneFrameBuffer->getColorTexture(),
-                                                          glm::vec4(-1.0f, -1.0f, 2.0f, 2.0f));
+    screenRectangle = TexturedRectangle(camera->sceneFrameBuffer->getColorTexture(), glm::vec4(-1.0f, -1.0f, 2.0f, 2.0f));
 }
 
 void Window::run(int nbSteps) {
@@ -184,7 +183,7 @@ void Window::renderFrame() {
     for (auto& component : getElements()) component->update(frameTime, frameCamera.get());
 
     auto components = getElements();
-    glBindFramebuffer(GL_FRAMEBUFFER, frameCamera->sceneFrameBuffer->id);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameCamera->sceneFrameBuffer->getId());
     rendering = true;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (auto& component : components) component->render(frameCamera.get());
@@ -222,7 +221,7 @@ FrameCapture Window::readScreen() const {
     FrameCapture capture;
     capture.size = camera->sceneFrameBuffer->getSize();
     FrameBufferObject target(capture.size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
-    glBindFramebuffer(GL_FRAMEBUFFER, target.id);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.getId());
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     screenRectangle->render();
 

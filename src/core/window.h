@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,9 +14,9 @@
 
 #include "core/component.h"
 #include "core/manager.h"
+#include "graphics/textured_rectangle.h"
 
 class Camera;
-class TexturedRectangle;
 
 // RGBA pixels of one rendered frame, rows from top to bottom.
 struct FrameCapture {
@@ -68,7 +69,7 @@ private:
     FrameCapture readScreen() const;
 
     std::shared_ptr<Camera> camera;
-    std::unique_ptr<TexturedRectangle> screenRectangle;
+    std::optional<TexturedRectangle> screenRectangle;
     SDL_Window* sdlWindow = nullptr;
     bool framesRendered = false;
     bool rendering = false;

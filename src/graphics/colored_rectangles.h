@@ -14,9 +14,6 @@ public:
     // viewportSize must be positive in both directions (std::invalid_argument otherwise).
     ColoredRectangles(const std::vector<glm::ivec4>& rectangles, glm::ivec2 viewportSize, bool filled, glm::vec4 color);
 
-    ColoredRectangles(const ColoredRectangles&) = delete;
-    ColoredRectangles& operator=(const ColoredRectangles&) = delete;
-
     // Alpha-blended; blending is switched off again afterwards.
     void render();
 

@@ -1,26 +1,5 @@
-// The context check shared by every OpenGL object, and the buffer and vertex-array wrappers.
+// The buffer and vertex-array wrappers.
 #include "graphics/gl_object.h"
-
-namespace gl_context {
-
-void require() {
-    if (!currentGLContext)
-        throw std::runtime_error("Trying to access OpenGL functions without having a valid gl context. Please create a Window.");
-}
-
-std::uint64_t generation() {
-    static SDL_GLContext lastSeen = nullptr;
-    static std::uint64_t count = 0;
-    if (currentGLContext != lastSeen) {
-        lastSeen = currentGLContext;
-        ++count;
-    }
-    return count;
-}
-
-bool publishedContextIsCurrent() { return currentGLContext && SDL_GL_GetCurrentContext() == currentGLContext; }
-
-}  // namespace gl_context
 
 namespace {
 

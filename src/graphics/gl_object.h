@@ -7,40 +7,34 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
-#include <stdexcept>
+#include <utility>
 
-#include "core/context.h"
-
-namespace gl_context {
-
-// Throws the engine's "no context" error when no window has published its OpenGL context.
-void require();
-
-// A number that changes whenever currentGLContext changes: it tells which context a name was
-// made in. A name is only deleted while its own context is still the published one; after
-// that the name died with its context, or would hit an unrelated object of a newer one.
-std::uint64_t generation();
-
-// Whether the published context is the one current on this thread: destroying the window a
-// context was made for leaves it published but current nowhere, and an OpenGL call then has no
-// context to go to.
-bool publishedContextIsCurrent();
-
-}  // namespace gl_context
+#include "graphics/gl_context.h"
 
 // Owns exactly one OpenGL name, made by T::generateName() in the constructor and deleted with
 // T::deleteName() in the destructor. T is the derived class itself (the curiously recurring
-// template pattern), which keeps every wrapper free of virtual calls besides the destructor.
+// template pattern), which keeps every wrapper free of virtual calls. Move-only: a move hands the
+// name over and leaves the source empty (name 0), so owners keep wrappers by value, in
+// containers too.
 template <typename T>
 class GLObject {
 public:
     GLObject(const GLObject&) = delete;
     GLObject& operator=(const GLObject&) = delete;
 
-    virtual ~GLObject() {
-        if (id != 0 && isInCurrentContext()) T::deleteName(id);
+    GLObject(GLObject&& other) noexcept
+        : id(std::exchange(other.id, 0)), contextGeneration(other.contextGeneration) {}
+
+    GLObject& operator=(GLObject&& other) noexcept {
+        if (this != &other) {
+            release();
+            id = std::exchange(other.id, 0);
+            contextGeneration = other.contextGeneration;
+        }
+        return *this;
     }
 
+    // 0 for an object whose name was moved away.
     GLuint getId() const { return id; }
 
     // False once the context this name was made in is no longer the published one: the name
@@ -48,8 +42,6 @@ public:
     bool isInCurrentContext() const {
         return currentGLContext && contextGeneration == gl_context::generation() && gl_context::publishedContextIsCurrent();
     }
-
-    GLuint id = 0;
 
 protected:
     // The context check comes before any OpenGL call, so a refused object makes no name.
@@ -59,7 +51,16 @@ protected:
         id = T::generateName();
     }
 
+    // Not virtual: wrappers are never deleted through their base.
+    ~GLObject() { release(); }
+
 private:
+    void release() {
+        gl_context::deleteName(&T::deleteName, id, contextGeneration);
+        id = 0;
+    }
+
+    GLuint id = 0;
     std::uint64_t contextGeneration = 0;
 };
 

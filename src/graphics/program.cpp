@@ -60,7 +60,7 @@ template <GLenum type>
 Program::Shader<type>::Shader(const std::string& fileName) {
     const std::string source = readFile(shaderPath(fileName));
     const GLchar* sources[] = {glslVersionHeader.c_str(), source.c_str()};
-    const GLuint name = this->id;
+    const GLuint name = this->getId();
     glShaderSource(name, 2, sources, nullptr);
     glCompileShader(name);
     GLint status = 0;
@@ -74,19 +74,19 @@ template class Program::Shader<GL_GEOMETRY_SHADER>;
 
 Program::Program(const std::string& vertexFile, const std::string& fragmentFile, const std::string& geometryFile)
     : vertexShader(vertexFile), fragmentShader(fragmentFile) {
-    glAttachShader(id, vertexShader.getId());
-    glAttachShader(id, fragmentShader.getId());
+    glAttachShader(getId(), vertexShader.getId());
+    glAttachShader(getId(), fragmentShader.getId());
     if (!geometryFile.empty()) {
-        geometryShader = std::make_unique<Shader<GL_GEOMETRY_SHADER>>(geometryFile);
-        glAttachShader(id, geometryShader->getId());
+        geometryShader.emplace(geometryFile);
+        glAttachShader(getId(), geometryShader->getId());
     }
-    glLinkProgram(id);
+    glLinkProgram(getId());
     GLint status = 0;
-    glGetProgramiv(id, GL_LINK_STATUS, &status);
+    glGetProgramiv(getId(), GL_LINK_STATUS, &status);
     if (status != GL_TRUE) {
         std::string files = vertexFile + "," + fragmentFile;
         if (!geometryFile.empty()) files += "," + geometryFile;
-        throw std::runtime_error("(" + files + "): Error in shader linking: " + infoLog(id, glGetProgramiv, glGetProgramInfoLog));
+        throw std::runtime_error("(" + files + "): Error in shader linking: " + infoLog(getId(), glGetProgramiv, glGetProgramInfoLog));
     }
 }
 
@@ -99,7 +99,7 @@ Program& SharedProgram::get() {
     if (!program || contextGeneration != generation) {
         // A stale program's destructor leaves its names alone: they belong to another context.
         program.reset();
-        program = std::make_unique<Program>(vertexFile, fragmentFile);
+        program.emplace(vertexFile, fragmentFile);
         contextGeneration = generation;
     }
     return *program;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "graphics/gl_object.h"
@@ -38,7 +38,7 @@ public:
     // Members are destroyed in reverse order: geometry, fragment, vertex, then the program name.
     Shader<GL_VERTEX_SHADER> vertexShader;
     Shader<GL_FRAGMENT_SHADER> fragmentShader;
-    std::unique_ptr<Shader<GL_GEOMETRY_SHADER>> geometryShader;
+    std::optional<Shader<GL_GEOMETRY_SHADER>> geometryShader;
 };
 
 // A program shared by every instance of a renderer, built on first use. Each window run has an
@@ -56,6 +56,6 @@ public:
 private:
     std::string vertexFile;
     std::string fragmentFile;
-    std::unique_ptr<Program> program;
+    std::optional<Program> program;
     std::uint64_t contextGeneration = 0;
 };

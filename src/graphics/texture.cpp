@@ -53,7 +53,7 @@ Texture::Texture(const std::string& filePath) : filePath(filePath) {
                         static_cast<const unsigned char*>(surface->pixels) + static_cast<std::size_t>(row) * surface->pitch, rowBytes);
         pixels = repacked.data();
     }
-    glBindTexture(GL_TEXTURE_2D, id);
+    glBindTexture(GL_TEXTURE_2D, getId());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), size.x, size.y, 0, format, GL_UNSIGNED_BYTE, pixels);
     glGenerateMipmap(GL_TEXTURE_2D);

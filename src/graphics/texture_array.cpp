@@ -28,7 +28,7 @@ TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surf
         throw std::invalid_argument("TextureArray has " + std::to_string(nbTextures) + " images, more than the " +
                                     std::to_string(maxLayers) + " layers OpenGL offers");
 
-    glBindTexture(GL_TEXTURE_2D_ARRAY, id);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, getId());
     glTexStorage3D(GL_TEXTURE_2D_ARRAY, levelCount(maxTextureSize), GL_RGBA8, maxTextureSize.x, maxTextureSize.y, nbTextures);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     for (int layer = 0; layer < nbTextures; ++layer) {

@@ -15,7 +15,7 @@ Program& TexturedRectangle::defaultProgram() {
     return program.get();
 }
 
-void TexturedRectangle::render(Program* program) {
+void TexturedRectangle::render(Program* program) const {
     Program& used = program ? *program : defaultProgram();
     glUseProgram(used.getId());
     glBindVertexArray(vao.getId());

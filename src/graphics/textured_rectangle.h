@@ -15,12 +15,9 @@ public:
     // rect = (x, y, width, height); (x, y) gets texture coordinate (0, 0), the opposite corner (1, 1).
     TexturedRectangle(std::shared_ptr<Texture> texture, glm::vec4 rect);
 
-    TexturedRectangle(const TexturedRectangle&) = delete;
-    TexturedRectangle& operator=(const TexturedRectangle&) = delete;
-
     // Draws with `program`, or with the default textured program; the texture goes to unit 0.
     // Blending and depth state are left as they are.
-    void render(Program* program = nullptr);
+    void render(Program* program = nullptr) const;
 
     // The program of "2D_shaders/2D.vert" and "2D_shaders/simpleTexture.frag", built on first use.
     static Program& defaultProgram();

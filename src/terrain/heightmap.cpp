@@ -376,8 +376,7 @@ void Heightmap::rebuildIndices() {
     // An element buffer bound while a vertex array is bound would become part of that array.
     glBindVertexArray(0);
     for (const auto& [id, indices] : cellIndices) {
-        const auto& buffer =
-            indexBuffers.emplace(std::piecewise_construct, std::forward_as_tuple(id), std::forward_as_tuple()).first->second;
+        const auto& buffer = indexBuffers.emplace(id, IndexBufferObject()).first->second;
         const auto bytes = static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned int));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.getId());
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);

@@ -101,7 +101,7 @@ void UnitAsset::load() {
         }
     }
     // Built before it replaces the current array, so a failure leaves the previous one in place.
-    textureArray = std::make_unique<TextureArray>(surfaces);
+    textureArray = TextureArray(surfaces);
 
     for (const auto& sprites : spriteRects)
         for (const SpriteRect& r : sprites) maxHotspotY = std::max(maxHotspotY, r.hotspotY);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,7 +46,7 @@ public:
     std::int32_t unitID = -1;
     Color placeholderColor{std::uint8_t(0), std::uint8_t(0), std::uint8_t(0), std::uint8_t(255)};
     glm::ivec2 placeholderSize{20, 30};
-    std::unique_ptr<TextureArray> textureArray;
+    std::optional<TextureArray> textureArray;
 };
 
 // Every layer is one animation whose sprites form 8 orientation groups of nbSteps each; loading

@@ -17,7 +17,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
-#include "core/context.h"
+#include "graphics/gl_context.h"
 
 class GLTest : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 // GL object wrappers: the context check, one name per object, and deletion in the right context.
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "../gl_fixture.h"
 #include "graphics/gl_object.h"
@@ -31,6 +33,13 @@ void expectRefusedWithoutContext() {
     glDeleteBuffers(1, &after);
 }
 
+// A buffer name becomes an object (one glIsBuffer sees) once it has been bound.
+GLuint boundName(const VertexBufferObject& vbo) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo.getId());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return vbo.getId();
+}
+
 TEST_F(GLObjectTest, VertexBufferRefusedWithoutContext) { expectRefusedWithoutContext<VertexBufferObject>(); }
 TEST_F(GLObjectTest, IndexBufferRefusedWithoutContext) { expectRefusedWithoutContext<IndexBufferObject>(); }
 
@@ -52,7 +61,6 @@ TEST_F(GLObjectTest, EachObjectOwnsOneDistinctName) {
     EXPECT_NE(ibo.getId(), 0u);
     EXPECT_NE(vao.getId(), 0u);
     EXPECT_NE(vbo.getId(), ibo.getId());
-    EXPECT_EQ(vbo.id, vbo.getId());
     static_assert(!std::is_copy_constructible_v<VertexBufferObject>);
     static_assert(!std::is_copy_assignable_v<VertexArrayObject>);
 }
@@ -80,9 +88,7 @@ TEST_F(GLObjectTest, NameOfAnEarlierContextIsLeftAlone) {
     GLuint buffer = 0;
     {
         VertexBufferObject vbo;
-        buffer = vbo.getId();
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        buffer = boundName(vbo);
         EXPECT_TRUE(vbo.isInCurrentContext());
         // Another window's context is published: in it, this name may be someone else's.
         int otherContext = 0;
@@ -92,6 +98,42 @@ TEST_F(GLObjectTest, NameOfAnEarlierContextIsLeftAlone) {
     currentGLContext = context;
     EXPECT_TRUE(glIsBuffer(buffer));
     glDeleteBuffers(1, &buffer);
+}
+
+TEST_F(GLObjectTest, AMoveHandsTheNameOverAndEmptiesTheSource) {
+    static_assert(std::is_nothrow_move_constructible_v<VertexBufferObject>);
+    static_assert(std::is_nothrow_move_assignable_v<VertexArrayObject>);
+    VertexBufferObject first;
+    const GLuint name = boundName(first);
+    VertexBufferObject second(std::move(first));
+    EXPECT_EQ(first.getId(), 0u);
+    EXPECT_EQ(second.getId(), name);
+
+    // Held by value in a container that moves its elements as it grows.
+    std::vector<VertexBufferObject> buffers;
+    buffers.push_back(std::move(second));
+    for (int i = 0; i < 8; ++i) buffers.emplace_back();
+    EXPECT_EQ(buffers.front().getId(), name);
+    EXPECT_TRUE(glIsBuffer(name));
+
+    // Assignment deletes the name it replaces.
+    VertexBufferObject replacement;
+    buffers.front() = std::move(replacement);
+    EXPECT_FALSE(glIsBuffer(name));
+}
+
+TEST_F(GLObjectTest, NameDroppedWhileTheContextIsCurrentNowhereIsDeletedWhenItIsCurrentAgain) {
+    GLuint buffer = 0;
+    {
+        VertexBufferObject vbo;
+        buffer = boundName(vbo);
+        // What destroying the window a context is current on leaves behind.
+        SDL_GL_MakeCurrent(window, nullptr);
+    }
+    EXPECT_EQ(gl_context::pendingDeletions(), 1u);
+    gl_context::makeCurrent(window);
+    EXPECT_EQ(gl_context::pendingDeletions(), 0u);
+    EXPECT_FALSE(glIsBuffer(buffer));
 }
 
 TEST_F(GLObjectTest, UploadFloatAttributeDescribesAttributeZero) {

@@ -34,7 +34,7 @@ TEST_F(ProgramTest, BuildsFromFilesInSubdirectoriesOfTheShaderDirectory) {
     GLint linked = 0;
     glGetProgramiv(program.getId(), GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_TRUE);
-    EXPECT_EQ(program.geometryShader, nullptr);
+    EXPECT_FALSE(program.geometryShader.has_value());
     GLint attached = 0;
     glGetProgramiv(program.getId(), GL_ATTACHED_SHADERS, &attached);
     EXPECT_EQ(attached, 2);
@@ -106,7 +106,7 @@ TEST_F(ProgramTest, GeometryStageIsAttachedWhenGiven) {
     write("white.frag", whiteFragment);
     write("points.geom", "layout(points) in;\nlayout(points, max_vertices = 1) out;\nvoid main() { gl_Position = gl_in[0].gl_Position; EmitVertex(); }\n");
     Program program("pass.vert", "white.frag", "points.geom");
-    ASSERT_NE(program.geometryShader, nullptr);
+    ASSERT_TRUE(program.geometryShader.has_value());
     GLint attached = 0;
     glGetProgramiv(program.getId(), GL_ATTACHED_SHADERS, &attached);
     EXPECT_EQ(attached, 3);

@@ -1,4 +1,5 @@
 // 2D drawers: ColoredRectangles and TexturedRectangle drawn into a frame buffer and read back.
+#include <optional>
 #include <vector>
 
 #include "../gl_fixture.h"
@@ -15,7 +16,7 @@ protected:
     void SetUp() override {
         GLTest::SetUp();
         if (HasFatalFailure()) return;
-        target = std::make_unique<FrameBufferObject>(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
+        target.emplace(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
         glBindFramebuffer(GL_FRAMEBUFFER, target->getId());
         glViewport(0, 0, size.x, size.y);
         glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
@@ -34,7 +35,7 @@ protected:
     const glm::ivec2 size{32, 16};
     const SDL_Color blue{0, 0, 255, 255};
     const SDL_Color red{255, 0, 0, 255};
-    std::unique_ptr<FrameBufferObject> target;
+    std::optional<FrameBufferObject> target;
 };
 
 TEST_F(RectanglesTest, FilledRectanglesCoverExactlyTheirPixels) {

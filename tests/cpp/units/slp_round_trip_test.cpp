@@ -2,6 +2,7 @@
 // back into the same pixels, each frame at its place in the sheet and nothing outside it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -93,7 +94,10 @@ protected:
     }
     void TearDown() override { slpPalettes() = saved; }
 
+    // From the resource root the harness names: __FILE__ may be relative to a build directory
+    // (a compiler cache rewrites paths), which means nothing from where the tests run.
     static std::string toolsDir() {
+        if (const char* root = std::getenv("OMRA_SOURCE_PATH")) return (std::filesystem::path(root) / "tools").string();
         return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "tools").lexically_normal().string();
     }
 

@@ -187,10 +187,10 @@ TEST_F(UnitAssetTest, LoadingTwiceGivesTheSameSpritesAndKeepsTheHighestAnchor) {
     AnimatedUnitAsset asset({sheet, ""}, {}, {});
     asset.load();
     const auto first = asset.spriteRects;
-    const TextureArray* firstArray = asset.textureArray.get();
+    const GLuint firstArray = asset.textureArray->getId();
     asset.load();
     EXPECT_EQ(asset.spriteRects, first);
-    EXPECT_NE(asset.textureArray.get(), firstArray);
+    EXPECT_NE(asset.textureArray->getId(), firstArray);
     EXPECT_EQ(asset.maxHotspotY, 30);  // the placeholder's anchor beats the sheet's (at most 11)
 
     asset.assetPaths = {sheet};
@@ -201,10 +201,10 @@ TEST_F(UnitAssetTest, LoadingTwiceGivesTheSameSpritesAndKeepsTheHighestAnchor) {
 TEST_F(UnitAssetTest, FailedLoadKeepsThePreviousArrayAndTheListsBuiltSoFar) {
     UnitAsset asset;
     asset.load();
-    const TextureArray* previous = asset.textureArray.get();
+    const GLuint previous = asset.textureArray->getId();
     asset.assetPaths = {"", (dir.path() / "missing.png").string(), ""};
     EXPECT_THROW(asset.load(), std::runtime_error);
-    EXPECT_EQ(asset.textureArray.get(), previous);
+    EXPECT_EQ(asset.textureArray->getId(), previous);
     ASSERT_EQ(asset.spriteRects.size(), 2u);
     EXPECT_EQ(asset.spriteRects[0].size(), 1u);
     EXPECT_TRUE(asset.spriteRects[1].empty());

@@ -1,0 +1,46 @@
+// The record of the one OpenGL context every window shares, and what GL objects ask of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+// Empty, or the OpenGL context shared by every window. The first window made while it is empty
+// creates the context; the end of a main loop empties the record; the engine shutdown deletes
+// the context if the record still holds it. No OpenGL object may be created while it is empty.
+inline SDL_GLContext currentGLContext = nullptr;
+
+namespace gl_context {
+
+// Throws the engine's "no context" error when no window has published its OpenGL context.
+void require();
+
+// A number that changes whenever currentGLContext changes: it tells which context a name was
+// made in. A name is only deleted while its own context is still the published one; after
+// that the name died with its context, or would hit an unrelated object of a newer one.
+std::uint64_t generation();
+
+// Whether the published context is the one current on this thread: destroying the window a
+// context was made for leaves it published but current nowhere, and an OpenGL call then has no
+// context to go to.
+bool publishedContextIsCurrent();
+
+// How a kind of GL object deletes one of its names.
+using NameDeleter = void (*)(GLuint);
+
+// Deletes `name` now when its context (`nameGeneration`) is the published one and current, and
+// otherwise keeps it until the published context is current again (a window dropped before its
+// components, a camera kept by a script after its window): names of a context that is gone are
+// forgotten, since they died with it.
+void deleteName(NameDeleter deleter, GLuint name, std::uint64_t nameGeneration);
+
+// Makes the published context current on `window` (std::runtime_error with SDL's message when
+// that fails), then deletes the names that waited for it.
+void makeCurrent(SDL_Window* window);
+
+// How many names wait for their context to be current again.
+std::size_t pendingDeletions();
+
+}  // namespace gl_context
