@@ -1,4 +1,6 @@
 """Session-wide test setup: a display, the resource root, and the engine module on the path."""
+import ctypes
+import gc
 import importlib.util
 import os
 import pathlib
@@ -10,6 +12,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tools"))
 from virtual_display import virtual_display  # noqa: E402
 
+SDL_INIT_VIDEO = 0x20
+
 os.environ.setdefault("OMRA_SOURCE_PATH", str(ROOT))
 # Real input goes through X: a silent fall-back to another video driver would only show up as
 # missing events, so ask for X11 outright and fail loudly when it is not there.
@@ -18,10 +22,30 @@ if importlib.util.find_spec("omraengine") is None and (ROOT / "build").is_dir():
     sys.path.insert(0, str(ROOT / "build"))
 
 
-@pytest.fixture(scope="session", autouse=True)
+def _engine_holds_the_display():
+    """Whether SDL, loaded by the engine in this process, still has its video (and X connection) open."""
+    # Contexts kept only by reference cycles or old tracebacks shut the engine down now.
+    gc.collect()
+    try:
+        sdl = ctypes.CDLL("libSDL2-2.0.so.0", mode=os.RTLD_NOLOAD)
+    except OSError:
+        return False
+    sdl.SDL_WasInit.restype = ctypes.c_uint32
+    return bool(sdl.SDL_WasInit(SDL_INIT_VIDEO))
+
+
+@pytest.fixture(scope="session")
 def display():
-    with virtual_display() as name:
+    with virtual_display(still_in_use=_engine_holds_the_display) as name:
         yield name
+
+
+@pytest.fixture(autouse=True)
+def _display_unless_marked(request):
+    """Every test gets the display, but those marked `no_display`: they need none, and a module of
+    them alone starts no server."""
+    if request.node.get_closest_marker("no_display") is None:
+        request.getfixturevalue("display")
 
 
 @pytest.fixture

@@ -6,6 +6,9 @@ import pytest
 
 import omraengine as oe
 
+# Pure data: no window, so no display.
+pytestmark = pytest.mark.no_display
+
 
 class Tagged(oe.TestManagedElement):
     def __init__(self, manager, tag):

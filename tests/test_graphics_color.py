@@ -5,6 +5,9 @@ import pytest
 
 import omraengine as oe
 
+# Pure data: no window, so no display.
+pytestmark = pytest.mark.no_display
+
 FORMAT = "Wrong format, please enter a RGB or RGBA hex color code (e.g. #FFFFFF or #FFFFFFFF)"
 BOUNDS = "Parameter out of bounds, please enter float values between 0 and 1 or int values between 0 and 255"
 

@@ -6,6 +6,9 @@ import pytest
 import omraengine as oe
 from omraengine import Vec2, Vec3, Vec4, iVec2, iVec3, iVec4, uVec2, uVec3, uVec4
 
+# Pure data: no window, so no display.
+pytestmark = pytest.mark.no_display
+
 ALL_CLASSES = [Vec2, Vec3, Vec4, iVec2, iVec3, iVec4, uVec2, uVec3, uVec4]
 
 

@@ -9,6 +9,9 @@ import pytest
 import pngio
 import slp_writer as w
 
+# Pure data: no window, so no display.
+pytestmark = pytest.mark.no_display
+
 PALETTE = w.load_palette(0)
 T = (0, 0, 0, 0)
 SHADOW = (0, 0, 0, 100)

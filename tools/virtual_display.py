@@ -3,54 +3,92 @@
 Used by the test runner, the pytest session and the demo command when no DISPLAY is set.
 """
 import contextlib
+import ctypes
 import os
-import shutil
+import select
+import signal
 import subprocess
 import time
 
-
-def _free_display_number(first=90, last=200):
-    for number in range(first, last):
-        if not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            return number
-    raise RuntimeError("no free X display number between :%d and :%d" % (first, last))
+_PR_SET_PDEATHSIG = 1
 
 
-def _answers(display):
-    probe = shutil.which("xdpyinfo") or shutil.which("xdotool")
-    if probe is None:
-        return os.path.exists(f"/tmp/.X11-unix/X{display[1:]}")
-    args = [probe] if probe.endswith("xdpyinfo") else [probe, "getmouselocation"]
-    env = dict(os.environ, DISPLAY=display)
-    return subprocess.run(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+def _die_with_parent():
+    # Runs in the child before Xvfb starts: the kernel sends SIGTERM to the server when the
+    # process that started it ends, which happens after that process's connections are closed.
+    ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def _read_display_number(server, read_end, timeout):
+    """The number Xvfb writes to its -displayfd pipe once it accepts connections."""
+    deadline = time.monotonic() + timeout
+    text = b""
+    while not text.endswith(b"\n"):
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            raise RuntimeError(f"Xvfb did not report a display within {timeout} s")
+        ready, _, _ = select.select([read_end], [], [], remaining)
+        if not ready:
+            continue
+        chunk = os.read(read_end, 64)
+        if not chunk:
+            server.wait()
+            raise RuntimeError(f"Xvfb exited with status {server.returncode} before reporting a display")
+        text += chunk
+    return int(text)
+
+
+class VirtualDisplay:
+    """A running Xvfb server; `name` is its DISPLAY value."""
+
+    def __init__(self, size="1280x1024x24", timeout=10.0):
+        read_end, write_end = os.pipe()
+        try:
+            # -displayfd: the server picks a free display number itself and reports it, so two
+            # sessions starting at once never race for the same number.
+            # -noreset: by default the server regenerates whenever its last client disconnects,
+            # and a connection attempted meanwhile fails.
+            self.server = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                preexec_fn=_die_with_parent)
+        finally:
+            os.close(write_end)
+        try:
+            self.name = f":{_read_display_number(self.server, read_end, timeout)}"
+        except BaseException:
+            self.stop()
+            raise
+        finally:
+            os.close(read_end)
+
+    def stop(self):
+        if self.server.poll() is not None:
+            return
+        self.server.terminate()
+        try:
+            self.server.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+            self.server.wait()
 
 
 @contextlib.contextmanager
-def virtual_display(size="1280x1024x24", timeout=10.0):
-    """Yields a DISPLAY value: the current one if set, else a fresh Xvfb stopped on exit."""
+def virtual_display(size="1280x1024x24", timeout=10.0, still_in_use=lambda: False):
+    """Yields a DISPLAY value: the current one if set, else a fresh Xvfb.
+
+    The fresh server is stopped on exit, unless `still_in_use()` says a connection of this
+    process is still open: stopping it then would end the process with an X I/O error at the
+    connection's next use (its close, at the latest). Such a server stops when this process ends.
+    """
     if os.environ.get("DISPLAY"):
         yield os.environ["DISPLAY"]
         return
-    number = _free_display_number()
-    display = f":{number}"
-    # -noreset: by default the server regenerates whenever its last client disconnects, and a
-    # connection attempted meanwhile fails (SDL then falls back to an off-screen video driver).
-    server = subprocess.Popen(["Xvfb", display, "-screen", "0", size, "-nolisten", "tcp", "-noreset"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    display = VirtualDisplay(size, timeout)
+    os.environ["DISPLAY"] = display.name
     try:
-        deadline = time.monotonic() + timeout
-        while not _answers(display):
-            if server.poll() is not None:
-                raise RuntimeError(f"Xvfb {display} exited with status {server.returncode}")
-            if time.monotonic() > deadline:
-                raise RuntimeError(f"Xvfb {display} did not answer within {timeout} s")
-            time.sleep(0.05)
-        os.environ["DISPLAY"] = display
-        yield display
+        yield display.name
     finally:
         os.environ.pop("DISPLAY", None)
-        server.terminate()
-        try:
-            server.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            server.kill()
+        if not still_in_use():
+            display.stop()
