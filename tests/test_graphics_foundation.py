@@ -151,7 +151,7 @@ class TestCameraInWindow:
         assert window.camera.getViewportSize == oe.iVec2(100, 50)
 
     def test_viewport_without_area_is_refused(self, window):
-        with pytest.raises(RuntimeError, match="^Error in FrameBufferObject::init, unable to create FBO: "):
+        with pytest.raises(ValueError, match="^Frame buffer size 0x50 is outside 1\\.\\.[0-9]+, the sides OpenGL can draw into$"):
             window.camera.getViewportSize = oe.iVec2(0, 50)
         assert window.camera.getViewportSize == SMALL
 

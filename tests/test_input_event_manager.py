@@ -69,6 +69,27 @@ class TestResize:
                                     Call(snapshot)]).run()
         assert seen == {"size": oe.iVec2(200, 150), "scene": oe.iVec2(200, 150)}
 
+    def test_resize_beyond_what_opengl_draws_into_clamps_the_scene_and_the_loop_goes_on(self, window):
+        manager, recorder = with_recorder(window)
+        seen = {}
+
+        def snapshot():
+            seen["size"] = window.windowSize
+            seen["scene"] = window.captureFrame()[0]
+            # The widest scene is the limit a script's resize is checked against.
+            with pytest.raises(ValueError) as refused:
+                window.windowSize = oe.iVec2(seen["scene"].x + 1, 10)
+            seen["limit"] = str(refused.value)
+
+        scenario = Scenario(window, recorder, [Push(resized(window_id(window), 20000, 10)), Call(lambda: None),
+                                               Call(snapshot)])
+        scenario.run()
+        assert scenario.finished
+        # The SDL window keeps a size OpenGL can draw into; the scene is as wide as OpenGL allows.
+        assert seen["size"] == SMALL
+        assert seen["scene"].y == 10 and 1 <= seen["scene"].x < 20000
+        assert seen["limit"].startswith(f"Window size {seen['scene'].x + 1}x10 is outside 1..{seen['scene'].x},")
+
     def test_resize_of_another_window_is_ignored(self, window):
         manager, recorder = with_recorder(window)
         seen = []

@@ -2,16 +2,15 @@
 #include "core/window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
-#include <SDL_image.h>
 #include <epoxy/gl.h>
 
-#include "graphics/gl_context.h"
 #include "graphics/camera.h"
 #include "graphics/frame_buffer.h"
-#include "graphics/textured_rectangle.h"
+#include "graphics/gl_context.h"
 
 namespace {
 
@@ -39,6 +38,25 @@ void createSharedGLContext(SDL_Window* sdlWindow) {
     }
 }
 
+// The scene of a window of `windowSize`: as large, within what OpenGL can draw into.
+glm::ivec2 sceneSizeFor(glm::ivec2 windowSize) { return glm::clamp(windowSize, glm::ivec2(1), glm::ivec2(FrameBufferObject::maxSide())); }
+
+// The state the window's draws rely on. The context is shared, and other windows' code (or a
+// component's) may have left it otherwise.
+void useDrawState(glm::ivec2 viewport) {
+    glViewport(0, 0, viewport.x, viewport.y);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_TEST);
+    glCullFace(GL_BACK);
+    glEnable(GL_CULL_FACE);
+}
+
+void requireFiniteNonNegative(float value, const char* what) {
+    if (!std::isfinite(value) || value < 0.0f) throw std::invalid_argument(std::string(what) + " must be a finite number, not negative");
+}
+
+const glm::vec4 wholeScreen(-1.0f, -1.0f, 2.0f, 2.0f);
+
 }  // namespace
 
 Window::Window(glm::ivec4 rect, int windowFlags) {
@@ -58,12 +76,8 @@ Window::Window(glm::ivec4 rect, int windowFlags) {
         if (!currentGLContext) createSharedGLContext(sdlWindow);
         else makeContextCurrent();
         SDL_GL_SetSwapInterval(1);
-        glDepthFunc(GL_LEQUAL);
-        glEnable(GL_DEPTH_TEST);
-        glCullFace(GL_BACK);
-        glEnable(GL_CULL_FACE);
         glLineWidth(1.0f);
-        setCamera(std::make_shared<Camera>());
+        installCamera(std::make_shared<Camera>(), sceneSizeFor(getWindowSize()));
     } catch (...) {
         SDL_DestroyWindow(sdlWindow);
         sdlWindow = nullptr;
@@ -72,15 +86,39 @@ Window::Window(glm::ivec4 rect, int windowFlags) {
 }
 
 Window::~Window() {
-    // A window whose loop never ran still owns its SDL window. Its screen rectangle goes first,
-    // while the context can still be current on that window.
+    // A window whose loop never ran still owns its SDL window: what it holds of OpenGL goes
+    // first, while the context can still be current on that window.
+    if (!sdlWindow || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Window* previouslyCurrent = SDL_GL_GetCurrentWindow();
+    releaseGLObjects();
+    SDL_DestroyWindow(sdlWindow);
+    // Dropped while another window draws (from one of its callbacks): that window keeps the context.
+    if (previouslyCurrent && previouslyCurrent != sdlWindow && currentGLContext)
+        SDL_GL_MakeCurrent(previouslyCurrent, currentGLContext);
+}
+
+void Window::releaseGLObjects() {
+    try {
+        if (currentGLContext) makeContextCurrent();
+    } catch (const std::exception&) {
+        // Names that cannot be deleted now wait until the context is current again.
+    }
     screenRectangle.reset();
-    if (sdlWindow && SDL_WasInit(SDL_INIT_VIDEO)) SDL_DestroyWindow(sdlWindow);
+    camera.reset();
+    // An element keeps its script object, and so itself, alive until it is deleted: delete every
+    // one, so that those the script does not hold go now. Those it holds go later, and their
+    // names wait meanwhile. A copy is walked: finalisers run by the deletions are script code.
+    std::vector<std::shared_ptr<Component>> owned = elements;
+    owned.insert(owned.end(), pendingElements.begin(), pendingElements.end());
+    for (const auto& component : owned)
+        if (component) component->deleteElement();
+    pendingElements.clear();
+    elements.clear();
 }
 
 // The shared context is made current on the window that is about to use it: OpenGL calls then
 // draw into this window, and never go to a window that was destroyed meanwhile.
-void Window::makeContextCurrent() {
+void Window::makeContextCurrent() const {
     if (!currentGLContext) {
         throw std::runtime_error(
             "This window has no OpenGL context: the main loop of another window ended and released it. Please create a "
@@ -101,9 +139,23 @@ void Window::close() {
 
 void Window::setCamera(std::shared_ptr<Camera> newCamera) {
     if (!newCamera) throw std::invalid_argument("Invalid Camera object");
+    requireOpen();
+    installCamera(std::move(newCamera), sceneSizeFor(getWindowSize()));
+}
+
+void Window::installCamera(std::shared_ptr<Camera> newCamera, glm::ivec2 sceneSize) {
+    makeContextCurrent();
+    // A copy shares the frame buffers: it is the camera as it was, should the rectangle fail.
+    const Camera before = *newCamera;
+    newCamera->setViewportSize(sceneSize);
+    try {
+        TexturedRectangle rectangle(newCamera->sceneFrameBuffer->getColorTexture(), wholeScreen);
+        screenRectangle = std::move(rectangle);
+    } catch (...) {
+        *newCamera = before;
+        throw;
+    }
     camera = std::move(newCamera);
-    camera->setViewportSize(getWindowSize());
-    rebuildScreenRectangle();
 }
 
 glm::ivec2 Window::getWindowSize() const {
@@ -115,9 +167,21 @@ glm::ivec2 Window::getWindowSize() const {
 
 void Window::setWindowSize(glm::ivec2 size) {
     requireOpen();
+    makeContextCurrent();
+    FrameBufferObject::requireDrawableSize(size, "Window");
+    installCamera(camera, size);
+    // Last: it cannot fail, and an SDL window larger than OpenGL can draw into would fail the
+    // next buffer swap.
     SDL_SetWindowSize(sdlWindow, size.x, size.y);
-    camera->setViewportSize(size);
-    rebuildScreenRectangle();
+}
+
+void Window::followWindowResize(glm::ivec2 size) {
+    requireOpen();
+    const glm::ivec2 sceneSize = sceneSizeFor(size);
+    installCamera(camera, sceneSize);
+    // A size the window already has changes nothing; one that came in an event pushed by a
+    // script is taken by the SDL window too, when OpenGL can draw into all of it.
+    if (sceneSize == size) SDL_SetWindowSize(sdlWindow, size.x, size.y);
 }
 
 SDL_Window* Window::getSDLWindow() const {
@@ -125,8 +189,19 @@ SDL_Window* Window::getSDLWindow() const {
     return sdlWindow;
 }
 
-void Window::rebuildScreenRectangle() {
-    screenRectangle = TexturedRectangle(camera->sceneFrameBuffer->getColorTexture(), glm::vec4(-1.0f, -1.0f, 2.0f, 2.0f));
+void Window::setSimulationStepTime(int ms) {
+    if (ms <= 0) throw std::invalid_argument("The simulation step time must be a positive number of milliseconds");
+    simulationStepTime = ms;
+}
+
+void Window::setSimulationSpeedFactor(float factor) {
+    requireFiniteNonNegative(factor, "The simulation speed factor");
+    simulationSpeedFactor = factor;
+}
+
+void Window::setMinFPSForAcceleratedSim(float fps) {
+    requireFiniteNonNegative(fps, "The minimum frame rate for accelerated simulation");
+    minFPSForAcceleratedSim = fps;
 }
 
 void Window::run(int nbSteps) {
@@ -143,7 +218,9 @@ void Window::run(int nbSteps) {
             const Uint32 now = SDL_GetTicks();
             frameTime = static_cast<int>(now - lastTicks);
             const float speedAtFrameStart = simulationSpeedFactor;
-            if (!paused) timeToSimulate += static_cast<float>(frameTime) * simulationSpeedFactor;
+            if (!paused) timeToSimulate += static_cast<double>(frameTime) * simulationSpeedFactor;
+            // Time owed beyond the steps one frame may run is dropped rather than carried over.
+            timeToSimulate = std::min(timeToSimulate, static_cast<double>(maxStepsPerFrame) * simulationStepTime);
             lastTicks = SDL_GetTicks();
             simulate(nbSteps, lastTicks, speedAtFrameStart);
             renderFrame();
@@ -156,10 +233,11 @@ void Window::run(int nbSteps) {
 }
 
 void Window::simulate(int& nbSteps, Uint32 lastTicks, float speedAtFrameStart) {
-    const int stepsThisFrame = static_cast<int>(timeToSimulate / static_cast<float>(simulationStepTime));
+    const int stepsThisFrame =
+        static_cast<int>(std::clamp(std::floor(timeToSimulate / simulationStepTime), 0.0, static_cast<double>(maxStepsPerFrame)));
     for (int i = 0; i < stepsThisFrame; ++i) {
         simulationTime += simulationStepTime;
-        timeToSimulate -= static_cast<float>(simulationStepTime);
+        timeToSimulate -= simulationStepTime;
         for (auto& component : getElements()) component->updateSimulation(simulationStepTime);
         if (nbSteps != -1 && --nbSteps == 0) return;
 
@@ -169,7 +247,7 @@ void Window::simulate(int& nbSteps, Uint32 lastTicks, float speedAtFrameStart) {
         const bool tooSlow = minFPSForAcceleratedSim > 0.0f &&
                              static_cast<float>(elapsed + lastRenderTime) > 1000.0f / minFPSForAcceleratedSim;
         if (tooSlow || simulationSpeedFactor != speedAtFrameStart) {
-            timeToSimulate -= static_cast<float>(stepsThisFrame - i - 1) * static_cast<float>(simulationStepTime);
+            timeToSimulate -= static_cast<double>(stepsThisFrame - i - 1) * simulationStepTime;
             return;
         }
     }
@@ -183,13 +261,20 @@ void Window::renderFrame() {
     for (auto& component : getElements()) component->update(frameTime, frameCamera.get());
 
     auto components = getElements();
+    // Another window may have drawn since this one's last frame (the context is shared), or made
+    // the context current on itself.
+    makeContextCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, frameCamera->sceneFrameBuffer->getId());
     rendering = true;
+    useDrawState(frameCamera->getViewportSize());
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (auto& component : components) component->render(frameCamera.get());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     rendering = false;
 
+    glm::ivec2 drawable;
+    SDL_GL_GetDrawableSize(sdlWindow, &drawable.x, &drawable.y);
+    useDrawState(drawable);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     screenRectangle->render();
     SDL_GL_SwapWindow(sdlWindow);
@@ -212,34 +297,11 @@ void Window::endLoop() {
     sdlWindow = nullptr;
 }
 
-// Draws what the screen shows (the scene texture through the screen rectangle) again, into an
-// off-screen target, so a capture sees exactly what the window displays and costs nothing on
-// frames where nobody asks.
+// Draws what the screen shows again, off-screen: a capture sees exactly what the window
+// displays and costs nothing on frames where nobody asks.
 FrameCapture Window::readScreen() const {
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    FrameCapture capture;
-    capture.size = camera->sceneFrameBuffer->getSize();
-    FrameBufferObject target(capture.size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
-    glBindFramebuffer(GL_FRAMEBUFFER, target.getId());
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    screenRectangle->render();
-
-    const std::size_t rowBytes = static_cast<std::size_t>(capture.size.x) * 4;
-    std::vector<std::uint8_t> bottomUp(rowBytes * static_cast<std::size_t>(capture.size.y));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, capture.size.x, capture.size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-
-    // OpenGL rows run bottom to top; captures run top to bottom like image files.
-    capture.pixels.resize(bottomUp.size());
-    for (int row = 0; row < capture.size.y; ++row) {
-        std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>(rowBytes) * (capture.size.y - 1 - row), rowBytes,
-                    capture.pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes) * row);
-    }
-    // A window shows no transparency: whatever alpha the scene left, the screen is opaque.
-    for (std::size_t alpha = 3; alpha < capture.pixels.size(); alpha += 4) capture.pixels[alpha] = 255;
-    return capture;
+    makeContextCurrent();
+    return captureRectangle(*screenRectangle, camera->getViewportSize());
 }
 
 FrameCapture Window::captureFrame() const {
@@ -248,12 +310,4 @@ FrameCapture Window::captureFrame() const {
     throw std::runtime_error("No frame to capture: this window has not rendered a frame yet");
 }
 
-void Window::saveScreenshot(const std::string& path) const {
-    FrameCapture frame = captureFrame();
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(frame.pixels.data(), frame.size.x, frame.size.y, 32,
-                                                              frame.size.x * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) throw std::runtime_error(std::string("Unable to save screenshot: ") + SDL_GetError());
-    const int status = IMG_SavePNG(surface, path.c_str());
-    SDL_FreeSurface(surface);
-    if (status != 0) throw std::runtime_error("Unable to save screenshot to " + path + ": " + SDL_GetError());
-}
+void Window::saveScreenshot(const std::string& path) const { savePng(captureFrame(), path); }

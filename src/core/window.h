@@ -14,19 +14,17 @@
 
 #include "core/component.h"
 #include "core/manager.h"
+#include "graphics/frame_capture.h"
 #include "graphics/textured_rectangle.h"
 
 class Camera;
 
-// RGBA pixels of one rendered frame, rows from top to bottom.
-struct FrameCapture {
-    glm::ivec2 size{0, 0};
-    std::vector<std::uint8_t> pixels;
-};
-
 class Window : public Manager<Component> {
 public:
     static constexpr int undefinedPosition = SDL_WINDOWPOS_UNDEFINED;
+    // At most this many simulation steps run in one frame; time owed beyond them is dropped, so
+    // that no speed factor can make a frame endless or the owed time overflow.
+    static constexpr int maxStepsPerFrame = 1000;
 
     explicit Window(glm::ivec4 windowScreenRect = glm::ivec4(undefinedPosition, undefinedPosition, -1, -1),
                     int windowFlags = 0);
@@ -35,10 +33,17 @@ public:
     void run(int nbSteps = -1);
     void close();
 
+    // Every setter checks and builds first and commits last: when it throws, nothing changed.
+    // Installs the camera, with frame buffers of the scene's size.
     void setCamera(std::shared_ptr<Camera> newCamera);
     std::shared_ptr<Camera> getCamera() const { return camera; }
     glm::ivec2 getWindowSize() const;
+    // Resizes the SDL window and the scene: std::invalid_argument for a size OpenGL cannot draw into.
     void setWindowSize(glm::ivec2 size);
+    // Follows a resize made outside the engine (by the user or the window manager): the scene
+    // takes the new size, clamped to what OpenGL can draw into, so a window larger than that
+    // still runs, its scene stretched.
+    void followWindowResize(glm::ivec2 size);
     SDL_Window* getSDLWindow() const;
     bool isClosed() const { return sdlWindow == nullptr; }
 
@@ -47,27 +52,43 @@ public:
     FrameCapture captureFrame() const;
     void saveScreenshot(const std::string& path) const;
 
+    int getSimulationStepTime() const { return simulationStepTime; }
+    // A positive number of milliseconds: the loop divides the owed time by it.
+    void setSimulationStepTime(int ms);
+    float getSimulationSpeedFactor() const { return simulationSpeedFactor; }
+    // Finite and not negative (0 stops simulated time like a pause).
+    void setSimulationSpeedFactor(float factor);
+    float getMinFPSForAcceleratedSim() const { return minFPSForAcceleratedSim; }
+    // Finite and not negative; 0 turns the frame-rate floor off.
+    void setMinFPSForAcceleratedSim(float fps);
+
     bool running = false;
     bool closeRequested = false;
     int frameTime = 0;
-    int simulationStepTime = 16;
-    int simulationTime = 0;
-    float simulationSpeedFactor = 1.0f;
+    // 64-bit: a 32-bit sum of steps wraps after 24 days of simulated time.
+    std::int64_t simulationTime = 0;
     int lastRenderTime = 0;
-    float minFPSForAcceleratedSim = 30.0f;
     bool paused = false;
-    float timeToSimulate = 0.0f;
+    // Simulated milliseconds owed, at most maxStepsPerFrame steps.
+    double timeToSimulate = 0.0;
 
 private:
     // Runs the simulation steps owed in one frame, counting `nbSteps` down when it is not -1.
     void simulate(int& nbSteps, Uint32 lastTicks, float speedAtFrameStart);
     void renderFrame();
-    void rebuildScreenRectangle();
+    // Builds the camera's frame buffers at sceneSize and the rectangle that shows them, then
+    // installs both; on an error the window and the camera are as they were.
+    void installCamera(std::shared_ptr<Camera> newCamera, glm::ivec2 sceneSize);
+    // Releases the OpenGL objects the window owns while its context can still be current on it.
+    void releaseGLObjects();
     void endLoop();
     void requireOpen() const;
-    void makeContextCurrent();
+    void makeContextCurrent() const;
     FrameCapture readScreen() const;
 
+    int simulationStepTime = 16;
+    float simulationSpeedFactor = 1.0f;
+    float minFPSForAcceleratedSim = 30.0f;
     std::shared_ptr<Camera> camera;
     std::optional<TexturedRectangle> screenRectangle;
     SDL_Window* sdlWindow = nullptr;

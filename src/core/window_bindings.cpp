@@ -1,6 +1,5 @@
 // Script class Window_.
 #include <cstdint>
-#include <stdexcept>
 
 #include <pybind11/stl.h>
 
@@ -17,6 +16,7 @@ void registerWindow(py::module_& m) {
              py::arg("windowSize"), py::arg("windowFlags") = 0)
         .def(py::init<glm::ivec4, int>(), py::arg("windowScreenRect") = glm::ivec4(undefined, undefined, -1, -1),
              py::arg("windowFlags") = 0)
+        .def_readonly_static("maxStepsPerFrame", &Window::maxStepsPerFrame)
         .def("run", &Window::run, py::arg("nbSteps") = -1)
         .def("close", &Window::close)
         .def_property("windowSize", &Window::getWindowSize, &Window::setWindowSize)
@@ -25,16 +25,10 @@ void registerWindow(py::module_& m) {
         .def("getSDLWindow", [](const Window& w) { return reinterpret_cast<std::uintptr_t>(w.getSDLWindow()); })
         .def_readonly("frameTime", &Window::frameTime)
         .def_property_readonly("absoluteTime", [](const Window&) { return static_cast<int>(SDL_GetTicks()); })
-        .def_property(
-            "simulationStepTime", [](const Window& w) { return w.simulationStepTime; },
-            [](Window& w, int ms) {
-                // The loop divides the owed time by the step length.
-                if (ms <= 0) throw std::invalid_argument("The simulation step time must be a positive number of milliseconds");
-                w.simulationStepTime = ms;
-            })
+        .def_property("simulationStepTime", &Window::getSimulationStepTime, &Window::setSimulationStepTime)
         .def_readonly("simulationTime", &Window::simulationTime)
-        .def_readwrite("simulationSpeedFactor", &Window::simulationSpeedFactor)
-        .def_readwrite("minFPSForAcceleratedSim", &Window::minFPSForAcceleratedSim)
+        .def_property("simulationSpeedFactor", &Window::getSimulationSpeedFactor, &Window::setSimulationSpeedFactor)
+        .def_property("minFPSForAcceleratedSim", &Window::getMinFPSForAcceleratedSim, &Window::setMinFPSForAcceleratedSim)
         .def_readwrite("paused", &Window::paused)
         .def("captureFrame", [](const Window& w) {
             FrameCapture frame = w.captureFrame();

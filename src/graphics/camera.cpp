@@ -37,7 +37,8 @@ void Camera::setViewportSize(glm::ivec2 size) {
         depthFrameBuffer = std::move(depth);
         depthRectangle = std::move(rectangle);
     }
-    glViewport(0, 0, size.x, size.y);
+    // No glViewport here: the viewport belongs to the shared context, so whoever draws into these
+    // frame buffers sets it then.
     // A complete frame buffer has a positive size, so the division is safe.
     aspectRatio = static_cast<float>(size.x) / static_cast<float>(size.y);
     projectionMatrix = glm::perspectiveRH_NO(glm::radians(fov), aspectRatio, nearPlane, farPlane);
@@ -82,7 +83,10 @@ glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
     pixel = glm::clamp(pixel, glm::ivec2(0), size - 1);
     Program& program = depthToColorProgram();
 
+    GLint previousViewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, previousViewport);
     glBindFramebuffer(GL_FRAMEBUFFER, depthFrameBuffer->getId());
+    glViewport(0, 0, size.x, size.y);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // Blending would mix the encoded bytes with the cleared colour.
     const GLboolean blending = glIsEnabled(GL_BLEND);
@@ -93,6 +97,7 @@ glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(pixel.x, size.y - 1 - pixel.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
 
     // The alpha byte carries the most significant bits (see depthToColor.frag).
     const float depth = rgba[3] / 255.0f + rgba[2] / 255.0f * std::ldexp(1.0f, -8) + rgba[1] / 255.0f * std::ldexp(1.0f, -16) +

@@ -23,8 +23,10 @@ public:
     // Advances the interpolation by msElapsed and rebuilds viewMatrix and viewProjectionMatrix.
     virtual void update(int msElapsed);
 
-    // (Re)creates the frame buffers when the size changed, then sets the OpenGL viewport and the
-    // projection and calls update(0).
+    // (Re)creates the frame buffers when the size changed (std::invalid_argument for a size
+    // OpenGL cannot draw into, leaving the camera as it was), then sets the projection and calls
+    // update(0). The OpenGL viewport is left alone: it is shared by every window, which set it
+    // whenever they draw.
     void setViewportSize(glm::ivec2 size);
     // The scene frame buffer's size; std::runtime_error before the first setViewportSize.
     glm::ivec2 getViewportSize() const;

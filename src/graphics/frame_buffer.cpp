@@ -1,11 +1,30 @@
 // Building complete frame buffers with colour and depth textures.
 #include "graphics/frame_buffer.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
+int FrameBufferObject::maxSide() {
+    GLint textureSide = 0, renderBufferSide = 0;
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSide);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderBufferSide);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    return std::min({textureSide, renderBufferSide, viewport[0], viewport[1]});
+}
+
+void FrameBufferObject::requireDrawableSize(glm::ivec2 size, const char* what) {
+    const int limit = maxSide();
+    if (size.x < 1 || size.y < 1 || size.x > limit || size.y > limit)
+        throw std::invalid_argument(std::string(what) + " size " + std::to_string(size.x) + "x" + std::to_string(size.y) +
+                                    " is outside 1.." + std::to_string(limit) + ", the sides OpenGL can draw into");
+}
+
+// The size is checked before any texture gets storage: OpenGL would only record an error.
 FrameBufferObject::FrameBufferObject(glm::ivec2 size, GLint internalFormat, GLenum format, GLenum type)
-    : size(size), colorTexture(std::make_shared<Texture>()), depthTexture(std::make_shared<Texture>()) {
+    : size((requireDrawableSize(size, "Frame buffer"), size)), colorTexture(std::make_shared<Texture>()),
+      depthTexture(std::make_shared<Texture>()) {
     glBindTexture(GL_TEXTURE_2D, colorTexture->getId());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

@@ -56,7 +56,7 @@ void EventManager::handleOwnEvent(const std::shared_ptr<Window>& window, const S
         // Only this window's own resizes: the queue may still hold events of windows already gone.
         if (event.window.event == SDL_WINDOWEVENT_RESIZED && window && !window->isClosed() &&
             event.window.windowID == SDL_GetWindowID(window->getSDLWindow())) {
-            window->setWindowSize(glm::ivec2(event.window.data1, event.window.data2));
+            window->followWindowResize(glm::ivec2(event.window.data1, event.window.data2));
         }
         break;
     case SDL_MOUSEBUTTONDOWN:

@@ -123,10 +123,34 @@ TEST_F(CameraTest, ViewportSizeMakesFrameBuffersProjectionAndPose) {
     EXPECT_EQ(camera.depthRectangle->texture, camera.sceneFrameBuffer->getDepthTexture());
     EXPECT_FLOAT_EQ(camera.aspectRatio, 1.3333334f);
     expectNear(camera.currentPosition, {3, 4, 5});
+}
+
+TEST_F(CameraTest, ViewportSizeLeavesTheSharedViewportToWhoeverDraws) {
+    glViewport(0, 0, 10, 20);
+    Camera camera;
+    camera.setViewportSize({64, 48});
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[2], 800);
-    EXPECT_EQ(viewport[3], 600);
+    EXPECT_EQ(viewport[2], 10);
+    EXPECT_EQ(viewport[3], 20);
+}
+
+TEST_F(CameraTest, SizeOpenGLCannotDrawIntoIsRefusedAndTheCameraKeepsItsFrameBuffers) {
+    Camera camera;
+    camera.setViewportSize({64, 48});
+    const auto scene = camera.sceneFrameBuffer;
+    const int limit = FrameBufferObject::maxSide();
+    for (glm::ivec2 size : {glm::ivec2(limit + 1, 10), glm::ivec2(10, 60000), glm::ivec2(0, 10), glm::ivec2(-3, 10)}) {
+        try {
+            camera.setViewportSize(size);
+            ADD_FAILURE() << "accepted " << size.x << "x" << size.y;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(error.what(), "Frame buffer size " + std::to_string(size.x) + "x" + std::to_string(size.y) +
+                                        " is outside 1.." + std::to_string(limit) + ", the sides OpenGL can draw into");
+        }
+        EXPECT_EQ(camera.sceneFrameBuffer, scene);
+        EXPECT_FLOAT_EQ(camera.aspectRatio, 64.0f / 48.0f);
+    }
 }
 
 TEST_F(CameraTest, SameSizeKeepsTheFrameBuffersAndANewSizeReplacesThem) {
@@ -179,7 +203,7 @@ TEST_F(CameraTest, FailedViewportChangeLeavesTheCameraAsItWas) {
     Camera camera;
     camera.setViewportSize({16, 16});
     const auto scene = camera.sceneFrameBuffer;
-    EXPECT_THROW(camera.setViewportSize({0, 16}), std::runtime_error);
+    EXPECT_THROW(camera.setViewportSize({0, 16}), std::invalid_argument);
     while (glGetError() != GL_NO_ERROR) {}
     EXPECT_EQ(camera.sceneFrameBuffer, scene);
     EXPECT_FLOAT_EQ(camera.aspectRatio, 1.0f);
@@ -256,6 +280,9 @@ protected:
         glEnableVertexAttribArray(0);
 
         glBindFramebuffer(GL_FRAMEBUFFER, camera.sceneFrameBuffer->getId());
+        // Whoever draws sets the viewport: the camera leaves the shared one alone.
+        const glm::ivec2 size = camera.getViewportSize();
+        glViewport(0, 0, size.x, size.y);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);

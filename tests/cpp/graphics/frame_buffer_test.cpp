@@ -90,10 +90,26 @@ TEST_F(FrameBufferTest, IncompleteFrameBufferNamesItsStatus) {
     // A depth format is not colour-renderable.
     EXPECT_EQ(creationError({8, 8}, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT),
               "Error in FrameBufferObject::init, unable to create FBO: GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT");
-    glGetError();  // the rejected colour format may leave an error behind
-    EXPECT_EQ(creationError({0, 8}, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE),
-              "Error in FrameBufferObject::init, unable to create FBO: GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT");
     while (glGetError() != GL_NO_ERROR) {}
+}
+
+TEST_F(FrameBufferTest, SizeOpenGLCannotDrawIntoIsRefusedBeforeAnyStorage) {
+    const int limit = FrameBufferObject::maxSide();
+    GLint textureSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSide);
+    EXPECT_GT(limit, 0);
+    EXPECT_LE(limit, textureSide);
+    for (glm::ivec2 size : {glm::ivec2(0, 8), glm::ivec2(8, -1), glm::ivec2(limit + 1, 8), glm::ivec2(8, 60000)}) {
+        try {
+            FrameBufferObject frameBuffer(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
+            ADD_FAILURE() << "created at " << size.x << "x" << size.y;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(error.what(), "Frame buffer size " + std::to_string(size.x) + "x" + std::to_string(size.y) +
+                                        " is outside 1.." + std::to_string(limit) + ", the sides OpenGL can draw into");
+        }
+        // Refused before OpenGL saw the size: no error recorded.
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 }
 
 TEST_F(FrameBufferTest, RefusedWithoutContext) {
