@@ -9,7 +9,8 @@ import pytest
 
 import omraengine as oe
 from input_driver import (MOUSEBUTTONDOWN, MOUSEBUTTONUP, Pointer, Push, Recorder, Scenario, WaitFor, button,
-                          engine_events, event_type, motion, press, release)
+                          engine_events, event_type, motion, press, push, release)
+from support import run_frames
 
 P = (100, 100)
 LONG = 10000  # a timeout no scenario reaches, so that no long click starts by accident
@@ -118,3 +119,66 @@ class TestConsumedEvents:
         events = run_scenario(window, press(*P) + [moved(150, 100)] + release(),
                               consume=consume_first(MOUSEBUTTONDOWN))
         assert engine_events(events) == []
+
+
+class FrameRecorder(Recorder):
+    """Records, beside each event, the frame in which it was offered."""
+
+    def __init__(self, manager):
+        super().__init__(manager)
+        self.frames = []
+        self.scenario = None
+
+    def handleEvent_(self, window, event):
+        self.frames.append(self.scenario.frames)
+        return super().handleEvent_(window, event)
+
+
+def frames_of_delivery(window, steps):
+    manager = window.create(oe.EventManager)
+    manager.longClickTimeout = LONG
+    recorder = manager.create(FrameRecorder)
+    scenario = recorder.scenario = Scenario(window, recorder, steps)
+    scenario.run()
+    return [(frame, event_type(data)) for frame, data in zip(recorder.frames, recorder.events)]
+
+
+class TestFrameOfDelivery:
+    @pytest.mark.parametrize("steps, cause, gesture", [
+        ([pushed(MOUSEBUTTONDOWN, *P), pushed(MOUSEBUTTONUP, *P)], MOUSEBUTTONUP, oe.EVENT_CLICK),
+        (press(*P) + [moved(150, 100)] + release(), 0x400, oe.EVENT_DRAG_BEGIN),
+        (press(*P) + [moved(150, 100)] + release(), MOUSEBUTTONUP, oe.EVENT_DRAG_END),
+    ], ids=["click", "drag begin", "drag end"])
+    def test_a_gesture_reaches_listeners_in_the_frame_of_its_cause(self, window, steps, cause, gesture):
+        delivered = frames_of_delivery(window, steps)
+        gesture_frame = next(frame for frame, type_ in delivered if type_ == gesture)
+        cause_frames = [frame for frame, type_ in delivered if type_ == cause]
+        assert gesture_frame in cause_frames, delivered
+
+    def test_a_listener_pushing_an_event_for_every_event_cannot_spin_the_frame(self, window):
+        manager = window.create(oe.EventManager)
+        seen_per_frame = {}
+
+        class Echo(Recorder):
+            def handleEvent_(self, window_arg, event):
+                seen_per_frame[frames[0]] = seen_per_frame.get(frames[0], 0) + 1
+                # An engine event type: the same-frame drain takes those.
+                echo = bytearray(memoryview(event))
+                echo[0:4] = struct.pack("<I", oe.EVENT_CLICK)
+                push(bytes(echo))
+                return False
+
+        manager.create(Echo)
+        frames = [0]
+
+        def each_frame(frame):
+            frames[0] = frame + 1
+            if frame == 1:
+                push(button(MOUSEBUTTONDOWN, *P))
+                push(button(MOUSEBUTTONUP, *P))
+
+        run_frames(window, 6, each_frame)
+        # Every frame ended; each echo waits for the next frame, so the chain stays level instead
+        # of running away within one frame.
+        counts = [seen_per_frame[frame] for frame in sorted(seen_per_frame)]
+        assert len(counts) == 6 and counts[-1] == counts[-2] == counts[-3], counts

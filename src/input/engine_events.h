@@ -11,3 +11,7 @@ extern const Uint32 EVENT_LONG_CLICK_END;
 extern const Uint32 EVENT_DRAG_BEGIN;
 extern const Uint32 EVENT_DRAG_MOTION;
 extern const Uint32 EVENT_DRAG_END;
+
+// The engine event types are consecutive: [firstEngineEvent(), lastEngineEvent()].
+inline Uint32 firstEngineEvent() { return EVENT_CLICK; }
+inline Uint32 lastEngineEvent() { return EVENT_DRAG_END; }

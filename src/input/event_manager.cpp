@@ -1,6 +1,5 @@
 // The event manager's frame poll, dispatch order and gesture recognition. Gesture events are
-// pushed back into SDL's queue; SDL ends each poll loop at a marker, so they reach the listeners
-// in the next frame's poll.
+// pushed back into SDL's queue, and taken out again in the same frame.
 #include "input/event_manager.h"
 
 #include <cmath>
@@ -13,9 +12,25 @@ EventManager::EventManager(std::shared_ptr<Window> window)
     : Component(std::move(window)), pressTicks(SDL_GetTicks()) {}
 
 void EventManager::update(int, Camera*) {
+    pushedThisFrame = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(getWindow(), event);
     startLongClickIfHeld();
+    deliverPushedGestures();
+}
+
+// SDL ends each poll loop at a marker it queues when the loop starts, so what was pushed during
+// the loop waits behind it for the next frame. The gestures the engine pushed are taken out now,
+// so that listeners see a release and the click it makes in one frame. Only engine event types
+// are taken (a script's own pushed events keep their place in the queue), and at most as many
+// as the engine pushed this frame: a listener that pushes an event for every event it gets
+// cannot make the frame endless.
+void EventManager::deliverPushedGestures() {
+    SDL_Event event;
+    for (int budget = pushedThisFrame; budget > 0; --budget) {
+        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, firstEngineEvent(), lastEngineEvent()) != 1) return;
+        handleEvent(getWindow(), event);
+    }
 }
 
 void EventManager::handleEvent(std::shared_ptr<Window> window, SDL_Event& event) {
@@ -135,7 +150,7 @@ long long EventManager::msSincePress() const { return static_cast<long long>(SDL
 
 void EventManager::pushAs(Uint32 type, SDL_Event event) {
     event.type = type;
-    SDL_PushEvent(&event);
+    if (SDL_PushEvent(&event) == 1) ++pushedThisFrame;
 }
 
 bool EventManager::leftButtonHeld() { return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0; }

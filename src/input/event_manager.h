@@ -40,6 +40,9 @@ private:
     // Dear ImGui sees every event before the listeners and may capture it. Returns whether it
     // did, in which case neither the listeners nor the gesture recognition see the event.
     bool offerToUserInterface(const SDL_Event& event);
+
+    // Engine events pushed during the current frame's update.
+    int pushedThisFrame = 0;
     // Offers the event to the active listeners, newest first; returns whether one handled it.
     bool offerToListeners(const std::shared_ptr<Window>& window, SDL_Event& event);
     void handleOwnEvent(const std::shared_ptr<Window>& window, const SDL_Event& event, bool consumed);
@@ -50,7 +53,9 @@ private:
     bool pressRecorded() const;
     // Milliseconds since the last recorded press, as a signed value to compare with the timeout.
     long long msSincePress() const;
-    // Pushes a copy of `event` whose type is replaced by `type`.
-    static void pushAs(Uint32 type, SDL_Event event);
+    // Pushes a copy of `event` whose type is replaced by `type`, counting it for this frame.
+    void pushAs(Uint32 type, SDL_Event event);
+    // Hands the engine events pushed during this frame's poll to the listeners at once.
+    void deliverPushedGestures();
     static bool leftButtonHeld();
 };
