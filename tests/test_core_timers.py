@@ -1,4 +1,7 @@
 """Timers on simulation time and on real time."""
+import os
+import subprocess
+import sys
 import time
 
 import pytest
@@ -129,3 +132,31 @@ class TestAbsoluteTimers:
         timers.addAbsoluteTimer(lambda: fired.append(1), 0, True)
         run_frames(window, 4)
         assert len(fired) == 4
+
+
+# A tick rate just under 2^31 ms, whose due time overflows a 32-bit sum once the clock it is
+# added to has passed 128 ms. Run in a child process: a wrapped due time made the catch-up loop
+# spin for ever with the interpreter lock held.
+LONGEST_RATE_SCRIPT = """
+import time
+import omraengine as oe
+context = oe.Context()
+window = oe.Window_(oe.iVec2(64, 64))
+window.minFPSForAcceleratedSim = 0
+timers = window.create(oe.TimerManager)
+fired = []
+while oe.Clock.getAbsoluteTime() <= 128:
+    time.sleep(0.01)
+timers.addTimer(lambda: timers.{add}(lambda: fired.append(1), 2147483.5, {loop}), 0.15, False)
+window.run(20)
+print(window.simulationTime, fired)
+"""
+
+
+@pytest.mark.parametrize("add", ["addTimer", "addAbsoluteTimer"])
+@pytest.mark.parametrize("loop", [False, True])
+def test_longest_tick_rate_is_not_due_and_does_not_hang_the_loop(add, loop):
+    done = subprocess.run([sys.executable, "-c", LONGEST_RATE_SCRIPT.format(add=add, loop=loop)],
+                          capture_output=True, text=True, timeout=60, env=dict(os.environ))
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split("\n")[-2] == "320 []"
