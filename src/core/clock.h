@@ -21,8 +21,9 @@ public:
     bool isStillRunning() const;
 
 private:
-    int elapsedSinceStart() const;
+    std::int64_t elapsedSinceStart() const;
+    std::int64_t remainingSinceStart() const;
 
     int totalTime = 0;
-    std::uint32_t startTicks = 0;
+    std::uint64_t startTicks = 0;
 };
