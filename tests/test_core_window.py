@@ -160,21 +160,33 @@ class TestLoop:
         window.run()
         assert caught == ["Cannot call Window::run while the window is already running. Try using a Timer instead"]
 
-    def test_speed_change_during_steps_drops_the_rest_of_the_frame(self, window):
+    @pytest.mark.parametrize("new_speed", [1.5, 0.5])
+    def test_speed_change_during_steps_drops_the_rest_of_the_frame(self, window, new_speed):
         window.minFPSForAcceleratedSim = 0
-        steps_in_frame = []
+        frame_times = []  # of each frame, as its components' update sees it
+        steps_by_frame = {}
         timers = window.create(oe.TimerManager)
 
         def step():
-            steps_in_frame.append(window.simulationTime)
-            if window.simulationTime == 16:
-                window.simulationSpeedFactor = 1.5
+            frame = len(frame_times)
+            steps_by_frame[frame] = steps_by_frame.get(frame, 0) + 1
+            if frame == 1 and steps_by_frame[1] == 1:
+                window.simulationSpeedFactor = new_speed
+
+        def next_frame():
+            frame_times.append(window.frameTime)
+            if len(frame_times) == 1:
+                time.sleep(0.1)
 
         timers.addTimer(step, 0, True)
-        timers.addAbsoluteTimer(lambda: time.sleep(0.1), 0, False)
-        window.run(20)
-        # The slow first frame owes several steps; the speed change in the first step ends them.
-        assert steps_in_frame[0] == 16
+        timers.addAbsoluteTimer(next_frame, 0, True)
+        window.run(12)
+        # The sleep made the second frame owe at least six steps; the change in its first step
+        # ended them there.
+        assert frame_times[1] >= 100
+        assert steps_by_frame[1] == 1
+        # Dropped, not deferred: the third frame owes only its own time and a remainder.
+        assert steps_by_frame.get(2, 0) <= frame_times[2] * new_speed / 16 + 1
 
     def test_slow_steps_are_dropped_under_the_frame_rate_floor(self, window):
         window.simulationSpeedFactor = 4.0
