@@ -47,10 +47,13 @@ class TestChrono:
 
     def test_reset_restarts_with_the_new_duration(self, context):
         chrono = oe.Chrono(0)
+        start = oe.Clock.getAbsoluteTime()
         chrono.reset(200000)
+        remaining = chrono.getRemainingTime()
+        spent = oe.Clock.getAbsoluteTime() - start
         assert chrono.getTotalTime() == 200000
         assert chrono.isStillRunning()
-        assert chrono.getRemainingTime() > 199000
+        assert 200000 - spent <= remaining <= 200000
 
     def test_clock_is_not_constructible_and_counts_up(self, context):
         with pytest.raises(TypeError):

@@ -100,20 +100,33 @@ class TestSimulationTimers:
 
 
 class TestAbsoluteTimers:
-    def test_catch_up_after_a_stall_then_due_at_the_next_period(self, window, timers):
-        fired = []
-        stalled = []
+    def test_catch_up_after_a_stall_fires_each_ended_period_once(self, window, timers):
+        now = oe.Clock.getAbsoluteTime
+        starts, ends, fired = [], [], []  # ticks at the start and end of each frame's timer walk
 
-        def stall():
-            stalled.append(oe.Clock.getAbsoluteTime())
-            time.sleep(0.35)
+        def frame_start():
+            starts.append(now())
+            if len(starts) == 4:
+                window.close()
 
-        timers.addAbsoluteTimer(lambda: fired.append(oe.Clock.getAbsoluteTime()), 0.1, True)
-        timers.addAbsoluteTimer(stall, 0, False)
-        run_frames(window, 3, lambda i: time.sleep(0.005))
-        assert len(fired) in (3, 4)
-        # All of them fired in one burst, in the frame after the stall.
-        assert fired[-1] - fired[0] < 50
+        timers.addAbsoluteTimer(frame_start, 0, True)
+        timers.addAbsoluteTimer(lambda: time.sleep(0.35), 0, False)
+        timers.addAbsoluteTimer(lambda: ends.append(now()), 0, True)
+        before = now()
+        timers.addAbsoluteTimer(lambda: fired.append(len(starts) - 1), 0.1, True)
+        after = now()
+        window.run()
+
+        per_frame = [fired.count(frame) for frame in range(4)]
+        # The whole stall is caught up in one burst in the frame after it.
+        assert per_frame[1] >= 3
+        # However long each frame took, the timer fired once for each period ended by the
+        # frame's time, which lies between the end of the previous frame's walk and the start
+        # of its own; its first due time lies 100 ms after it was added.
+        for frame in range(1, 4):
+            periods_surely_ended = max(0, (ends[frame - 1] - after - 100) // 100)
+            periods_possibly_ended = max(0, (starts[frame] - before - 100) // 100 + 1)
+            assert periods_surely_ended <= sum(per_frame[:frame + 1]) <= periods_possibly_ended
 
     def test_cancel_inside_a_burst_stops_it(self, window, timers):
         fired = []
