@@ -2,6 +2,7 @@
 // back into the same pixels, each frame at its place in the sheet and nothing outside it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -93,7 +94,10 @@ protected:
     }
     void TearDown() override { slpPalettes() = saved; }
 
+    // The harness names the repository root; __FILE__ alone may be relative to the build
+    // directory (compiler caches rewrite it), which the runner does not start in.
     static std::string toolsDir() {
+        if (const char* root = std::getenv("OMRA_SOURCE_PATH")) return (std::filesystem::path(root) / "tools").string();
         return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "tools").lexically_normal().string();
     }
 
