@@ -1,4 +1,6 @@
 """Clock, Chrono and Delegate."""
+import re
+
 import pytest
 
 import omraengine as oe
@@ -56,7 +58,7 @@ class TestChrono:
         assert 200000 - spent <= remaining <= 200000
 
     def test_clock_is_not_constructible_and_counts_up(self, context):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("omraengine.Clock: No constructor defined!")):
             oe.Clock()
         first = oe.Clock.getAbsoluteTime()
         assert oe.Clock.getAbsoluteTime() >= first >= 0
@@ -133,7 +135,7 @@ class TestDelegate:
         d = oe.Delegate()
         d.bind(fail)
         d.bind(lambda: calls.append(1))
-        with pytest.raises(KeyError):
+        with pytest.raises(KeyError, match="^'k'$"):
             d.broadcast()
         assert calls == []
 
@@ -176,7 +178,7 @@ class TestDelegate:
 
     @pytest.mark.parametrize("value", [None, 3, "text"])
     def test_bind_refuses_non_callables(self, value):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("bind(): incompatible function arguments.")):
             oe.Delegate().bind(value)
 
 

@@ -166,7 +166,7 @@ class TestDeletion:
         del manager
         gc.collect()
         assert element.manager is None
-        with pytest.raises(RuntimeError):
+        with pytest.raises(RuntimeError, match=re.escape("This element is not managed by a Component, can't get the associated Window")):
             element.window
         element.delete()
         assert element.isDeleted()
@@ -212,7 +212,7 @@ class TestCreationErrors:
                 super().__init__(manager)
                 raise KeyError("boom")
         manager = oe.TestManager()
-        with pytest.raises(KeyError, match="boom"):
+        with pytest.raises(KeyError, match="^'boom'$"):
             manager.create(Failing)
         assert manager.getElements() == []
 
@@ -304,7 +304,7 @@ def test_window_of_a_test_element_names_the_missing_component():
 
 @pytest.mark.parametrize("cls", [oe.ManagedElement, oe.Component, oe.Manager])
 def test_base_classes_cannot_be_instantiated(cls):
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError, match=re.escape(f"omraengine.{cls.__name__}: No constructor defined!")):
         cls()
 
 

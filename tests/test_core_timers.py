@@ -1,5 +1,6 @@
 """Timers on simulation time and on real time."""
 import os
+import re
 import subprocess
 import sys
 import time
@@ -38,7 +39,7 @@ class TestTimerObjects:
 
     @pytest.mark.parametrize("seconds", [1e12, float("nan")])
     def test_tick_rate_beyond_an_int_is_refused(self, seconds):
-        with pytest.raises(ValueError):
+        with pytest.raises(ValueError, match=re.escape("The timer tick rate must be a number of seconds below 2147483.648")):
             oe.Timer(lambda: None, seconds, False, False)
 
     def test_callback_property_and_cancel(self):
@@ -50,7 +51,7 @@ class TestTimerObjects:
         assert timer.callback is None and not timer.isActive()
         timer.callback = f
         assert timer.isActive()
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("(): incompatible function arguments.")):
             timer.callback = 3
 
     def test_add_returns_the_same_timer(self, timers):
@@ -94,7 +95,7 @@ class TestSimulationTimers:
         def fail():
             raise ArithmeticError("step")
         timers.addTimer(fail, 0.02, False)
-        with pytest.raises(ArithmeticError, match="step"):
+        with pytest.raises(ArithmeticError, match="^step$"):
             window.run(10)
         assert window.simulationTime == 32
 

@@ -1,5 +1,6 @@
 """Window and main loop: construction, fixed-step arithmetic, pause, step counts, closing, errors."""
 import os
+import re
 import subprocess
 import sys
 import time
@@ -70,7 +71,7 @@ class TestConstruction:
 
     @pytest.mark.parametrize("value", [0, -16])
     def test_step_time_must_be_positive(self, window, value):
-        with pytest.raises(ValueError):
+        with pytest.raises(ValueError, match=re.escape("The simulation step time must be a positive number of milliseconds")):
             window.simulationStepTime = value
         assert window.simulationStepTime == 16
 
@@ -127,9 +128,9 @@ class TestLoop:
         window.create(oe.TimerManager).addAbsoluteTimer(lambda: updates.append(1), 0, True)
         window.run(0)
         assert updates == []
-        with pytest.raises(RuntimeError, match=CLOSED):
+        with pytest.raises(RuntimeError, match=re.escape(CLOSED)):
             window.windowSize
-        with pytest.raises(RuntimeError, match="has not rendered a frame"):
+        with pytest.raises(RuntimeError, match=re.escape("No frame to capture: this window has not rendered a frame yet")):
             window.captureFrame()
 
     def test_close_before_run_renders_no_frame(self, window):
@@ -143,7 +144,7 @@ class TestLoop:
         window.run(0)
         for action in (lambda: window.run(), lambda: window.windowSize, lambda: window.getSDLWindow(),
                        lambda: setattr(window, "windowSize", SMALL)):
-            with pytest.raises(RuntimeError, match=CLOSED):
+            with pytest.raises(RuntimeError, match=re.escape(CLOSED)):
                 action()
 
     def test_nested_run_is_refused(self, window):
@@ -212,9 +213,9 @@ class TestLoop:
             raise LookupError("from a timer")
 
         window.create(oe.TimerManager).addAbsoluteTimer(fail, 0, False)
-        with pytest.raises(LookupError, match="from a timer"):
+        with pytest.raises(LookupError, match="^from a timer$"):
             window.run()
-        with pytest.raises(RuntimeError, match=CLOSED):
+        with pytest.raises(RuntimeError, match=re.escape(CLOSED)):
             window.windowSize
         with pytest.raises(RuntimeError, match="^Trying to access OpenGL functions without having a valid gl context"):
             oe.Camera().getViewportSize = oe.iVec2(8, 8)
@@ -257,7 +258,7 @@ class TestCapture:
         assert path.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
 
     def test_capture_before_any_frame_is_refused(self, window):
-        with pytest.raises(RuntimeError, match="has not rendered a frame"):
+        with pytest.raises(RuntimeError, match=re.escape("No frame to capture: this window has not rendered a frame yet")):
             window.captureFrame()
 
     def test_resize_keeps_the_screen_showing_the_live_scene(self, window):
@@ -286,5 +287,5 @@ class TestCapture:
 
     def test_screenshot_to_a_bad_path_raises(self, window, tmp_path):
         window.run(1)
-        with pytest.raises(RuntimeError, match="Unable to save screenshot"):
+        with pytest.raises(RuntimeError, match=re.escape(f"Unable to save screenshot to {tmp_path / 'missing' / 'shot.png'}: Couldn't open {tmp_path / 'missing' / 'shot.png'}")):
             window.saveScreenshot(str(tmp_path / "missing" / "shot.png"))
