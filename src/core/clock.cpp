@@ -7,7 +7,7 @@
 
 #include <SDL.h>
 
-int Clock::getAbsoluteTime() { return static_cast<int>(SDL_GetTicks()); }
+std::int64_t Clock::getAbsoluteTime() { return static_cast<std::int64_t>(SDL_GetTicks64()); }
 
 Chrono::Chrono(int totalTimeMs) { reset(totalTimeMs); }
 
