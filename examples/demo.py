@@ -25,6 +25,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 TEXTURES = ["grass", "dirt", "rock", "sand"]
 SDL_KEYDOWN = 0x300
 KEY_ESCAPE = 27
+BRUSH_COLOUR = oe.Color(255, 240, 120, 110)
 
 
 def island_height(x, y, size):
@@ -81,8 +82,8 @@ class Demo:
         self.window = window
         self.size = size
         self.terrain, self.texture_ids = build_terrain(window, size)
-        self.selector = window.create(oe.HeightmapSelector, self.terrain, oe.iVec2(3, 3))
-        self.selector.color = oe.Color(255, 240, 120, 110)
+        self.selector = window.create(oe.HeightmapSelector, self.terrain)
+        self.set_brush_size(3)
         self.current_texture = 1
         self.aim = oe.Vec3(size / 2, size / 2, 0)
         self.distance = size * 0.75
@@ -99,15 +100,17 @@ class Demo:
     def raise_under_brush(self, amount):
         self.selector.setHeights([h + amount for h in self.selector.getHeights()])
 
+    def cells_under_brush(self):
+        """The cells the selector covers: `size` cells from the corner at pointedPos - size // 2."""
+        centre, brush = self.selector.pointedPos, self.selector.size
+        corner_x, corner_y = int(centre.x) - brush.x // 2, int(centre.y) - brush.y // 2
+        return [oe.iVec2(corner_x + dx, corner_y + dy) for dx in range(brush.x) for dy in range(brush.y)]
+
     def paint_under_brush(self):
+        # Textures only: a cell's colour shows only where it has no texture (the sea).
         texture = self.texture_ids[self.current_texture]
-        centre = self.selector.pointedPos
-        brush = self.selector.size
-        for dx in range(brush.x):
-            for dy in range(brush.y):
-                cell = oe.iVec2(int(centre.x - brush.x / 2) + dx, int(centre.y - brush.y / 2) + dy)
-                self.terrain.setTextureID(cell, texture)
-        self.selector.setPointedColor(oe.Color("#ffffff"))
+        for cell in self.cells_under_brush():
+            self.terrain.setTextureID(cell, texture)
 
     def key(self, key):
         keys = {
@@ -129,10 +132,12 @@ class Demo:
         return True
 
     def resize_brush(self, delta):
-        size = self.selector.size
-        side = max(1, min(12, size.x + delta))
+        self.set_brush_size(max(1, min(12, self.selector.size.x + delta)))
+
+    def set_brush_size(self, side):
+        # A resized selector takes its default colour again: give it the brush colour back.
         self.selector.size = oe.iVec2(side, side)
-        self.selector.color = oe.Color(255, 240, 120, 110)
+        self.selector.color = BRUSH_COLOUR
 
     def turn(self, delta):
         self.angle += delta
@@ -147,12 +152,12 @@ class Demo:
         self.selector.autoUpdatePointedPos = False
         t = frame / max(1, frames - 1)
         if frame < frames // 3:
-            self.selector.size = oe.iVec2(5, 5)
+            self.set_brush_size(5)
             self.selector.pointedPos = oe.Vec2(self.size * 0.42, self.size * 0.55)
             self.raise_under_brush(0.08)
         else:
             self.current_texture = 1
-            self.selector.size = oe.iVec2(3, 3)
+            self.set_brush_size(3)
             self.selector.pointedPos = oe.Vec2(self.size * (0.3 + 0.4 * t), self.size * (0.35 + 0.1 * math.sin(6 * t)))
             self.paint_under_brush()
         self.turn(0.004)

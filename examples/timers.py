@@ -7,13 +7,16 @@ import omraengine as oe
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--seconds", type=float, default=3.0, help="how long to run before closing")
+    parser.add_argument("--seconds", type=float, default=3.0, help="how long to run, in real time, before closing")
+    parser.add_argument("--steps", type=int,
+                        help="run exactly this many simulation steps instead, however fast the machine is")
     args = parser.parse_args()
 
     context = oe.Context()
     window = oe.Window_(oe.iVec2(640, 480))
     timers = window.create(oe.TimerManager)
-    countdown = oe.Chrono(int(args.seconds * 1000))
+    budget_ms = int(args.seconds * 1000) if args.steps is None else args.steps * window.simulationStepTime
+    countdown = oe.Chrono(budget_ms)
     announce = oe.Delegate()
     announce.bind(lambda what: print(f"[{window.simulationTime:6d} ms simulated] {what}"))
 
@@ -27,15 +30,15 @@ def main():
         window.simulationSpeedFactor = 2.0
         announce.broadcast("simulation runs twice as fast from now on")
 
-    def finish():
-        announce.broadcast(f"done after {countdown.getElapsedTime()} ms of real time")
-        window.close()
-
     timers.addTimer(heartbeat, 0.5, True)
     timers.addTimer(speed_up, 1.0, False)
-    timers.addAbsoluteTimer(finish, args.seconds, False)
-    window.run()
-    print(f"simulated {window.simulationTime} ms in {args.seconds} s of real time")
+    if args.steps is None:
+        timers.addAbsoluteTimer(window.close, args.seconds, False)
+        window.run()
+    else:
+        window.run(args.steps)
+    announce.broadcast(f"done after {countdown.getElapsedTime()} ms of real time")
+    print(f"simulated {window.simulationTime} ms")
     del context
 
 

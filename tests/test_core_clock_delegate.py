@@ -1,4 +1,6 @@
 """Clock, Chrono and Delegate."""
+import re
+
 import pytest
 
 import omraengine as oe
@@ -11,11 +13,19 @@ class TestChrono:
         assert chrono.getRemainingTime() == 0
         assert chrono.getPercentageElapsed() == 1.0
 
-    def test_negative_duration_is_accepted_and_never_running(self, context):
-        chrono = oe.Chrono(-5)
-        assert chrono.getTotalTime() == -5
+    @pytest.mark.parametrize("duration", [-5, -1, -2147483647, -2147483648])
+    def test_negative_duration_is_accepted_and_never_running(self, context, duration):
+        chrono = oe.Chrono(duration)
+        assert chrono.getTotalTime() == duration
         assert not chrono.isStillRunning()
         assert chrono.getRemainingTime() == 0
+        assert chrono.getPercentageElapsed() == 1.0
+
+    def test_longest_duration_is_running(self, context):
+        chrono = oe.Chrono(2147483647)
+        assert chrono.isStillRunning()
+        assert 2147483647 - 1000 < chrono.getRemainingTime() <= 2147483647
+        assert 0.0 <= chrono.getPercentageElapsed() < 1e-6
 
     def test_running_countdown_adds_up(self, context):
         start = oe.Clock.getAbsoluteTime()
@@ -39,21 +49,32 @@ class TestChrono:
 
     def test_reset_restarts_with_the_new_duration(self, context):
         chrono = oe.Chrono(0)
+        start = oe.Clock.getAbsoluteTime()
         chrono.reset(200000)
+        remaining = chrono.getRemainingTime()
+        spent = oe.Clock.getAbsoluteTime() - start
         assert chrono.getTotalTime() == 200000
         assert chrono.isStillRunning()
-        assert chrono.getRemainingTime() > 199000
+        assert 200000 - spent <= remaining <= 200000
 
     def test_clock_is_not_constructible_and_counts_up(self, context):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("omraengine.Clock: No constructor defined!")):
             oe.Clock()
         first = oe.Clock.getAbsoluteTime()
         assert oe.Clock.getAbsoluteTime() >= first >= 0
 
 
 class TestDelegate:
-    def test_empty_broadcast_does_nothing_whatever_the_arguments(self):
-        oe.Delegate().broadcast(1, "two", None)
+    def test_broadcast_after_unbind_all_calls_nothing_whatever_the_arguments(self):
+        calls = []
+        d = oe.Delegate()
+        d.bind(lambda *a: calls.append(a))
+        d.unbindAll()
+        d.broadcast(1, "two", None)
+        assert calls == []
+        d.bind(lambda *a: calls.append(a))
+        d.broadcast(3)
+        assert calls == [(3,)]
 
     def test_broadcast_calls_in_binding_order_with_the_arguments(self):
         calls = []
@@ -114,7 +135,7 @@ class TestDelegate:
         d = oe.Delegate()
         d.bind(fail)
         d.bind(lambda: calls.append(1))
-        with pytest.raises(KeyError):
+        with pytest.raises(KeyError, match="^'k'$"):
             d.broadcast()
         assert calls == []
 
@@ -157,5 +178,40 @@ class TestDelegate:
 
     @pytest.mark.parametrize("value", [None, 3, "text"])
     def test_bind_refuses_non_callables(self, value):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("bind(): incompatible function arguments.")):
             oe.Delegate().bind(value)
+
+
+class Key:
+    """A callable whose equality, which unbind calls, first acts on the delegate being walked."""
+
+    def __init__(self, target, side_effect):
+        self.target, self.side_effect = target, side_effect
+
+    def __call__(self):
+        pass
+
+    def __eq__(self, other):
+        effect, self.side_effect = self.side_effect, None
+        if effect is not None:
+            effect()
+        return other is self.target
+
+    __hash__ = object.__hash__
+
+
+@pytest.mark.parametrize("side_effect, expected", [
+    # Twenty bindings grow the list past its capacity while unbind compares.
+    (lambda d, fns: [d.bind(fns["late"]) for _ in range(20)], ["a", "b"] + ["late"] * 20),
+    (lambda d, fns: d.unbind(fns["b"]), ["a"]),
+    (lambda d, fns: d.unbindAll(), []),
+], ids=["binds", "unbinds another", "unbinds all"])
+def test_unbind_survives_equality_that_changes_the_delegate(side_effect, expected):
+    calls = []
+    fns = {name: (lambda name=name: calls.append(name)) for name in ("a", "target", "b", "late")}
+    d = oe.Delegate()
+    for name in ("a", "target", "b"):
+        d.bind(fns[name])
+    d.unbind(Key(fns["target"], lambda: side_effect(d, fns)))
+    d.broadcast()
+    assert calls == expected

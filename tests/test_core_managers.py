@@ -1,10 +1,12 @@
 """Managed elements and managers: ordering, deferred insertion, deletion during walks, lifetime."""
 import gc
+import re
 import weakref
 
 import pytest
 
 import omraengine as oe
+from support import SMALL
 
 # Pure data: no window, so no display.
 pytestmark = pytest.mark.no_display
@@ -167,7 +169,7 @@ class TestDeletion:
         del manager
         gc.collect()
         assert element.manager is None
-        with pytest.raises(RuntimeError):
+        with pytest.raises(RuntimeError, match=re.escape("This element is not managed by a Component, can't get the associated Window")):
             element.window
         element.delete()
         assert element.isDeleted()
@@ -207,19 +209,13 @@ class TestLifetime:
 
 
 class TestCreationErrors:
-    def test_type_of_another_element_class_is_refused_and_nothing_is_registered(self):
-        manager = oe.TestManager()
-        with pytest.raises((RuntimeError, TypeError)):
-            manager.create(lambda m: object())
-        assert manager.getElements() == []
-
     def test_constructor_exception_propagates_and_nothing_is_registered(self):
         class Failing(oe.TestManagedElement):
             def __init__(self, manager):
                 super().__init__(manager)
                 raise KeyError("boom")
         manager = oe.TestManager()
-        with pytest.raises(KeyError, match="boom"):
+        with pytest.raises(KeyError, match="^'boom'$"):
             manager.create(Failing)
         assert manager.getElements() == []
 
@@ -237,6 +233,72 @@ class TestCreationErrors:
         assert seen == [(manager, (1, "two")), (manager, (3,))]
 
 
+class ReturnsNone(oe.TestManagedElement):
+    def __new__(cls, *args):
+        return None
+
+
+def plain_managers(request):
+    return oe.TestManager(), oe.TestManagedElement, "TestManagedElement", oe.TestManager
+
+
+def windows(request):
+    return request.getfixturevalue("window"), oe.TimerManager, "Component", lambda: oe.Window_(SMALL)
+
+
+def event_managers(request):
+    window = request.getfixturevalue("window")
+    return window.create(oe.EventManager), oe.EventListener_, "EventListener_", lambda: window.create(oe.EventManager)
+
+
+# Each kind of manager, with an element class it creates, the name of its element type and a way
+# to make a second manager of the same kind.
+@pytest.fixture(params=[plain_managers, windows, event_managers], ids=["TestManager", "Window_", "EventManager"])
+def managers(request):
+    return request.param(request)
+
+
+class TestRefusedFactories:
+    @pytest.mark.parametrize("create", [
+        lambda manager, factory: manager.create(factory),
+        lambda manager, factory: manager.createAt(factory, 0),
+    ], ids=["create", "createAt"])
+    @pytest.mark.parametrize("factory, returned", [
+        (lambda manager: None, "NoneType"),
+        (lambda manager: object(), "object"),
+    ], ids=["None", "object"])
+    def test_factory_returning_no_element_raises_type_error_and_registers_nothing(self, managers, create, factory, returned):
+        manager, _, element_type, _ = managers
+        before = manager.getElements()
+        with pytest.raises(TypeError, match=re.escape(f"Unable to cast Python instance of type <class '{returned}'> to C++ type '{element_type}'")):
+            create(manager, factory)
+        assert manager.getElements() == before
+
+    def test_class_whose_new_returns_none_is_refused(self):
+        manager = oe.TestManager()
+        with pytest.raises(TypeError, match=re.escape("Unable to cast Python instance of type <class 'NoneType'> to C++ type 'TestManagedElement'")):
+            manager.create(ReturnsNone)
+        assert manager.getElements() == []
+
+    def test_element_built_for_another_manager_is_refused(self, managers):
+        manager, element_class, _, another_manager = managers
+        other = another_manager()
+        before = manager.getElements()
+        with pytest.raises(ValueError, match=re.escape("The created element belongs to another manager")):
+            manager.create(lambda m: element_class(other))
+        assert manager.getElements() == before
+
+    def test_element_already_registered_is_refused(self, managers):
+        manager, element_class, _, _ = managers
+        element = manager.create(element_class)
+        with pytest.raises(ValueError, match=re.escape("The created element is already registered")):
+            manager.create(lambda m: element)
+        element.delete()
+        with pytest.raises(ValueError, match=re.escape("The created element is already registered")):
+            manager.createAt(lambda m: element, 0)
+        assert element not in manager.getElements()
+
+
 def test_window_of_a_test_element_names_the_missing_component():
     element = oe.TestManager().create(oe.TestManagedElement)
     with pytest.raises(RuntimeError, match="^This element is not managed by a Component, can't get the associated Window$"):
@@ -245,7 +307,7 @@ def test_window_of_a_test_element_names_the_missing_component():
 
 @pytest.mark.parametrize("cls", [oe.ManagedElement, oe.Component, oe.Manager])
 def test_base_classes_cannot_be_instantiated(cls):
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError, match=re.escape(f"omraengine.{cls.__name__}: No constructor defined!")):
         cls()
 
 

@@ -1,4 +1,8 @@
 """Timers on simulation time and on real time."""
+import os
+import re
+import subprocess
+import sys
 import time
 
 import pytest
@@ -35,7 +39,7 @@ class TestTimerObjects:
 
     @pytest.mark.parametrize("seconds", [1e12, float("nan")])
     def test_tick_rate_beyond_an_int_is_refused(self, seconds):
-        with pytest.raises(ValueError):
+        with pytest.raises(ValueError, match=re.escape("The timer tick rate must be a number of seconds below 2147483.648")):
             oe.Timer(lambda: None, seconds, False, False)
 
     def test_callback_property_and_cancel(self):
@@ -47,7 +51,7 @@ class TestTimerObjects:
         assert timer.callback is None and not timer.isActive()
         timer.callback = f
         assert timer.isActive()
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("(): incompatible function arguments.")):
             timer.callback = 3
 
     def test_add_returns_the_same_timer(self, timers):
@@ -91,26 +95,39 @@ class TestSimulationTimers:
         def fail():
             raise ArithmeticError("step")
         timers.addTimer(fail, 0.02, False)
-        with pytest.raises(ArithmeticError, match="step"):
+        with pytest.raises(ArithmeticError, match="^step$"):
             window.run(10)
         assert window.simulationTime == 32
 
 
 class TestAbsoluteTimers:
-    def test_catch_up_after_a_stall_then_due_at_the_next_period(self, window, timers):
-        fired = []
-        stalled = []
+    def test_catch_up_after_a_stall_fires_each_ended_period_once(self, window, timers):
+        now = oe.Clock.getAbsoluteTime
+        starts, ends, fired = [], [], []  # ticks at the start and end of each frame's timer walk
 
-        def stall():
-            stalled.append(oe.Clock.getAbsoluteTime())
-            time.sleep(0.35)
+        def frame_start():
+            starts.append(now())
+            if len(starts) == 4:
+                window.close()
 
-        timers.addAbsoluteTimer(lambda: fired.append(oe.Clock.getAbsoluteTime()), 0.1, True)
-        timers.addAbsoluteTimer(stall, 0, False)
-        run_frames(window, 3, lambda i: time.sleep(0.005))
-        assert len(fired) in (3, 4)
-        # All of them fired in one burst, in the frame after the stall.
-        assert fired[-1] - fired[0] < 50
+        timers.addAbsoluteTimer(frame_start, 0, True)
+        timers.addAbsoluteTimer(lambda: time.sleep(0.35), 0, False)
+        timers.addAbsoluteTimer(lambda: ends.append(now()), 0, True)
+        before = now()
+        timers.addAbsoluteTimer(lambda: fired.append(len(starts) - 1), 0.1, True)
+        after = now()
+        window.run()
+
+        per_frame = [fired.count(frame) for frame in range(4)]
+        # The whole stall is caught up in one burst in the frame after it.
+        assert per_frame[1] >= 3
+        # However long each frame took, the timer fired once for each period ended by the
+        # frame's time, which lies between the end of the previous frame's walk and the start
+        # of its own; its first due time lies 100 ms after it was added.
+        for frame in range(1, 4):
+            periods_surely_ended = max(0, (ends[frame - 1] - after - 100) // 100)
+            periods_possibly_ended = max(0, (starts[frame] - before - 100) // 100 + 1)
+            assert periods_surely_ended <= sum(per_frame[:frame + 1]) <= periods_possibly_ended
 
     def test_cancel_inside_a_burst_stops_it(self, window, timers):
         fired = []
@@ -129,3 +146,31 @@ class TestAbsoluteTimers:
         timers.addAbsoluteTimer(lambda: fired.append(1), 0, True)
         run_frames(window, 4)
         assert len(fired) == 4
+
+
+# A tick rate just under 2^31 ms, whose due time overflows a 32-bit sum once the clock it is
+# added to has passed 128 ms. Run in a child process: a wrapped due time made the catch-up loop
+# spin for ever with the interpreter lock held.
+LONGEST_RATE_SCRIPT = """
+import time
+import omraengine as oe
+context = oe.Context()
+window = oe.Window_(oe.iVec2(64, 64))
+window.minFPSForAcceleratedSim = 0
+timers = window.create(oe.TimerManager)
+fired = []
+while oe.Clock.getAbsoluteTime() <= 128:
+    time.sleep(0.01)
+timers.addTimer(lambda: timers.{add}(lambda: fired.append(1), 2147483.5, {loop}), 0.15, False)
+window.run(20)
+print(window.simulationTime, fired)
+"""
+
+
+@pytest.mark.parametrize("add", ["addTimer", "addAbsoluteTimer"])
+@pytest.mark.parametrize("loop", [False, True])
+def test_longest_tick_rate_is_not_due_and_does_not_hang_the_loop(add, loop):
+    done = subprocess.run([sys.executable, "-c", LONGEST_RATE_SCRIPT.format(add=add, loop=loop)],
+                          capture_output=True, text=True, timeout=60, env=dict(os.environ))
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split("\n")[-2] == "320 []"

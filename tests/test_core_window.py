@@ -1,5 +1,6 @@
 """Window and main loop: construction, fixed-step arithmetic, pause, step counts, closing, errors."""
 import os
+import re
 import subprocess
 import sys
 import time
@@ -70,7 +71,7 @@ class TestConstruction:
 
     @pytest.mark.parametrize("value", [0, -16])
     def test_step_time_must_be_positive(self, window, value):
-        with pytest.raises(ValueError):
+        with pytest.raises(ValueError, match=re.escape("The simulation step time must be a positive number of milliseconds")):
             window.simulationStepTime = value
         assert window.simulationStepTime == 16
 
@@ -127,9 +128,9 @@ class TestLoop:
         window.create(oe.TimerManager).addAbsoluteTimer(lambda: updates.append(1), 0, True)
         window.run(0)
         assert updates == []
-        with pytest.raises(RuntimeError, match=CLOSED):
+        with pytest.raises(RuntimeError, match=re.escape(CLOSED)):
             window.windowSize
-        with pytest.raises(RuntimeError, match="has not rendered a frame"):
+        with pytest.raises(RuntimeError, match=re.escape("No frame to capture: this window has not rendered a frame yet")):
             window.captureFrame()
 
     def test_close_before_run_renders_no_frame(self, window):
@@ -143,7 +144,7 @@ class TestLoop:
         window.run(0)
         for action in (lambda: window.run(), lambda: window.windowSize, lambda: window.getSDLWindow(),
                        lambda: setattr(window, "windowSize", SMALL)):
-            with pytest.raises(RuntimeError, match=CLOSED):
+            with pytest.raises(RuntimeError, match=re.escape(CLOSED)):
                 action()
 
     def test_nested_run_is_refused(self, window):
@@ -160,21 +161,33 @@ class TestLoop:
         window.run()
         assert caught == ["Cannot call Window::run while the window is already running. Try using a Timer instead"]
 
-    def test_speed_change_during_steps_drops_the_rest_of_the_frame(self, window):
+    @pytest.mark.parametrize("new_speed", [1.5, 0.5])
+    def test_speed_change_during_steps_drops_the_rest_of_the_frame(self, window, new_speed):
         window.minFPSForAcceleratedSim = 0
-        steps_in_frame = []
+        frame_times = []  # of each frame, as its components' update sees it
+        steps_by_frame = {}
         timers = window.create(oe.TimerManager)
 
         def step():
-            steps_in_frame.append(window.simulationTime)
-            if window.simulationTime == 16:
-                window.simulationSpeedFactor = 1.5
+            frame = len(frame_times)
+            steps_by_frame[frame] = steps_by_frame.get(frame, 0) + 1
+            if frame == 1 and steps_by_frame[1] == 1:
+                window.simulationSpeedFactor = new_speed
+
+        def next_frame():
+            frame_times.append(window.frameTime)
+            if len(frame_times) == 1:
+                time.sleep(0.1)
 
         timers.addTimer(step, 0, True)
-        timers.addAbsoluteTimer(lambda: time.sleep(0.1), 0, False)
-        window.run(20)
-        # The slow first frame owes several steps; the speed change in the first step ends them.
-        assert steps_in_frame[0] == 16
+        timers.addAbsoluteTimer(next_frame, 0, True)
+        window.run(12)
+        # The sleep made the second frame owe at least six steps; the change in its first step
+        # ended them there.
+        assert frame_times[1] >= 100
+        assert steps_by_frame[1] == 1
+        # Dropped, not deferred: the third frame owes only its own time and a remainder.
+        assert steps_by_frame.get(2, 0) <= frame_times[2] * new_speed / 16 + 1
 
     def test_slow_steps_are_dropped_under_the_frame_rate_floor(self, window):
         window.simulationSpeedFactor = 4.0
@@ -200,9 +213,9 @@ class TestLoop:
             raise LookupError("from a timer")
 
         window.create(oe.TimerManager).addAbsoluteTimer(fail, 0, False)
-        with pytest.raises(LookupError, match="from a timer"):
+        with pytest.raises(LookupError, match="^from a timer$"):
             window.run()
-        with pytest.raises(RuntimeError, match=CLOSED):
+        with pytest.raises(RuntimeError, match=re.escape(CLOSED)):
             window.windowSize
         with pytest.raises(RuntimeError, match="^Trying to access OpenGL functions without having a valid gl context"):
             oe.Camera().getViewportSize = oe.iVec2(8, 8)
@@ -245,7 +258,7 @@ class TestCapture:
         assert path.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
 
     def test_capture_before_any_frame_is_refused(self, window):
-        with pytest.raises(RuntimeError, match="has not rendered a frame"):
+        with pytest.raises(RuntimeError, match=re.escape("No frame to capture: this window has not rendered a frame yet")):
             window.captureFrame()
 
     def test_resize_keeps_the_screen_showing_the_live_scene(self, window):
@@ -274,5 +287,5 @@ class TestCapture:
 
     def test_screenshot_to_a_bad_path_raises(self, window, tmp_path):
         window.run(1)
-        with pytest.raises(RuntimeError, match="Unable to save screenshot"):
+        with pytest.raises(RuntimeError, match=re.escape(f"Unable to save screenshot to {tmp_path / 'missing' / 'shot.png'}: Couldn't open {tmp_path / 'missing' / 'shot.png'}")):
             window.saveScreenshot(str(tmp_path / "missing" / "shot.png"))

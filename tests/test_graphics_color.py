@@ -1,5 +1,6 @@
 """Color: constructors, channel properties, tuple views, equality, and their errors."""
 import math
+import re
 
 import pytest
 
@@ -61,7 +62,7 @@ def test_constructor_errors(args, error, message):
 
 @pytest.mark.parametrize("args", [("#FFFFFF", 1), (1, 2), (1, 2, 3, 4, 5), ((1, 2, 3),), ([1, 2, 3, 4],), (None,)], ids=repr)
 def test_other_argument_lists_are_type_errors(args):
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError, match=re.escape("__init__(): incompatible constructor arguments.")):
         oe.Color(*args)
 
 
@@ -75,7 +76,7 @@ class TestChannels:
     @pytest.mark.parametrize("channel", ["r", "g", "b", "a"])
     def test_byte_properties_refuse_what_is_not_a_byte(self, channel, value):
         color = oe.Color(1, 2, 3, 4)
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("(): incompatible function arguments.")):
             setattr(color, channel, value)
         assert rgba(color) == (1, 2, 3, 4)
 
@@ -132,7 +133,7 @@ class TestTuples:
     ])
     def test_writing_bad_tuples_changes_nothing(self, name, value, error):
         color = oe.Color(7, 8, 9, 10)
-        with pytest.raises(error):
+        with pytest.raises(error, match=re.escape(BOUNDS if error is ValueError else "(): incompatible function arguments.")):
             setattr(color, name, value)
         assert rgba(color) == (7, 8, 9, 10)
 
@@ -149,5 +150,5 @@ class TestEquality:
         assert oe.Color() != "#00000000"
 
     def test_colours_are_not_hashable(self):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("unhashable type: 'omraengine.Color'")):
             hash(oe.Color())

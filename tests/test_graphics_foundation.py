@@ -1,6 +1,7 @@
 """Rendering foundation from scripts: Context log lines, Texture, and Camera with and without a window."""
 import math
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -72,11 +73,11 @@ class TestTexture:
         assert str(raised.value) == NOT_TRUE_COLOR
 
     def test_missing_file_gives_sdls_error(self, window, tmp_path):
-        with pytest.raises(RuntimeError, match="missing.png"):
+        with pytest.raises(RuntimeError, match="^" + re.escape(f"Couldn't open {tmp_path / 'missing.png'}") + "$"):
             oe.Texture(str(tmp_path / "missing.png"))
 
     def test_file_path_is_read_only(self, window):
-        with pytest.raises(AttributeError):
+        with pytest.raises(AttributeError, match=re.escape("property of 'Texture' object has no setter")):
             oe.Texture().filePath = "x"
 
 
@@ -114,7 +115,7 @@ class TestCameraPose:
     @pytest.mark.parametrize("name", ["currentPosition", "currentDirection", "currentUpVector"])
     def test_current_pose_is_read_only(self, name):
         camera = oe.Camera()
-        with pytest.raises(AttributeError):
+        with pytest.raises(AttributeError, match=re.escape("property of 'Camera' object has no setter")):
             setattr(camera, name, oe.Vec3(1, 1, 1))
         getattr(camera, name).x = 5
         assert getattr(camera, name).x != 5
@@ -127,9 +128,9 @@ class TestCameraPose:
         camera.lerpTimeMs = 20
         copy = oe.Camera(camera)
         assert copy.lerpTimeMs == 20 and copy is not camera
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("interpolateFrom(): incompatible function arguments.")):
             camera.interpolateFrom(source, 1.5)
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("__init__(): incompatible constructor arguments.")):
             oe.Camera((0, 0, 0))
 
     def test_without_viewport_there_is_no_size_and_no_picking(self):

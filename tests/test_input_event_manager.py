@@ -1,4 +1,6 @@
 """The event manager's own handling: its properties, closing on quit and Escape, resizing, touch."""
+import re
+
 import pytest
 
 import omraengine as oe
@@ -37,7 +39,7 @@ class TestProperties:
         assert (manager.maxDistanceForClick, manager.longClickTimeout) == (25.0, 50)
         assert (manager.lastMotionWasTouch, manager.lastTouchID) == (True, -(2 ** 63))
         for name, value in (("longClickTimeout", 2.5), ("lastTouchID", 2 ** 63), ("maxDistanceForClick", "20")):
-            with pytest.raises(TypeError):
+            with pytest.raises(TypeError, match=re.escape("(): incompatible function arguments.")):
                 setattr(manager, name, value)
         window.run(0)
 

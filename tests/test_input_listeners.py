@@ -1,5 +1,6 @@
 """Event listeners: dispatch order and consumption, activation, deletion, the SDL_Event buffer."""
 import gc
+import re
 import struct
 import weakref
 
@@ -83,7 +84,7 @@ class TestDispatch:
         manager, _, log, recorder = setup(window, "yes")
         with pytest.raises(RuntimeError, match="^Unable to cast Python instance of type <class 'str'>"):
             deliver(window, recorder, [mark(1)])
-        with pytest.raises(RuntimeError, match=CLOSED):
+        with pytest.raises(RuntimeError, match=re.escape(CLOSED)):
             window.getSDLWindow()
 
     def test_inactive_listener_is_skipped_until_reactivated(self, window):
@@ -172,7 +173,7 @@ class TestDispatch:
         manager.create(Failing)
         with pytest.raises(ValueError, match="^listener failed$"):
             deliver(window, manager.create(Recorder), [mark(1)])
-        with pytest.raises(RuntimeError, match=CLOSED):
+        with pytest.raises(RuntimeError, match=re.escape(CLOSED)):
             window.getSDLWindow()
 
 

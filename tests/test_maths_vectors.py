@@ -1,5 +1,6 @@
 """Vector value types Vec2 ... uVec4 and the module's vector functions."""
 import math
+import re
 
 import pytest
 
@@ -56,7 +57,7 @@ class TestConstruction:
     ], ids=["none", "same-size", "tuple", "list", "too-many", "keywords", "cross-class", "no-overload",
             "int-float", "int-range", "int-from-float-vector", "uint-negative", "uint-range", "uint-float", "str"])
     def test_refused(self, make):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("__init__(): incompatible constructor arguments.")):
             make()
 
     def test_float_components_are_rounded_to_32_bits(self):
@@ -82,7 +83,7 @@ class TestComponents:
     ])
     def test_refused_assignment_keeps_the_value(self, vector, name, value):
         before = components(vector)
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("(): incompatible function arguments.")):
             setattr(vector, name, value)
         assert components(vector) == before
 
@@ -169,7 +170,7 @@ class TestArithmetic:
     @pytest.mark.parametrize("vector", [iVec2(1, 2), iVec4(-2147483648, 0, 0, 0), uVec3(1, 2, 3)])
     def test_integer_division_by_zero_raises_and_leaves_the_vector(self, vector):
         before = components(vector)
-        with pytest.raises(ZeroDivisionError):
+        with pytest.raises(ZeroDivisionError, match="^integer vector division by zero$"):
             vector / 0
         assert components(vector) == before
 
@@ -210,9 +211,9 @@ class TestEquality:
 
     @pytest.mark.parametrize("cls", ALL_CLASSES)
     def test_unhashable(self, cls):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape(f"unhashable type: 'omraengine.{cls.__name__}'")):
             {cls(1)}
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape(f"unhashable type: 'omraengine.{cls.__name__}'")):
             {cls(1): 0}
 
 
@@ -237,7 +238,7 @@ class TestFunctions:
         lambda: oe.orientedAngle(Vec3(1, 0, 0), Vec3(0, 1, 0)),
     ])
     def test_refused(self, call):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("(): incompatible function arguments.")):
             call()
 
     @pytest.mark.parametrize("args, expected", [

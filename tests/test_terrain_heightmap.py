@@ -84,9 +84,9 @@ class TestConstruction:
 
     def test_integer_arguments_refuse_floats(self, window):
         hm = terrain(window, (2, 2))
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("setTextureIDs(): incompatible function arguments.")):
             hm.setTextureIDs([0.5] * 4)
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("setHeights(): incompatible function arguments.")):
             hm.setHeights(["1"] * 9)
 
 

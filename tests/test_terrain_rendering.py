@@ -1,6 +1,8 @@
 """Heightmap rendering, read back from the window: colours and textures where the camera sees
 them, texture groups, lighting switches, the render offset, wireframe, and picking through the
 depth buffer."""
+import re
+
 import pytest
 
 import omraengine as oe
@@ -157,7 +159,7 @@ class TestTextures:
 
     def test_failed_load_consumes_no_id(self, window, images, tmp_path):
         hm = terrain(window, (1, 1))
-        with pytest.raises(RuntimeError):
+        with pytest.raises(RuntimeError, match="^" + re.escape(f"Couldn't open {tmp_path / 'missing.png'}") + "$"):
             hm.loadTexture(str(tmp_path / "missing.png"))
         assert hm.getTexture(0) is None
         assert hm.loadTexture(images[0]) == 0

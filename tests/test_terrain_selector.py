@@ -1,5 +1,6 @@
 """Heightmap selector: snapping the cursor to the grid, reading and writing heights and colours
 under it (also half outside the terrain), its colour and size, drawing, and following the mouse."""
+import re
 import subprocess
 
 import pytest
@@ -52,7 +53,7 @@ class TestConstruction:
             oe.HeightmapSelector(window, None, oe.iVec2(2, 2))
 
     def test_terrain_must_be_a_heightmap(self, window):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("__init__(): incompatible constructor arguments.")):
             oe.HeightmapSelector(window, window)
 
     @pytest.mark.parametrize("size", [(-1, 1), (2, -3)])
@@ -202,7 +203,7 @@ class TestColourAndSize:
         s = selector(window, ground, (2, 2))
         s.pointedPos = oe.Vec2(5, 5)
         s.color = oe.Color(255, 0, 0, 128)
-        with pytest.raises(ValueError):
+        with pytest.raises(ValueError, match=re.escape("Wrong number of cells, expected non-negative counts, got (-2, 2)")):
             s.size = oe.iVec2(-2, 2)
         assert (s.size, s.pointedPos, s.color.rgba) == (oe.iVec2(2, 2), oe.Vec2(5, 5), (255, 0, 0, 128))
 

@@ -2,6 +2,7 @@
 descriptions, mirroring into eight orientation groups, animation timing, load errors, and SLP
 files made by tools/slp_writer.py. Sprite rectangles and pixels are checked by the C++ tests."""
 import os
+import re
 import subprocess
 import sys
 
@@ -57,7 +58,7 @@ class TestConstruction:
         (["a", 5],),
     ])
     def test_wrong_arguments_are_type_errors(self, args):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("__init__(): incompatible constructor arguments.")):
             oe.UnitAsset(*args)
 
     def test_properties_are_plain_fields(self):
@@ -65,7 +66,7 @@ class TestConstruction:
         asset.unitID = 12
         asset.assetPaths = ["x"]
         assert (asset.unitID, asset.assetPaths) == (12, ["x"])
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("(): incompatible function arguments.")):
             asset.unitID = 1.5
 
     def test_animated_asset_keeps_durations_and_turns_delays_into_milliseconds(self):
@@ -83,7 +84,7 @@ class TestConstruction:
         asset.animDurations = [2]
         assert asset.getReplayDelay(0) == 1500
         assert asset.getAnimDuration(0) == 2.0
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=re.escape("(): incompatible function arguments.")):
             asset.replayDelays = [0.5]
 
 
@@ -118,13 +119,13 @@ class TestLoading:
         assert (asset.getNbSteps(0), asset.animDurations) == first == (4, [pytest.approx(0.16)])
 
     @pytest.mark.parametrize("make, message", [
-        (lambda d: oe.UnitAsset(str(d / "missing.png")), "Couldn't open"),
+        (lambda d: oe.UnitAsset(str(d / "missing.png")), "Couldn't open {d}/missing.png"),
         (lambda d: oe.UnitAsset(str(d / "missing.slp")), "Error loading SLP file {d}/missing.slp"),
-        (lambda d: oe.UnitAsset(str(d / "missing.png") + ":whatever.txt"), "Couldn't open"),
+        (lambda d: oe.UnitAsset(str(d / "missing.png") + ":whatever.txt"), "Couldn't open {d}/missing.png"),
     ])
     def test_missing_files_are_runtime_errors(self, window, tmp_path, make, message):
         asset = make(tmp_path)
-        with pytest.raises(RuntimeError) as error:
+        with pytest.raises(RuntimeError, match="^" + re.escape(message.format(d=tmp_path)) + "$") as error:
             asset.load()
         assert message.format(d=tmp_path) in str(error.value)
         assert not asset.isLoaded()
@@ -133,7 +134,7 @@ class TestLoading:
         asset = oe.UnitAsset(image)
         asset.load()
         asset.assetPaths = [image + "-missing"]
-        with pytest.raises(RuntimeError):
+        with pytest.raises(RuntimeError, match=re.escape(f"Couldn't open {image}-missing")):
             asset.load()
         assert asset.isLoaded()  # the previous array of one layer is still there
         assert asset.textureExists(0)
@@ -200,7 +201,7 @@ class TestAnimation:
     def test_queries_before_loading(self):
         asset = oe.AnimatedUnitAsset(["", ""], [], [])
         assert asset.getReplayDelay(1) == 0
-        with pytest.raises(IndexError):
+        with pytest.raises(IndexError, match=re.escape("Animation index 0 is out of range")):
             asset.getNbSteps(0)
 
 
@@ -250,7 +251,7 @@ class TestSlpLayers:
     def test_empty_file_is_refused(self, window, tmp_path):
         path = tmp_path / "none.slp"
         path.write_bytes(slp_writer.pack_slp([]))
-        with pytest.raises(RuntimeError, match="the file holds no frames"):
+        with pytest.raises(RuntimeError, match=re.escape(f"Error when processing SLP: {path} \nthe file holds no frames")):
             oe.UnitAsset(str(path)).load()
 
 

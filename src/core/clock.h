@@ -5,7 +5,9 @@
 
 class Clock {
 public:
-    static int getAbsoluteTime();
+    // Milliseconds since SDL was initialised, in 64 bits: a 32-bit count turns negative after
+    // 24.8 days.
+    static std::int64_t getAbsoluteTime();
 };
 
 // A countdown started with a duration; it never stops by itself, it only runs out.
@@ -21,8 +23,9 @@ public:
     bool isStillRunning() const;
 
 private:
-    int elapsedSinceStart() const;
+    std::int64_t elapsedSinceStart() const;
+    std::int64_t remainingSinceStart() const;
 
     int totalTime = 0;
-    std::uint32_t startTicks = 0;
+    std::uint64_t startTicks = 0;
 };

@@ -2,6 +2,7 @@
 // others while it runs.
 #include "core/delegate.h"
 
+#include <algorithm>
 #include <string>
 
 void Delegate::bind(py::object callback) {
@@ -10,11 +11,20 @@ void Delegate::bind(py::object callback) {
 }
 
 void Delegate::unbind(const py::object& callback) {
+    // Script equality may bind or unbind on this delegate: compare over a snapshot (which also
+    // keeps the compared objects alive), then drop the matching objects from the list as it is now.
+    const std::vector<py::object> snapshot = callbacks;
+    std::vector<PyObject*> matching;
+    for (const auto& entry : snapshot) {
+        if (entry.equal(callback)) matching.push_back(entry.ptr());
+    }
+    if (matching.empty()) return;
     std::vector<py::object> kept;
     kept.reserve(callbacks.size());
     for (auto& entry : callbacks) {
-        if (!entry.equal(callback)) kept.push_back(entry);
+        if (std::find(matching.begin(), matching.end(), entry.ptr()) == matching.end()) kept.push_back(entry);
     }
+    // The removed entries are released only after the list is updated: a finaliser may use it.
     callbacks.swap(kept);
 }
 

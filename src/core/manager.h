@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,7 @@ public:
     virtual std::shared_ptr<T> create(py::object type, py::args args) {
         py::object self = py::cast(shared_from_this());
         py::object instance = type(self, *args);
-        auto element = instance.cast<std::shared_ptr<T>>();
+        auto element = castToFreshElement(instance);
         element->scriptObject = std::move(instance);
         element->indexInManager = pendingElements.size();
         pendingElements.push_back(element);
@@ -105,6 +106,23 @@ public:
     bool pendingHasHoles = false;
 
 private:
+    // The script object `type` returned, as an element this manager may register. None (which the
+    // binding layer would turn into an empty pointer) and other classes are refused like any
+    // argument of the wrong type; an element built for another manager, or already registered,
+    // is refused too, since its delete() would empty a slot of the wrong list.
+    std::shared_ptr<T> castToFreshElement(const py::handle& instance) {
+        if (instance.is_none() || !py::isinstance<T>(instance)) {
+            throw py::type_error("Unable to cast Python instance of type " + py::repr(py::type::of(instance)).cast<std::string>() +
+                                 " to C++ type '" + py::type::of<T>().attr("__name__").template cast<std::string>() + "'");
+        }
+        auto element = instance.cast<std::shared_ptr<T>>();
+        if (element->getManager().get() != static_cast<ManagerBase*>(this))
+            throw py::value_error("The created element belongs to another manager");
+        if (element->scriptObject || element->isDeleted())
+            throw py::value_error("The created element is already registered");
+        return element;
+    }
+
     static void compact(std::vector<std::shared_ptr<T>>& list) {
         std::size_t kept = 0;
         for (auto& element : list) {

@@ -26,7 +26,7 @@ std::shared_ptr<Timer> TimerManager::addTimer(std::shared_ptr<Timer> timer) {
     if (!timer || !timer->isActive() || timer->tickRate < 0) return nullptr;
     if (timer->absolute) {
         if (timer->tickRate == 0) everyFrameTimers.push_back(timer);
-        else absoluteTimers.emplace(static_cast<int>(SDL_GetTicks()) + timer->tickRate, timer);
+        else absoluteTimers.emplace(static_cast<std::int64_t>(SDL_GetTicks64()) + timer->tickRate, timer);
         return timer;
     }
     if (timer->tickRate == 0) {
@@ -35,7 +35,7 @@ std::shared_ptr<Timer> TimerManager::addTimer(std::shared_ptr<Timer> timer) {
     }
     auto window = getWindow();
     if (!window) return nullptr;
-    simulationTimers.emplace(window->simulationTime + timer->tickRate, timer);
+    simulationTimers.emplace(std::int64_t{window->simulationTime} + timer->tickRate, timer);
     return timer;
 }
 
@@ -45,7 +45,7 @@ void TimerManager::updateSimulation(int) {
     runTimers(everyStepTimers, simulationTimers, window->simulationTime);
 }
 
-void TimerManager::update(int, Camera*) { runTimers(everyFrameTimers, absoluteTimers, static_cast<int>(SDL_GetTicks())); }
+void TimerManager::update(int, Camera*) { runTimers(everyFrameTimers, absoluteTimers, static_cast<std::int64_t>(SDL_GetTicks64())); }
 
 namespace {
 
@@ -58,7 +58,7 @@ void fire(Timer& timer) {
 
 }  // namespace
 
-void TimerManager::runTimers(TimerList& list, TimerQueue& queue, int now) {
+void TimerManager::runTimers(TimerList& list, TimerQueue& queue, std::int64_t now) {
     // The next element is taken after each call, so timers appended by a callback run in this walk.
     for (auto it = list.begin(); it != list.end();) {
         std::shared_ptr<Timer> timer = *it;
@@ -66,11 +66,13 @@ void TimerManager::runTimers(TimerList& list, TimerQueue& queue, int now) {
         it = timer->isActive() ? std::next(it) : list.erase(it);
     }
     while (!queue.empty() && queue.begin()->first < now) {
-        const int due = queue.begin()->first;
+        const std::int64_t due = queue.begin()->first;
         std::shared_ptr<Timer> timer = std::move(queue.begin()->second);
         queue.erase(queue.begin());
-        const int periods = (now - due) / timer->tickRate + 1;
-        for (int i = 0; i < periods && timer->isActive(); ++i) fire(*timer);
+        // Queued timers have a positive tick rate, so the next due time lies beyond `now` and
+        // every pass of this loop removes one entry that was due.
+        const std::int64_t periods = (now - due) / timer->tickRate + 1;
+        for (std::int64_t i = 0; i < periods && timer->isActive(); ++i) fire(*timer);
         if (timer->isActive()) queue.emplace(due + timer->tickRate * periods, std::move(timer));
     }
 }

@@ -1,6 +1,7 @@
 // Timers that call script callables after a delay or periodically, on simulation or real time.
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
@@ -31,8 +32,9 @@ public:
 class TimerManager : public Component {
 public:
     using TimerList = std::list<std::shared_ptr<Timer>>;
-    // Equal due times keep their insertion order.
-    using TimerQueue = std::multimap<int, std::shared_ptr<Timer>>;
+    // Due times in milliseconds, 64-bit so that a time plus a tick rate near the int limit cannot
+    // wrap. Equal due times keep their insertion order.
+    using TimerQueue = std::multimap<std::int64_t, std::shared_ptr<Timer>>;
 
     using Component::Component;
 
@@ -48,5 +50,5 @@ public:
     TimerQueue absoluteTimers;
 
 private:
-    static void runTimers(TimerList& list, TimerQueue& queue, int now);
+    static void runTimers(TimerList& list, TimerQueue& queue, std::int64_t now);
 };

@@ -17,6 +17,29 @@ namespace {
 
 constexpr int verticesPerCell = 6;
 
+// Six vertices per cell, cells in storage order: corners (x, y), (x+1, y), (x, y+1) and
+// (x, y+1), (x+1, y), (x+1, y+1), both triangles counter-clockwise seen from above.
+constexpr int cornerDx[verticesPerCell] = {0, 1, 0, 0, 1, 1};
+constexpr int cornerDy[verticesPerCell] = {0, 0, 1, 1, 0, 1};
+
+// Fills `block` with one attribute of N floats for each vertex of the cx × cy cells and uploads
+// it at `offset` of the bound array buffer. `attribute(x, y, a, b)` is the value at corner
+// (a, b) of cell (x, y).
+template <int N, typename Attribute>
+void uploadVertexAttribute(std::vector<float>& block, int cx, int cy, GLintptr offset, Attribute attribute) {
+    block.resize(static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy) * verticesPerCell * N);
+    float* out = block.data();
+    for (int x = 0; x < cx; ++x) {
+        for (int y = 0; y < cy; ++y) {
+            for (int k = 0; k < verticesPerCell; ++k) {
+                const glm::vec<N, float> value = attribute(x, y, x + cornerDx[k], y + cornerDy[k]);
+                for (int i = 0; i < N; ++i) *out++ = value[i];
+            }
+        }
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, offset, static_cast<GLsizeiptr>(block.size() * sizeof(float)), block.data());
+}
+
 // The message scripts get for a list whose length the grid fixes.
 [[noreturn]] void throwWrongSize(std::size_t expected) {
     throw std::out_of_range("Wrong size of argument, expected size " + std::to_string(expected));
@@ -270,10 +293,6 @@ void Heightmap::rebuildMesh() {
     computeCellNormals();
     if (!canUseOpenGL()) return;
 
-    // Six vertices per cell, cells in storage order: corners (x, y), (x+1, y), (x, y+1) and
-    // (x, y+1), (x+1, y), (x+1, y+1), both triangles counter-clockwise seen from above.
-    static constexpr int cornerDx[verticesPerCell] = {0, 1, 0, 0, 1, 1};
-    static constexpr int cornerDy[verticesPerCell] = {0, 0, 1, 1, 0, 1};
     const int cx = nbVertices.x - 1, cy = nbVertices.y - 1;
     const std::size_t vertices = textureIDs.size() * verticesPerCell;
     const auto blockBytes = [vertices](int floatsPerVertex) {
@@ -295,49 +314,16 @@ void Heightmap::rebuildMesh() {
     // at most the largest block in memory besides the grid itself.
     std::vector<float> block;
     if (vertices > 0) {
-        block.resize(vertices * 3);
-        float* out = block.data();
-        for (int x = 0; x < cx; ++x) {
-            for (int y = 0; y < cy; ++y) {
-                for (int k = 0; k < verticesPerCell; ++k) {
-                    const int a = x + cornerDx[k], b = y + cornerDy[k];
-                    *out++ = static_cast<float>(a);
-                    *out++ = static_cast<float>(b);
-                    *out++ = h(a, b);
-                }
-            }
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, positionBytes, block.data());
-
-        out = block.data();
-        for (int x = 0; x < cx; ++x) {
-            for (int y = 0; y < cy; ++y) {
-                const glm::vec3 flat = cellNormals[cellIndex(x, y)];
-                for (int k = 0; k < verticesPerCell; ++k) {
-                    const glm::vec3 n = smoothNormals ? vertexNormals[vertexIndex(x + cornerDx[k], y + cornerDy[k])] : flat;
-                    *out++ = n.x;
-                    *out++ = n.y;
-                    *out++ = n.z;
-                }
-            }
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, positionBytes, positionBytes, block.data());
-
-        block.resize(vertices * 4);
-        out = block.data();
-        for (int x = 0; x < cx; ++x) {
-            for (int y = 0; y < cy; ++y) {
-                const glm::vec4 flat = colors[vertexIndex(x, y)].toVec4();
-                for (int k = 0; k < verticesPerCell; ++k) {
-                    const glm::vec4 c = smoothColors ? colors[vertexIndex(x + cornerDx[k], y + cornerDy[k])].toVec4() : flat;
-                    *out++ = c.r;
-                    *out++ = c.g;
-                    *out++ = c.b;
-                    *out++ = c.a;
-                }
-            }
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, positionBytes * 2, blockBytes(4), block.data());
+        uploadVertexAttribute<3>(block, cx, cy, 0, [this](int, int, int a, int b) {
+            return glm::vec3(static_cast<float>(a), static_cast<float>(b), h(a, b));
+        });
+        uploadVertexAttribute<3>(block, cx, cy, positionBytes, [this](int x, int y, int a, int b) {
+            return smoothNormals ? vertexNormals[vertexIndex(a, b)] : cellNormals[cellIndex(x, y)];
+        });
+        // Without smooth colours the first corner gives its colour to the whole cell.
+        uploadVertexAttribute<4>(block, cx, cy, positionBytes * 2, [this](int x, int y, int a, int b) {
+            return colors[smoothColors ? vertexIndex(a, b) : vertexIndex(x, y)].toVec4();
+        });
     }
 
     glBindVertexArray(vao.getId());

@@ -17,19 +17,6 @@ void expectNear(const glm::mat4& actual, const glm::mat4& expected, float tolera
 
 // --- Without OpenGL: the pose ---
 
-TEST(Camera, StartsWithTheDefaultPose) {
-    Camera camera;
-    expectNear(camera.targetPosition, {0, 0, 0});
-    expectNear(camera.targetDirection, {1, 0, 0});
-    expectNear(camera.targetUpVector, {0, 0, 1});
-    expectNear(camera.currentDirection, {1, 0, 0});
-    EXPECT_EQ(camera.lerpTimeMs, 0);
-    EXPECT_EQ(camera.fov, 45.0f);
-    EXPECT_EQ(camera.nearPlane, 1.0f);
-    EXPECT_EQ(camera.farPlane, 1000.0f);
-    EXPECT_EQ(camera.sceneFrameBuffer, nullptr);
-}
-
 TEST(Camera, InterpolatesSixteenPercentPerSixteenMsFrameOfAHundred) {
     Camera camera;
     camera.targetPosition = {100, 0, 0};
@@ -151,6 +138,30 @@ TEST_F(CameraTest, SizeOpenGLCannotDrawIntoIsRefusedAndTheCameraKeepsItsFrameBuf
         EXPECT_EQ(camera.sceneFrameBuffer, scene);
         EXPECT_FLOAT_EQ(camera.aspectRatio, 64.0f / 48.0f);
     }
+}
+
+// What a fresh camera shows, once it has a viewport: it stands at the origin looking along +x
+// with +z up, and sees from 1 to 1000 units ahead.
+TEST_F(CameraTest, FreshCameraLooksAlongXWithZUpBetweenItsClipPlanes) {
+    Camera camera;
+    camera.setViewportSize({40, 40});
+    const glm::mat4 viewProjection = camera.getViewProjectionMatrix();
+    auto clip = [&](glm::vec3 point) { return viewProjection * glm::vec4(point, 1.0f); };
+    auto normalised = [&](glm::vec3 point) {
+        const glm::vec4 c = clip(point);
+        return glm::vec3(c) / c.w;
+    };
+    const glm::vec3 ahead = normalised({10, 0, 0});
+    EXPECT_NEAR(ahead.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(ahead.y, 0.0f, 1e-5f);
+    EXPECT_GT(ahead.z, -1.0f);
+    EXPECT_LT(ahead.z, 1.0f);
+    EXPECT_GT(normalised({10, 0, 1}).y, 0.1f);   // above is up on the screen
+    EXPECT_LT(normalised({10, 1, 0}).x, -0.1f);  // +y is on the left
+    EXPECT_LT(clip({-10, 0, 0}).w, 0.0f);        // behind the eye
+    EXPECT_LT(normalised({0.5f, 0, 0}).z, -1.0f);  // nearer than the near plane
+    EXPECT_GT(normalised({1001, 0, 0}).z, 1.0f);   // beyond the far plane
+    EXPECT_LT(normalised({999, 0, 0}).z, 1.0f);
 }
 
 TEST_F(CameraTest, SameSizeKeepsTheFrameBuffersAndANewSizeReplacesThem) {
