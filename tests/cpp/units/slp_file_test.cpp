@@ -435,13 +435,18 @@ TEST(SlpMalformed, EveryTruncationOfAValidFileFailsCleanly) {
 TEST(SlpMalformed, UnreadablePathsAreLoadErrors) {
     KnownPalettes palettes;
     ScratchDir dir;
-    for (const std::string& path : {(dir.path() / "missing.slp").string(), dir.path().string()}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {(dir.path() / "missing.slp").string(), "No such file or directory"},
+        {dir.path().string(), "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+    };
+    for (const auto& [path, reason] : cases) {
         std::vector<SpriteRect> rects;
         try {
             loadSlpSheet(path, rects);
             ADD_FAILURE() << "no error for " << path;
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(e.what(), "Error loading SLP file " + path);
+            EXPECT_EQ(e.what(), "Error loading SLP file " + path + ": " + reason);
         }
     }
 }

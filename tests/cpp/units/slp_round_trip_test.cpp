@@ -2,6 +2,7 @@
 // back into the same pixels, each frame at its place in the sheet and nothing outside it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -93,8 +94,11 @@ protected:
     }
     void TearDown() override { slpPalettes() = saved; }
 
+    // From the resource root the test runner sets: __FILE__ may be relative to another build
+    // directory when the object comes from a shared compiler cache.
     static std::string toolsDir() {
-        return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "tools").lexically_normal().string();
+        const char* root = std::getenv("OMRA_SOURCE_PATH");
+        return (std::filesystem::path(root ? root : ".") / "tools").string();
     }
 
     std::vector<std::shared_ptr<SDL_Palette>> saved;
