@@ -26,16 +26,11 @@ void requireBytes(std::size_t size, std::size_t needed, const char* format) {
     if (size < needed) refuse(std::string("the ") + format + " header is truncated");
 }
 
-void requireRoom(std::uint64_t neededBytes, std::size_t fileBytes, std::int64_t w, std::int64_t h) {
-    if (neededBytes > fileBytes)
-        refuse("the file's " + std::to_string(fileBytes) + " bytes cannot hold " + sizeText(w, h) + " pixels");
-}
-
 ImageHeader pngHeader(const std::uint8_t* data, std::size_t size) {
     // Signature, then the IHDR chunk: length 13, type, width, height, depth, colour type, ...
     requireBytes(size, 8 + 8 + 13, "PNG");
     if (bigEndian32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) refuse("the PNG file does not start with its IHDR chunk");
-    ImageHeader header{ImageFormat::png, bigEndian32(data + 16), bigEndian32(data + 20)};
+    ImageHeader header{ImageFormat::png, bigEndian32(data + 16), bigEndian32(data + 20), 0};
     if (header.width == 0 || header.height == 0 || header.width > 0x7FFFFFFF || header.height > 0x7FFFFFFF)
         refuse("the PNG header gives an invalid size " + sizeText(header.width, header.height));
     const int depth = data[24];
@@ -51,15 +46,14 @@ ImageHeader pngHeader(const std::uint8_t* data, std::size_t size) {
         refuse("the PNG header gives an invalid bit depth " + std::to_string(depth));
     // The filtered rows that inflating the image data must produce; interlacing only adds to them.
     const std::uint64_t rowBytes = 1 + (std::uint64_t(header.width) * std::uint64_t(depth * channels) + 7) / 8;
-    requireRoom((rowBytes * std::uint64_t(header.height) + maxDeflateRatio - 1) / maxDeflateRatio, size, header.width,
-                header.height);
+    header.minimumFileBytes = (rowBytes * std::uint64_t(header.height) + maxDeflateRatio - 1) / maxDeflateRatio;
     return header;
 }
 
 ImageHeader bmpHeader(const std::uint8_t* data, std::size_t size) {
     requireBytes(size, 14 + 12, "BMP");
     const std::uint32_t infoSize = littleEndian32(data + 14);
-    ImageHeader header{ImageFormat::bmp, 0, 0};
+    ImageHeader header{ImageFormat::bmp, 0, 0, 0};
     std::uint32_t bitsPerPixel = 0, compression = 0;
     if (infoSize == 12) {  // the old OS/2 header: 16-bit sides
         header.width = littleEndian16(data + 18);
@@ -83,7 +77,7 @@ ImageHeader bmpHeader(const std::uint8_t* data, std::size_t size) {
     const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
     if (uncompressed) {
         const std::uint64_t rowBytes = (std::uint64_t(header.width) * bitsPerPixel + 31) / 32 * 4;
-        requireRoom(rowBytes * std::uint64_t(header.height), size, header.width, header.height);
+        header.minimumFileBytes = rowBytes * std::uint64_t(header.height);
     }
     return header;
 }
@@ -109,12 +103,12 @@ ImageHeader jpegHeader(const std::uint8_t* data, std::size_t size) {
             // Arithmetic coding (frame markers 0xC9 to 0xCF) can spend far less than a bit on a
             // block, so its size cannot be bounded by the file's; it is rare and refused.
             if (marker >= 0xC9) refuse("arithmetic-coded JPEG images are not supported");
-            ImageHeader header{ImageFormat::jpeg, bigEndian16(data + pos + 5), bigEndian16(data + pos + 3)};
+            ImageHeader header{ImageFormat::jpeg, bigEndian16(data + pos + 5), bigEndian16(data + pos + 3), 0};
             if (header.width == 0 || header.height == 0)
                 refuse("the JPEG header gives an invalid size " + sizeText(header.width, header.height));
             // Every 8 x 8 block of the first component costs at least one bit of Huffman code.
             const std::uint64_t blocks = std::uint64_t((header.width + 7) / 8) * std::uint64_t((header.height + 7) / 8);
-            requireRoom((blocks + 7) / 8, size, header.width, header.height);
+            header.minimumFileBytes = (blocks + 7) / 8;
             return header;
         }
         pos += length;
@@ -140,11 +134,14 @@ ImageHeader readImageHeader(const std::uint8_t* data, std::size_t size) {
     refuse("unsupported image format (the engine reads PNG, BMP and JPEG files)");
 }
 
-void checkImageSize(const ImageHeader& header, std::int64_t maxSide) {
+void checkImageSize(const ImageHeader& header, std::int64_t maxSide, std::size_t fileBytes) {
     if (header.width > maxSide || header.height > maxSide)
         refuse("an image of " + sizeText(header.width, header.height) + " pixels is larger than the " +
                std::to_string(maxSide) + " pixels per side OpenGL allows");
     if (std::uint64_t(header.width) * std::uint64_t(header.height) * 4 > maxDecodedImageBytes)
         refuse("an image of " + sizeText(header.width, header.height) + " pixels is larger than the " +
                std::to_string(maxDecodedImageBytes >> 20) + " MiB the engine decodes");
+    if (header.minimumFileBytes > fileBytes)
+        refuse("the file's " + std::to_string(fileBytes) + " bytes cannot hold " + sizeText(header.width, header.height) +
+               " pixels");
 }

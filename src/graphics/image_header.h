@@ -14,6 +14,10 @@ struct ImageHeader {
     ImageFormat format = ImageFormat::png;
     std::int64_t width = 0;
     std::int64_t height = 0;
+    // The fewest bytes a file of this format and size can have: PNG data cannot inflate more
+    // than zlib's 1032:1, uncompressed BMP rows are stored whole, and Huffman-coded JPEG spends
+    // at least one bit per 8 x 8 block. The decoders would otherwise fill what the header claims.
+    std::uint64_t minimumFileBytes = 0;
 };
 
 // The largest image the engine decodes, as 4-byte pixels: one 16384 x 16384 RGBA image.
@@ -27,14 +31,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The format and size of an image held in `data`. Refuses an unknown format, a damaged or
-// truncated header, and a size the file is too short to hold: PNG data cannot inflate more than
-// zlib's 1032:1, uncompressed BMP rows are stored whole, and Huffman-coded JPEG spends at least
-// one bit per 8 x 8 block. The decoders would otherwise fill what the header claims.
+// The format and size of an image held in `data`. Refuses an unknown format and a damaged or
+// truncated header.
 ImageHeader readImageHeader(const std::uint8_t* data, std::size_t size);
 
-// Refuses a side beyond maxSide (OpenGL's texture limit) and a decoded size beyond
-// maxDecodedImageBytes.
-void checkImageSize(const ImageHeader& header, std::int64_t maxSide);
+// Refuses, in this order, a side beyond maxSide (OpenGL's texture limit), a decoded size beyond
+// maxDecodedImageBytes, and a file of fewer bytes than the size it claims needs.
+void checkImageSize(const ImageHeader& header, std::int64_t maxSide, std::size_t fileBytes);
 
 const char* imageFormatName(ImageFormat format);

@@ -61,7 +61,7 @@ std::shared_ptr<SDL_Surface> loadSurface(const std::string& path, int maxSide) {
     ImageHeader header;
     try {
         header = readImageHeader(data, bytes.size());
-        checkImageSize(header, maxSide);
+        checkImageSize(header, maxSide, bytes.size());
     } catch (const ImageHeaderError& error) {
         throw std::runtime_error("Error loading image " + path + ": " + error.what());
     }
