@@ -67,6 +67,8 @@ IMAGE_CASES = [
     ("jpeg_65535_square_header.jpg", "RuntimeError", SIDE_MESSAGE.replace("{size}", "65535 x 65535")),
     ("wider_than_opengl.png", "RuntimeError", SIDE_MESSAGE.replace("{size}", "{wide} x 1")),
     ("png_4000_square_header.png", "RuntimeError", "Error loading image {path}: the file's 68 bytes cannot hold 4000 x 4000 pixels"),
+    ("png_chunks_claiming_2gb.png", "RuntimeError",
+     "Error loading image {path}: chunk 1 of the PNG file claims 2147483647 bytes, more than the file holds"),
     ("fifo.png", "RuntimeError", NOT_REGULAR),
 ]
 

@@ -30,6 +30,15 @@ def png_header_with_data(width, height, data_bytes=11):
     return SIGNATURE + _chunk(b"IHDR", header) + _chunk(b"IDAT", data) + _chunk(b"IEND", b"")
 
 
+def png_long_chunks(chunks=3):
+    """A small PNG whose extra chunks each claim 2 GB that the file does not hold: a reader that
+    does not stop at the end of the data checksums 2 GB per chunk."""
+    good = blank_png(5, 3)
+    after_header = 8 + 25  # the signature and the IHDR chunk
+    claims = b"".join(struct.pack(">I", 0x7FFFFFFF) + b"tEXt" + b"k" * 8 for _ in range(chunks))
+    return good[:after_header] + claims + good[after_header:]
+
+
 def blank_png(width, height):
     """A real, complete PNG of transparent pixels: small on disk however long its side."""
     return encode_png(width, height, bytes(4 * width * height))
@@ -85,6 +94,7 @@ FINDINGS = {
     "png_65535_square_header.png": lambda: png_header(65535, 65535),
     "png_4000_square_header.png": lambda: png_header_with_data(4000, 4000),
     "png_16385_wide.png": lambda: blank_png(16385, 1),
+    "png_chunks_claiming_2gb.png": png_long_chunks,
     "png_16384_wide.png": lambda: blank_png(16384, 1),
     "png_16384_tall.png": lambda: blank_png(1, 16384),
     "bmp_30000_square_header.bmp": lambda: bmp_header(30000, 30000),

@@ -26,6 +26,22 @@ void requireBytes(std::size_t size, std::size_t needed, const char* format) {
     if (size < needed) refuse(std::string("the ") + format + " header is truncated");
 }
 
+// Every chunk must lie inside the file, up to the IEND chunk. SDL_image's reader does not report
+// a read past the end to libpng, which would then go on checksumming as many bytes as a chunk
+// claims: a few bytes claiming 2 GB would cost seconds of CPU each.
+void checkPngChunks(const std::uint8_t* data, std::size_t size) {
+    std::size_t pos = 8;
+    for (std::size_t index = 0;; ++index) {
+        if (size - pos < 12) refuse("the PNG file ends before its IEND chunk");
+        const std::uint64_t length = bigEndian32(data + pos);
+        if (length > size - pos - 12)
+            refuse("chunk " + std::to_string(index) + " of the PNG file claims " + std::to_string(length) +
+                   " bytes, more than the file holds");
+        if (std::memcmp(data + pos + 4, "IEND", 4) == 0) return;
+        pos += 12 + std::size_t(length);
+    }
+}
+
 ImageHeader pngHeader(const std::uint8_t* data, std::size_t size) {
     // Signature, then the IHDR chunk: length 13, type, width, height, depth, colour type, ...
     requireBytes(size, 8 + 8 + 13, "PNG");
@@ -47,6 +63,7 @@ ImageHeader pngHeader(const std::uint8_t* data, std::size_t size) {
     // The filtered rows that inflating the image data must produce; interlacing only adds to them.
     const std::uint64_t rowBytes = 1 + (std::uint64_t(header.width) * std::uint64_t(depth * channels) + 7) / 8;
     header.minimumFileBytes = (rowBytes * std::uint64_t(header.height) + maxDeflateRatio - 1) / maxDeflateRatio;
+    checkPngChunks(data, size);
     return header;
 }
 

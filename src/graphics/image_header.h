@@ -31,8 +31,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The format and size of an image held in `data`. Refuses an unknown format and a damaged or
-// truncated header.
+// The format and size of an image held in `data`. Refuses an unknown format, a damaged or
+// truncated header, and a PNG file whose chunks run past its end or never reach IEND.
 ImageHeader readImageHeader(const std::uint8_t* data, std::size_t size);
 
 // Refuses, in this order, a side beyond maxSide (OpenGL's texture limit), a decoded size beyond

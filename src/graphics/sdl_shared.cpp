@@ -57,17 +57,21 @@ std::shared_ptr<SDL_Surface> loadSurface(const std::string& path) { return loadS
 
 std::shared_ptr<SDL_Surface> loadSurface(const std::string& path, int maxSide) {
     const std::string bytes = readRegularFile(path, maxImageFileBytes, "Couldn't open ");
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    return decodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), path, maxSide);
+}
+
+std::shared_ptr<SDL_Surface> decodeImage(const std::uint8_t* data, std::size_t size, const std::string& path, int maxSide) {
     ImageHeader header;
     try {
-        header = readImageHeader(data, bytes.size());
-        checkImageSize(header, maxSide, bytes.size());
+        header = readImageHeader(data, size);
+        checkImageSize(header, maxSide, size);
     } catch (const ImageHeaderError& error) {
         throw std::runtime_error("Error loading image " + path + ": " + error.what());
     }
+    if (size > maxImageFileBytes) throw std::runtime_error("Error loading image " + path + ": the file is too large");
     // The decoder is the one of the format whose header was checked, reading the bytes that were
     // checked: the file cannot change in between.
-    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_RWops* source = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!source) throw std::runtime_error("Error loading image " + path + ": " + SDL_GetError());
     std::shared_ptr<SDL_Surface> surface = ut::SDL_make_shared(decode(header.format, source));
     SDL_RWclose(source);

@@ -1,6 +1,8 @@
 // Shared ownership of SDL surfaces and palettes, and image loading through SDL_image.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,3 +28,5 @@ int maxTextureSide();
 // path holding a NUL byte is a std::invalid_argument.
 std::shared_ptr<SDL_Surface> loadSurface(const std::string& path);
 std::shared_ptr<SDL_Surface> loadSurface(const std::string& path, int maxSide);
+// The same from the file's bytes; `path` only names the file in errors.
+std::shared_ptr<SDL_Surface> decodeImage(const std::uint8_t* data, std::size_t size, const std::string& path, int maxSide);

@@ -26,11 +26,11 @@ constexpr Uint32 slpShadowPixel = 0x64000000;
 constexpr std::size_t maxSlpFileBytes = std::size_t(256) << 20;
 constexpr std::int64_t maxSheetSide = 16384;
 constexpr std::int64_t maxSheetPixels = std::int64_t(1) << 26;
-// Memory in proportion to the file: a sheet may hold a floor of 4 Mi pixels (16 MiB) plus 256
+// Memory in proportion to the file: a sheet may hold a floor of 1 Mi pixels (4 MiB) plus 256
 // pixels per byte of file. A frame's rows cost the file 8 bytes of tables each, so even sprites
 // of wide transparent frames stay far below; a few hundred bytes claiming a sheet of hundreds of
 // megabytes do not.
-constexpr std::uint64_t sheetPixelFloor = std::uint64_t(1) << 22;
+constexpr std::uint64_t sheetPixelFloor = std::uint64_t(1) << 20;
 constexpr std::uint64_t sheetPixelsPerFileByte = 256;
 // Time in proportion to the sheet and the file: a row stream that writes its own pixels reads at
 // most about two bytes and writes one pixel per column, so a real file needs under 3 steps per
@@ -38,7 +38,7 @@ constexpr std::uint64_t sheetPixelsPerFileByte = 256;
 // one long stream would otherwise cost frames x rows x stream length.
 constexpr std::uint64_t slpWorkPerSheetPixel = 4;
 constexpr std::uint64_t slpWorkPerFileByte = 4;
-constexpr std::uint64_t slpWorkFloor = std::uint64_t(1) << 20;
+constexpr std::uint64_t slpWorkFloor = std::uint64_t(1) << 16;
 // Pixels outside the sheet, and unimplemented commands, are logged one by one up to this many per
 // file; the rest are counted and reported in one line each, so a damaged file cannot flood the log.
 constexpr std::uint64_t maxLoggedLines = 64;

@@ -19,6 +19,12 @@ void putLittle(Bytes& b, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
 }
 
+// The first `size` bytes, or all but the last `-size`.
+Bytes cut(Bytes b, std::ptrdiff_t size) {
+    b.resize(std::size_t(size >= 0 ? size : std::ptrdiff_t(b.size()) + size));
+    return b;
+}
+
 Bytes png(std::uint32_t w, std::uint32_t h, std::uint8_t depth = 8, std::uint8_t colourType = 6) {
     Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     putBig32(b, 13);
@@ -27,6 +33,17 @@ Bytes png(std::uint32_t w, std::uint32_t h, std::uint8_t depth = 8, std::uint8_t
     putBig32(b, h);
     b.insert(b.end(), {depth, colourType, 0, 0, 0});
     putBig32(b, 0);  // the checksum is the decoder's business
+    putBig32(b, 0);
+    b.insert(b.end(), {'I', 'E', 'N', 'D'});
+    putBig32(b, 0);
+    return b;
+}
+
+// A PNG header with a chunk claiming `length` bytes before its end.
+Bytes pngWithChunk(std::uint32_t length) {
+    Bytes b = cut(png(5, 3), -12);
+    putBig32(b, length);
+    b.insert(b.end(), {'t', 'E', 'X', 't', 'a', 'b', 'c', 'd', 'e', 'f'});  // room for 2 bytes and a checksum
     return b;
 }
 
@@ -51,12 +68,6 @@ Bytes jpeg(std::uint16_t w, std::uint16_t h, std::uint8_t frameMarker = 0xC0) {
                  std::uint8_t(h), std::uint8_t(w >> 8), std::uint8_t(w), 1, 1, 0x11, 0};
 }
 
-// The first `size` bytes, or all but the last `-size`.
-Bytes cut(Bytes b, std::ptrdiff_t size) {
-    b.resize(std::size_t(size >= 0 ? size : std::ptrdiff_t(b.size()) + size));
-    return b;
-}
-
 struct HeaderCase {
     const char* name;
     Bytes bytes;
@@ -76,6 +87,11 @@ const HeaderCase headerCases[] = {
      "the PNG header gives an invalid size 2147483648 x 5"},
     {"png unknown colour type", png(1, 1, 8, 5), ImageFormat::png, 0, 0, 0, "the PNG header gives an unknown colour type 5"},
     {"png bad depth", png(1, 1, 3, 6), ImageFormat::png, 0, 0, 0, "the PNG header gives an invalid bit depth 3"},
+    {"png chunk claiming 2 GB", pngWithChunk(0x7FFFFFFF), ImageFormat::png, 0, 0, 0,
+     "chunk 1 of the PNG file claims 2147483647 bytes, more than the file holds"},
+    {"png chunk one byte too long", pngWithChunk(3), ImageFormat::png, 0, 0, 0,
+     "chunk 1 of the PNG file claims 3 bytes, more than the file holds"},
+    {"png without IEND", cut(png(5, 3), -12), ImageFormat::png, 0, 0, 0, "the PNG file ends before its IEND chunk"},
     {"png cut in its header", cut(png(1, 1), 20), ImageFormat::png, 0, 0, 0,
      "the PNG header is truncated"},
     // BMP: uncompressed rows padded to 4 bytes, stored whole; top-down rows have a negative height.
