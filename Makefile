@@ -21,7 +21,7 @@ FUZZ_SOURCES_description := src/units/sprite_sheet_description.cpp src/graphics/
 FUZZ_SOURCES_image := $(FUZZ_IMAGE_SOURCES)
 
 .SECONDEXPANSION:
-.PHONY: bootstrap build test test-cpp test-python demo bench sanitize fuzz fuzz-build install clean
+.PHONY: bootstrap build test test-cpp test-python demo bench sanitize sanitize-files fuzz fuzz-build install clean
 
 bootstrap:
 	@tools/bootstrap.sh
@@ -52,6 +52,14 @@ sanitize: bootstrap
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMRA_BUILD_TESTS=ON -DOMRA_SANITIZE=ON -DPython_EXECUTABLE=$$(command -v $(PYTHON))
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	$(PYTHON) tools/run_tests.py --build-dir $(SANITIZE_DIR) --sanitize
+
+# The sanitizer build again, running the C++ tests and the Python tests of file loading only.
+SANITIZE_FILE_TESTS := tests/test_graphics_untrusted_files.py tests/test_graphics_file_paths.py \
+	tests/test_graphics_foundation.py tests/test_units_assets.py tests/test_units_slp_writer.py
+sanitize-files: bootstrap
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMRA_BUILD_TESTS=ON -DOMRA_SANITIZE=ON -DPython_EXECUTABLE=$$(command -v $(PYTHON))
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	$(PYTHON) tools/run_tests.py --build-dir $(SANITIZE_DIR) --sanitize $(SANITIZE_FILE_TESTS)
 
 # libFuzzer targets with AddressSanitizer and UndefinedBehaviorSanitizer, built with clang.
 $(FUZZ_DIR)/%_fuzzer: fuzz/%_fuzzer.cpp fuzz/fuzz_support.h $$(FUZZ_SOURCES_$$*) $$(wildcard src/*/*.h)

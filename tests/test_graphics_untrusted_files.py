@@ -1,5 +1,6 @@
 """Files that claim far more than they hold, and files that are no files, through every loader
-of images: Texture, the terrain's loadTexture, and unit asset layers in each path form.
+of images and sprites: Texture, the terrain's loadTexture, and unit asset layers in each path
+form (image, image:description, SLP).
 
 Each must be refused quickly, in little memory, with an error naming the file. The loads run
 in one child process under an address-space limit (not under AddressSanitizer, which reserves
@@ -72,6 +73,17 @@ IMAGE_CASES = [
     ("fifo.png", "RuntimeError", NOT_REGULAR),
 ]
 
+# SLP layers: a sheet out of proportion to the file, and rows that all share one long stream
+# (2000 rows of 4000 bytes: the budget of 65536 + 4 x 2000 sheet pixels + 4 x 20064 file bytes
+# runs out in row 38).
+SLP_CASES = [
+    ("slp_wide_transparent.slp", "RuntimeError",
+     "Error when processing SLP: {path} \na sheet of 16384 x 1024 pixels is too large for a file of 4160 bytes"),
+    ("slp_shared_stream.slp", "RuntimeError",
+     "Error when processing SLP: {path} \ndecoding stopped at row 38 of frame 0: the rows' commands exceed the 153792 "
+     "steps a file of this size and sheet may take"),
+]
+
 # Sprite-sheet descriptions beside a good image.
 DESCRIPTION_CASES = [
     ("/dev/zero", "RuntimeError", "Error loading sprite-sheet description {path}: not a regular file"),
@@ -115,6 +127,7 @@ def outcomes(tmp_path_factory):
     (directory / "wider_than_opengl.png").write_bytes(hostile_files.blank_png(side + 1, 1))
 
     requests = [(loader, str(directory / name)) for name, _, _ in IMAGE_CASES for loader in IMAGE_LOADERS]
+    requests += [("asset image", str(directory / name)) for name, _, _ in SLP_CASES]
     requests += [("asset description", path if path.startswith("/") else str(directory / path))
                  for path, _, _ in DESCRIPTION_CASES]
     requests += [("asset layers", [str(directory / name) for name in names]) for names, _, _ in LAYER_CASES]
@@ -144,6 +157,11 @@ def check(outcomes, loader, path, kind, message, **values):
 @pytest.mark.parametrize("name, kind, message", IMAGE_CASES, ids=[case[0] for case in IMAGE_CASES])
 def test_images_are_refused_before_decoding(outcomes, loader, name, kind, message):
     check(outcomes, loader, str(outcomes[2] / name), kind, message)
+
+
+@pytest.mark.parametrize("name, kind, message", SLP_CASES, ids=[case[0] for case in SLP_CASES])
+def test_sprite_files_cost_in_proportion_to_what_they_hold(outcomes, name, kind, message):
+    check(outcomes, "asset image", str(outcomes[2] / name), kind, message)
 
 
 @pytest.mark.parametrize("name, kind, message", DESCRIPTION_CASES, ids=[case[0] for case in DESCRIPTION_CASES])
