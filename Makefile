@@ -5,7 +5,23 @@ SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 export OMRA_SOURCE_PATH ?= $(CURDIR)
 
-.PHONY: bootstrap build test test-cpp test-python demo bench sanitize install clean
+FUZZ_DIR ?= build-fuzz
+# Seconds each fuzz target runs for in `make fuzz`.
+FUZZ_SECONDS ?= 60
+FUZZ_CXX ?= clang++
+FUZZ_TARGETS := slp palette description image
+FUZZ_FLAGS := -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc -Ifuzz \
+	$$(pkg-config --cflags sdl2 SDL2_image epoxy)
+FUZZ_LIBS := $$(pkg-config --libs sdl2 SDL2_image epoxy)
+# The engine sources each target needs, besides its own file.
+FUZZ_IMAGE_SOURCES := src/graphics/sdl_shared.cpp src/graphics/image_header.cpp src/graphics/regular_file.cpp
+FUZZ_SOURCES_slp := src/units/slp_file.cpp src/units/palette.cpp $(FUZZ_IMAGE_SOURCES)
+FUZZ_SOURCES_palette := src/units/palette.cpp $(FUZZ_IMAGE_SOURCES)
+FUZZ_SOURCES_description := src/units/sprite_sheet_description.cpp src/graphics/regular_file.cpp
+FUZZ_SOURCES_image := $(FUZZ_IMAGE_SOURCES)
+
+.SECONDEXPANSION:
+.PHONY: bootstrap build test test-cpp test-python demo bench sanitize sanitize-files fuzz fuzz-build install clean
 
 bootstrap:
 	@tools/bootstrap.sh
@@ -37,8 +53,28 @@ sanitize: bootstrap
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	$(PYTHON) tools/run_tests.py --build-dir $(SANITIZE_DIR) --sanitize
 
+# The sanitizer build again, running the C++ tests and the Python tests of file loading only.
+SANITIZE_FILE_TESTS := tests/test_graphics_untrusted_files.py tests/test_graphics_file_paths.py \
+	tests/test_graphics_foundation.py tests/test_units_assets.py tests/test_units_slp_writer.py
+sanitize-files: bootstrap
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMRA_BUILD_TESTS=ON -DOMRA_SANITIZE=ON -DPython_EXECUTABLE=$$(command -v $(PYTHON))
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	$(PYTHON) tools/run_tests.py --build-dir $(SANITIZE_DIR) --sanitize $(SANITIZE_FILE_TESTS)
+
+# libFuzzer targets with AddressSanitizer and UndefinedBehaviorSanitizer, built with clang.
+$(FUZZ_DIR)/%_fuzzer: fuzz/%_fuzzer.cpp fuzz/fuzz_support.h $$(FUZZ_SOURCES_$$*) $$(wildcard src/*/*.h)
+	@mkdir -p $(FUZZ_DIR)
+	$(FUZZ_CXX) $(FUZZ_FLAGS) -o $@ $< $(FUZZ_SOURCES_$*) $(FUZZ_LIBS)
+
+fuzz-build: bootstrap $(foreach t,$(FUZZ_TARGETS),$(FUZZ_DIR)/$(t)_fuzzer)
+
+# Runs every target for FUZZ_SECONDS from its committed corpus (fuzz/corpus/); fails on any crash,
+# input slower than a second or allocation beyond 2 GB, leaving the input in $(FUZZ_DIR)/artifacts.
+fuzz: fuzz-build
+	$(PYTHON) fuzz/run_fuzzers.py --build-dir $(FUZZ_DIR) --seconds $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 install: bootstrap
 	$(PYTHON) -m pip install .
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

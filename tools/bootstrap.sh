@@ -8,6 +8,7 @@ DEBIAN_PACKAGES=(
   libsdl2-dev libsdl2-image-dev libglm-dev libepoxy-dev libimgui-dev libstb-dev libfreetype-dev
   libgl1-mesa-dri libgtest-dev
   xvfb xauth xdotool fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 PYTHON_PACKAGES=("pybind11==3.1.0" "scikit-build-core>=0.10" "pytest>=7" "ninja" "numpy")
 

@@ -8,6 +8,7 @@
 
 #include <SDL_image.h>
 
+#include "core/stop_signals.h"
 #include "graphics/gl_context.h"
 
 Context::Context() {
@@ -15,6 +16,7 @@ Context::Context() {
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Initializing Omra Engine");
     // A value chosen beforehand, by the environment or the script, stays in force.
     if (!SDL_GetHint(SDL_HINT_WINDOWS_DPI_AWARENESS)) SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    keepSdlAwayFromSignals();
     if (SDL_Init(SDL_INIT_VIDEO) < 0) throw std::runtime_error(std::string("SDL could not initialize! ") + SDL_GetError());
     if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG))
         throw std::runtime_error(std::string("SDL_image could not initialize! ") + SDL_GetError());

@@ -8,6 +8,8 @@
 
 #include <epoxy/gl.h>
 
+#include "core/context.h"
+#include "core/stop_signals.h"
 #include "graphics/camera.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/gl_context.h"
@@ -213,8 +215,13 @@ void Window::run(int nbSteps) {
     Uint32 lastTicks = SDL_GetTicks();
     running = true;
     log("Running");
+    const StopSignalScope stopSignals;
     try {
         while (nbSteps != 0 && !closeRequested) {
+            if (StopSignalScope::requested()) {
+                close();
+                break;
+            }
             const Uint32 now = SDL_GetTicks();
             frameTime = static_cast<int>(now - lastTicks);
             const float speedAtFrameStart = simulationSpeedFactor;

@@ -4,6 +4,7 @@
 #include "core/registration.h"
 #include "graphics/camera.h"
 #include "graphics/color.h"
+#include "graphics/file_path.h"
 #include "graphics/texture.h"
 
 void registerCamera(py::module_& m) {
@@ -68,6 +69,6 @@ void registerColor(py::module_& m) {
 void registerTexture(py::module_& m) {
     py::class_<Texture, std::shared_ptr<Texture>>(m, "Texture")
         .def(py::init<>())
-        .def(py::init<const std::string&>())
-        .def_property_readonly("filePath", &Texture::getFilePath);
+        .def(py::init([](const FilePath& path) { return std::make_shared<Texture>(path.bytes); }))
+        .def_property_readonly("filePath", [](const Texture& t) { return FilePath{t.getFilePath()}; });
 }

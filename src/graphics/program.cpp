@@ -2,15 +2,16 @@
 #include "graphics/program.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <stdexcept>
 
-#include <SDL.h>
+#include "graphics/regular_file.h"
 
 namespace {
 
-// Shader sources are small text files; anything bigger is not a shader (a directory, a device).
-constexpr Sint64 maxShaderFileSize = 16 * 1024 * 1024;
+// Shader sources are small text files; anything bigger is not a shader.
+constexpr std::size_t maxShaderFileSize = 16 * 1024 * 1024;
 
 // The info log of a shader or program, cut to the length the driver reports.
 template <typename GetParameter, typename GetLog>
@@ -36,24 +37,9 @@ std::string Program::shaderPath(const std::string& fileName) {
 }
 
 std::string Program::readFile(const std::string& path) {
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-    if (!file) throw std::runtime_error(SDL_GetError());
-    const Sint64 size = SDL_RWsize(file);
-    if (size < 0 || size > maxShaderFileSize) {
-        SDL_RWclose(file);
-        throw std::runtime_error(size < 0 ? std::string(SDL_GetError()) : path + ": file too large for a shader source");
-    }
-    std::string content(static_cast<std::size_t>(size) + 1, '\0');
-    std::size_t total = 0;
-    while (total < static_cast<std::size_t>(size)) {
-        const std::size_t read = SDL_RWread(file, content.data() + total, 1, static_cast<std::size_t>(size) - total);
-        if (read == 0) break;
-        total += read;
-    }
-    SDL_RWclose(file);
-    if (total < static_cast<std::size_t>(size)) return {};
-    content.resize(total);
-    return content;
+    // Only regular files: a directory or a device given as a shader says so, instead of passing
+    // for a large file or blocking the load.
+    return readRegularFile(path, maxShaderFileSize, "Couldn't open ");
 }
 
 template <GLenum type>

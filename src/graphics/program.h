@@ -30,7 +30,8 @@ public:
     static GLuint generateName() { return glCreateProgram(); }
     static void deleteName(GLuint name) { glDeleteProgram(name); }
 
-    // The whole content of a file; empty when the file turned out shorter than its reported size.
+    // The whole content of a regular file of at most 16 MiB; any other is a std::runtime_error
+    // "Couldn't open PATH: reason".
     static std::string readFile(const std::string& path);
     // $OMRA_SOURCE_PATH + "/shaders/" + fileName; the variable is read afresh at every call.
     static std::string shaderPath(const std::string& fileName);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "graphics/sdl_shared.h"
@@ -55,7 +56,15 @@ Texture::Texture(const std::string& filePath) : filePath(filePath) {
     }
     glBindTexture(GL_TEXTURE_2D, getId());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    while (glGetError() != GL_NO_ERROR) {}  // errors left by earlier calls are not this upload's
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), size.x, size.y, 0, format, GL_UNSIGNED_BYTE, pixels);
+    // loadSurface refused sides beyond OpenGL's limit; what remains is the driver running out of
+    // memory, which would otherwise leave a texture without storage that draws black.
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        throw std::runtime_error("Error loading texture " + filePath + ": OpenGL could not store " + std::to_string(size.x) +
+                                 " x " + std::to_string(size.y) + " pixels (error " + std::to_string(error) + ")");
+    }
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -12,7 +12,9 @@ public:
     // A fresh name without storage: size (0, 0), empty path.
     Texture();
     // Loads a true-colour image with red first in each pixel (RGB or RGBA); other layouts are
-    // refused rather than converted. Mipmapped, minified with trilinear filtering.
+    // refused rather than converted. Mipmapped, minified with trilinear filtering. An image
+    // larger than OpenGL allows is refused before it is decoded (loadSurface), and storage that
+    // OpenGL fails to allocate is an error, never a black texture.
     explicit Texture(const std::string& filePath);
 
     static GLuint generateName();

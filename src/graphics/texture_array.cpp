@@ -28,8 +28,22 @@ TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surf
         throw std::invalid_argument("TextureArray has " + std::to_string(nbTextures) + " images, more than the " +
                                     std::to_string(maxLayers) + " layers OpenGL offers");
 
+    const std::uint64_t storageBytes =
+        std::uint64_t(maxTextureSize.x) * std::uint64_t(maxTextureSize.y) * 4 * std::uint64_t(nbTextures);
+    if (storageBytes > maxStorageBytes)
+        throw std::invalid_argument("TextureArray of " + std::to_string(nbTextures) + " layers of " +
+                                    std::to_string(maxTextureSize.x) + "x" + std::to_string(maxTextureSize.y) +
+                                    " pixels needs " + std::to_string(storageBytes >> 20) + " MiB, more than its budget of " +
+                                    std::to_string(maxStorageBytes >> 20) + " MiB");
+
     glBindTexture(GL_TEXTURE_2D_ARRAY, getId());
+    while (glGetError() != GL_NO_ERROR) {}  // errors left by earlier calls are not this allocation's
     glTexStorage3D(GL_TEXTURE_2D_ARRAY, levelCount(maxTextureSize), GL_RGBA8, maxTextureSize.x, maxTextureSize.y, nbTextures);
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+        glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+        throw std::runtime_error("TextureArray: OpenGL could not allocate " + std::to_string(storageBytes >> 20) +
+                                 " MiB of storage (error " + std::to_string(error) + ")");
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     for (int layer = 0; layer < nbTextures; ++layer) {
         std::shared_ptr<SDL_Surface> surface = surfaces[layer];

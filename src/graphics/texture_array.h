@@ -1,6 +1,7 @@
 // TextureArray: one 2D array texture holding several images of different sizes as layers.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -13,8 +14,15 @@
 // top row at texel row 0. Users scale texture coordinates by textureSizes[i] / maxTextureSize.
 class TextureArray : public GLObject<TextureArray> {
 public:
+    // The most level-0 storage one array may take, all layers together: as much as the largest
+    // single image the engine decodes. Every layer is as large as the largest image, so a wide
+    // and a tall image would otherwise make an array of their widths times their heights.
+    static constexpr std::uint64_t maxStorageBytes = std::uint64_t(1) << 30;
+
     // One surface per layer, in layer order; surfaces in another layout than R, G, B, A bytes are
-    // converted for the upload. Throws std::invalid_argument for an empty list or a missing surface.
+    // converted for the upload. Throws std::invalid_argument for an empty list, a missing surface,
+    // sizes or layers beyond OpenGL's limits or storage beyond maxStorageBytes (all checked before
+    // allocating), and std::runtime_error when OpenGL fails to allocate the storage.
     explicit TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surfaces);
 
     static GLuint generateName();

@@ -3,6 +3,7 @@
 
 #include "core/registration.h"
 #include "core/window.h"
+#include "graphics/file_path.h"
 #include "terrain/heightmap.h"
 #include "terrain/heightmap_selector.h"
 
@@ -41,7 +42,7 @@ void registerHeightmap(py::module_& m) {
         // Rebuilds now what the window would rebuild at its next frame, so that a script (or a
         // benchmark) sees the new normals, or pays the rebuild, at a moment of its choosing.
         .def("applyEdits", [](Heightmap& heightmap) { heightmap.update(0, nullptr); })
-        .def("loadTexture", &Heightmap::loadTexture)
+        .def("loadTexture", [](Heightmap& h, const FilePath& path) { return h.loadTexture(path.bytes); })
         .def("getTexture", py::overload_cast<int>(&Heightmap::getTexture, py::const_))
         .def("getTexture", py::overload_cast<glm::vec2>(&Heightmap::getTexture, py::const_))
         .def_readwrite("wireframe", &Heightmap::wireframe)

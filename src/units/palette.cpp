@@ -3,10 +3,10 @@
 #include "units/palette.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "graphics/regular_file.h"
 #include "graphics/sdl_shared.h"
 
 const char* const slpPaletteFiles[7] = {
@@ -34,14 +34,26 @@ void loadSlpPalettes() {
 }
 
 std::shared_ptr<SDL_Palette> loadPalette(const std::string& path) {
-    std::ifstream file(path);
+    return parsePalette(readRegularFile(path, maxPaletteFileBytes, "Error loading palette "), path);
+}
+
+std::shared_ptr<SDL_Palette> parsePalette(const std::string& text, const std::string& path) {
+    std::istringstream file(text);
     std::string line;
     std::getline(file, line);  // signature
     std::getline(file, line);  // version
     line.clear();
     std::getline(file, line);
-    // A missing file or a count line without a number fails here with the conversion's own error.
-    const int count = std::stoi(line);
+    // A count line without a number keeps the conversion's own exception type and text, after
+    // the file's name.
+    int count = 0;
+    try {
+        count = std::stoi(line);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument("Error loading palette " + path + ": " + e.what());
+    } catch (const std::out_of_range& e) {
+        throw std::out_of_range("Error loading palette " + path + ": " + e.what());
+    }
     if (count < 1) return nullptr;
 
     // The colours are read before the palette is allocated, so that a count far beyond the

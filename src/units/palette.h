@@ -2,6 +2,7 @@
 // select through their properties.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,8 +21,15 @@ std::vector<std::shared_ptr<SDL_Palette>>& slpPalettes();
 // A palette that fails to load stops the filling and leaves the palettes appended so far.
 void loadSlpPalettes();
 
-// Reads one palette file; empty when its colour count is below 1.
+// A palette of 256 colours takes about 3 KB; anything beyond this is not a palette.
+constexpr std::size_t maxPaletteFileBytes = std::size_t(1) << 20;
+
+// Reads one palette file (a regular file of at most maxPaletteFileBytes); empty when its colour
+// count is below 1. Errors name the file: "Error loading palette PATH: reason", the count's
+// conversion failure keeping its exception type and "stoi".
 std::shared_ptr<SDL_Palette> loadPalette(const std::string& path);
+// The same from the file's text; `path` only names the file in errors.
+std::shared_ptr<SDL_Palette> parsePalette(const std::string& text, const std::string& path);
 
 // The palette a frame's properties select, or the decoder's error naming the SLP file.
 std::shared_ptr<SDL_Palette> selectSlpPalette(std::uint32_t properties, const std::string& slpPath);

@@ -7,9 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
+#include "graphics/regular_file.h"
 #include "graphics/sdl_shared.h"
 #include "units/palette.h"
 
@@ -45,8 +44,12 @@ void refusePixels(SlpRowTarget& target, std::int64_t x, std::int64_t y, std::uin
 
 void putPixel(SlpRowTarget& target, std::int64_t x, std::int64_t y, Uint32 value) {
     const SDL_Surface* sheet = target.sheet;
-    if (x >= 0 && y >= 0 && x < sheet->w && y < sheet->h) setPixel(target.sheet, x, y, value);
-    else refusePixels(target, x, y, 1);
+    if (x >= 0 && y >= 0 && x < sheet->w && y < sheet->h) {
+        setPixel(target.sheet, x, y, value);
+        ++target.work;
+    } else {
+        refusePixels(target, x, y, 1);
+    }
 }
 
 // n pixels of one value. The part outside the sheet is counted rather than visited, so that fills
@@ -59,6 +62,7 @@ void fillPixels(SlpRowTarget& target, std::int64_t x, std::int64_t y, std::int64
         const std::int64_t last = std::min<std::int64_t>(x + n, sheet->w);
         for (std::int64_t i = first; i < last; ++i) setPixel(target.sheet, i, y, value);
         inside = last - first;
+        target.work += std::uint64_t(inside);
     }
     if (inside < n) refusePixels(target, x < 0 ? x : std::max<std::int64_t>(x, sheet->w), y, n - inside);
 }
@@ -97,9 +101,17 @@ void extendedCommand(SlpRowTarget& target, std::uint8_t command, SlpStream& stre
 }  // namespace
 
 void decodeSlpRow(SlpRowTarget& target, SlpStream& stream, std::int64_t x, std::int64_t y) {
+    // Rows may share one command stream, so the work is counted over the whole file: every byte
+    // read and every pixel written inside the sheet. One command does a bounded amount of work,
+    // so checking before each keeps the total within the budget plus one command.
+    const std::size_t rowStart = stream.position();
     for (;;) {
+        if (target.work + (stream.position() - rowStart) > target.workBudget) throw SlpWorkExceeded();
         const std::uint8_t c = stream.byte();
-        if ((c & 0x0F) == 0x0F) return;
+        if ((c & 0x0F) == 0x0F) {
+            target.work += stream.position() - rowStart;
+            return;
+        }
         if ((c & 0x03) == 0) {  // lesser draw
             for (int n = c >> 2; n > 0; --n) putPixel(target, x++, y, paletteColour(target, stream.byte()));
             continue;
@@ -158,46 +170,40 @@ struct FrameEntry {
     std::int32_t hotspotY = 0;
 };
 
-std::vector<std::uint8_t> readWholeFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) throw std::runtime_error("Error loading SLP file " + path);
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) throw std::runtime_error("Error loading SLP file " + path);
-    if (size > maxSlpFileBytes)
-        throw std::runtime_error("Error when processing SLP: " + path + " \nthe file is too large (" + std::to_string(size)
-                                 + " bytes)");
-    std::vector<std::uint8_t> bytes(size);
-    std::ifstream file(path, std::ios::binary);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
-        throw std::runtime_error("Error loading SLP file " + path);
-    return bytes;
-}
+// Where each frame goes on the sheet, and the sheet's size.
+struct SheetLayout {
+    std::vector<std::pair<std::int64_t, std::int64_t>> origins;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+// The decoder's errors all name the file.
+class SlpFailure {
+public:
+    explicit SlpFailure(const std::string& path) : path(path) {}
+    std::runtime_error operator()(const std::string& detail) const {
+        return std::runtime_error("Error when processing SLP: " + path + " \n" + detail);
+    }
+    const std::string& path;
+};
 
 std::string sizeText(std::int64_t w, std::int64_t h) { return std::to_string(w) + " x " + std::to_string(h); }
 
-}  // namespace
-
-std::shared_ptr<SDL_Surface> loadSlpSheet(const std::string& path, std::vector<SpriteRect>& sprites) {
-    loadSlpPalettes();
-    const std::vector<std::uint8_t> bytes = readWholeFile(path);
-    SlpStream stream(bytes.data(), bytes.size());
-    auto failure = [&path](const std::string& detail) {
-        return std::runtime_error("Error when processing SLP: " + path + " \n" + detail);
-    };
-
+// The header and the frame table. Every frame's sizes and tables are checked here, before any
+// memory is given to the sheet.
+std::vector<FrameEntry> readFrameTable(const SlpStream& stream, const SlpFailure& failure) {
     if (!stream.holds(0, 32))
-        throw failure("the file is too short for its header (" + std::to_string(bytes.size()) + " of 32 bytes)");
+        throw failure("the file is too short for its header (" + std::to_string(stream.length()) + " of 32 bytes)");
     const std::int32_t frameCount = stream.i32At(4);
     if (frameCount == 0) throw failure("the file holds no frames");
     if (frameCount < 0) throw failure("invalid frame count " + std::to_string(frameCount));
     if (!stream.holds(32, std::uint64_t(frameCount) * 32))
         throw failure("the frame table of " + std::to_string(frameCount) + " frames runs past the end of the file");
 
-    // Every frame's sizes and tables are checked before the sheet is allocated.
-    std::vector<FrameEntry> frames(frameCount);
+    std::vector<FrameEntry> frames(static_cast<std::size_t>(frameCount));
     for (std::int32_t k = 0; k < frameCount; ++k) {
         const std::size_t at = 32 + std::size_t(k) * 32;
-        FrameEntry& f = frames[k];
+        FrameEntry& f = frames[std::size_t(k)];
         f.commandTable = stream.u32At(at);
         f.outlineTable = stream.u32At(at + 4);
         f.properties = stream.u32At(at + 12);
@@ -212,75 +218,97 @@ std::shared_ptr<SDL_Surface> loadSlpSheet(const std::string& path, std::vector<S
         if (!stream.holds(f.commandTable, std::uint64_t(f.height) * 4))
             throw failure("the command-offset table of " + frame + " runs past the end of the file");
     }
+    return frames;
+}
 
-    // Rows of about a tenth of the frames each; fewer than ten frames give one row per frame.
+// Rows of about a tenth of the frames each; fewer than ten frames give one row per frame.
+SheetLayout layOutSheet(const std::vector<FrameEntry>& frames) {
+    SheetLayout layout;
+    const std::int64_t frameCount = std::int64_t(frames.size());
     std::int64_t row = 0, cx = 0, cy = 0, rowHeight = 0, widestRow = 0;
-    std::vector<std::pair<std::int64_t, std::int64_t>> origins;
-    origins.reserve(frames.size());
+    layout.origins.reserve(frames.size());
     for (std::int64_t i = 0; i < frameCount; ++i) {
-        if (i >= std::int64_t(frameCount) * (row + 1) / 10) {
+        if (i >= frameCount * (row + 1) / 10) {
             ++row;
             widestRow = std::max(widestRow, cx);
             cy += rowHeight;
             cx = 0;
             rowHeight = 0;
         }
-        origins.emplace_back(cx, cy);
-        rowHeight = std::max<std::int64_t>(rowHeight, frames[i].height);
-        cx += frames[i].width;
+        layout.origins.emplace_back(cx, cy);
+        rowHeight = std::max<std::int64_t>(rowHeight, frames[std::size_t(i)].height);
+        cx += frames[std::size_t(i)].width;
     }
-    const std::int64_t sheetWidth = std::max(cx, widestRow);
-    const std::int64_t sheetHeight = cy + rowHeight;
-    if (sheetWidth == 0 || sheetHeight == 0)
-        throw failure("the frames hold no pixels (a sheet of " + sizeText(sheetWidth, sheetHeight) + ")");
-    if (sheetWidth > maxSheetSide || sheetHeight > maxSheetSide || sheetWidth * sheetHeight > maxSheetPixels)
-        throw failure("a sheet of " + sizeText(sheetWidth, sheetHeight) + " pixels is too large");
+    layout.width = std::max(cx, widestRow);
+    layout.height = cy + rowHeight;
+    return layout;
+}
 
-    // The sheet's sides are bounded above, so every position and size below fits 32 bits.
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const FrameEntry& f = frames[i];
-        sprites.push_back(SpriteRect{std::int32_t(origins[i].first), std::int32_t(origins[i].second), f.width, f.height,
-                                     f.hotspotX, f.hotspotY});
-    }
+void checkSheetSize(const SheetLayout& layout, std::size_t fileBytes, const SlpFailure& failure) {
+    const std::int64_t w = layout.width, h = layout.height;
+    if (w == 0 || h == 0) throw failure("the frames hold no pixels (a sheet of " + sizeText(w, h) + ")");
+    if (w > maxSheetSide || h > maxSheetSide || w * h > maxSheetPixels)
+        throw failure("a sheet of " + sizeText(w, h) + " pixels is too large");
+    if (std::uint64_t(w * h) > maxSheetPixelsForFile(fileBytes))
+        throw failure("a sheet of " + sizeText(w, h) + " pixels is too large for a file of " + std::to_string(fileBytes) +
+                      " bytes");
+}
 
-    SDL_Surface* raw = SDL_CreateRGBSurface(0, int(sheetWidth), int(sheetHeight), 32, sheetRedMask, sheetGreenMask,
+std::shared_ptr<SDL_Surface> createSheet(const SheetLayout& layout, const SlpFailure& failure) {
+    SDL_Surface* raw = SDL_CreateRGBSurface(0, int(layout.width), int(layout.height), 32, sheetRedMask, sheetGreenMask,
                                             sheetBlueMask, sheetAlphaMask);
     if (raw == nullptr)
-        throw failure("cannot allocate a sheet of " + sizeText(sheetWidth, sheetHeight) + " pixels: " + SDL_GetError());
+        throw failure("cannot allocate a sheet of " + sizeText(layout.width, layout.height) + " pixels: " + SDL_GetError());
     std::shared_ptr<SDL_Surface> sheet = ut::SDL_make_shared(raw);
     std::memset(sheet->pixels, 0, std::size_t(sheet->h) * std::size_t(sheet->pitch));
+    return sheet;
+}
 
+// Palette colour k of a frame, mapped to the sheet's format.
+void mapPalette(const SDL_Palette& palette, const SDL_PixelFormat* format, std::vector<Uint32>& colours) {
+    colours.resize(std::size_t(palette.ncolors));
+    for (int i = 0; i < palette.ncolors; ++i) {
+        const SDL_Color& c = palette.colors[i];
+        colours[std::size_t(i)] = SDL_MapRGBA(format, c.r, c.g, c.b, 255);
+    }
+}
+
+void decodeFrame(SlpRowTarget& target, SlpStream& stream, const FrameEntry& f, std::size_t k,
+                 std::pair<std::int64_t, std::int64_t> origin, const SlpFailure& failure) {
+    for (std::int32_t j = 0; j < f.height; ++j) {
+        const std::uint16_t left = stream.u16At(f.outlineTable + std::size_t(j) * 4);
+        const std::uint16_t right = stream.u16At(f.outlineTable + std::size_t(j) * 4 + 2);
+        if (left == 0x8000 || right == 0x8000) continue;  // a fully transparent row has no commands
+        const std::string place = "row " + std::to_string(j) + " of frame " + std::to_string(k);
+        const std::uint32_t commands = stream.u32At(f.commandTable + std::size_t(j) * 4);
+        if (commands >= stream.length()) throw failure(place + " starts past the end of the file");
+        stream.seek(commands);
+        try {
+            decodeSlpRow(target, stream, origin.first + left, origin.second + j);
+        } catch (const SlpEndOfFile&) {
+            throw failure(place + " runs past the end of the file before its end-of-row command");
+        } catch (const SlpMissingColour& missing) {
+            throw failure(place + " uses colour " + std::to_string(missing.index) + " but its palette has " +
+                          std::to_string(target.colourCount) + " colours");
+        } catch (const SlpWorkExceeded&) {
+            throw failure("decoding stopped at " + place + ": the rows' commands exceed the " +
+                          std::to_string(target.workBudget) + " steps a file of this size and sheet may take");
+        }
+    }
+}
+
+void decodeFrames(SDL_Surface* sheet, SlpStream& stream, const std::vector<FrameEntry>& frames, const SheetLayout& layout,
+                  const SlpFailure& failure) {
     SlpRowTarget target;
-    target.sheet = sheet.get();
+    target.sheet = sheet;
+    target.workBudget = slpWorkBudget(std::uint64_t(layout.width * layout.height), stream.length());
     std::vector<Uint32> colours;
     for (std::size_t k = 0; k < frames.size(); ++k) {
-        const FrameEntry& f = frames[k];
-        const std::shared_ptr<SDL_Palette> palette = selectSlpPalette(f.properties, path);
-        colours.resize(std::size_t(palette->ncolors));
-        for (int i = 0; i < palette->ncolors; ++i) {
-            const SDL_Color& c = palette->colors[i];
-            colours[std::size_t(i)] = SDL_MapRGBA(sheet->format, c.r, c.g, c.b, 255);
-        }
+        const std::shared_ptr<SDL_Palette> palette = selectSlpPalette(frames[k].properties, failure.path);
+        mapPalette(*palette, sheet->format, colours);
         target.colours = colours.data();
         target.colourCount = palette->ncolors;
-
-        for (std::int32_t j = 0; j < f.height; ++j) {
-            const std::uint16_t left = stream.u16At(f.outlineTable + std::size_t(j) * 4);
-            const std::uint16_t right = stream.u16At(f.outlineTable + std::size_t(j) * 4 + 2);
-            if (left == 0x8000 || right == 0x8000) continue;  // a fully transparent row has no commands
-            const std::string place = "row " + std::to_string(j) + " of frame " + std::to_string(k);
-            const std::uint32_t commands = stream.u32At(f.commandTable + std::size_t(j) * 4);
-            if (commands >= bytes.size()) throw failure(place + " starts past the end of the file");
-            stream.seek(commands);
-            try {
-                decodeSlpRow(target, stream, origins[k].first + left, origins[k].second + j);
-            } catch (const SlpEndOfFile&) {
-                throw failure(place + " runs past the end of the file before its end-of-row command");
-            } catch (const SlpMissingColour& missing) {
-                throw failure(place + " uses colour " + std::to_string(missing.index) + " but its palette has "
-                              + std::to_string(palette->ncolors) + " colours");
-            }
-        }
+        decodeFrame(target, stream, frames[k], k, layout.origins[k], failure);
     }
     if (target.refusedPixels > maxLoggedLines)
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Trying to set a pixel outside of the surface (%llu more times)",
@@ -288,5 +316,38 @@ std::shared_ptr<SDL_Surface> loadSlpSheet(const std::string& path, std::vector<S
     if (target.unimplementedCommands > maxLoggedLines)
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Error - unimplemented SLP command (%llu more times)",
                      static_cast<unsigned long long>(target.unimplementedCommands - maxLoggedLines));
+}
+
+}  // namespace
+
+std::uint64_t maxSheetPixelsForFile(std::size_t fileBytes) {
+    return std::min<std::uint64_t>(maxSheetPixels, sheetPixelFloor + sheetPixelsPerFileByte * std::uint64_t(fileBytes));
+}
+
+std::uint64_t slpWorkBudget(std::uint64_t sheetPixels, std::size_t fileBytes) {
+    return slpWorkFloor + slpWorkPerSheetPixel * sheetPixels + slpWorkPerFileByte * std::uint64_t(fileBytes);
+}
+
+std::shared_ptr<SDL_Surface> decodeSlpSheet(const std::uint8_t* data, std::size_t size, const std::string& path,
+                                            std::vector<SpriteRect>& sprites) {
+    const SlpFailure failure(path);
+    SlpStream stream(data, size);
+    const std::vector<FrameEntry> frames = readFrameTable(stream, failure);
+    const SheetLayout layout = layOutSheet(frames);
+    checkSheetSize(layout, size, failure);
+    // The sheet's sides are bounded above, so every position and size below fits 32 bits.
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const FrameEntry& f = frames[i];
+        sprites.push_back(SpriteRect{std::int32_t(layout.origins[i].first), std::int32_t(layout.origins[i].second), f.width,
+                                     f.height, f.hotspotX, f.hotspotY});
+    }
+    std::shared_ptr<SDL_Surface> sheet = createSheet(layout, failure);
+    decodeFrames(sheet.get(), stream, frames, layout, failure);
     return sheet;
+}
+
+std::shared_ptr<SDL_Surface> loadSlpSheet(const std::string& path, std::vector<SpriteRect>& sprites) {
+    loadSlpPalettes();
+    const std::string bytes = readRegularFile(path, maxSlpFileBytes, "Error loading SLP file ");
+    return decodeSlpSheet(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), path, sprites);
 }

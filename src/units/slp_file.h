@@ -22,10 +22,23 @@ constexpr Uint32 sheetAlphaMask = 0xFF000000;
 constexpr Uint32 slpShadowPixel = 0x64000000;
 
 // Limits on what a file may ask for. Real sprite files stay far below them; past them the file
-// is taken as damaged rather than allowed to exhaust memory.
+// is taken as damaged rather than allowed to exhaust memory or time.
 constexpr std::size_t maxSlpFileBytes = std::size_t(256) << 20;
 constexpr std::int64_t maxSheetSide = 16384;
 constexpr std::int64_t maxSheetPixels = std::int64_t(1) << 26;
+// Memory in proportion to the file: a sheet may hold a floor of 1 Mi pixels (4 MiB) plus 256
+// pixels per byte of file. A frame's rows cost the file 8 bytes of tables each, so even sprites
+// of wide transparent frames stay far below; a few hundred bytes claiming a sheet of hundreds of
+// megabytes do not.
+constexpr std::uint64_t sheetPixelFloor = std::uint64_t(1) << 20;
+constexpr std::uint64_t sheetPixelsPerFileByte = 256;
+// Time in proportion to the sheet and the file: a row stream that writes its own pixels reads at
+// most about two bytes and writes one pixel per column, so a real file needs under 3 steps per
+// sheet pixel (a step is one byte read or one pixel written). Frames and rows that all point at
+// one long stream would otherwise cost frames x rows x stream length.
+constexpr std::uint64_t slpWorkPerSheetPixel = 4;
+constexpr std::uint64_t slpWorkPerFileByte = 4;
+constexpr std::uint64_t slpWorkFloor = std::uint64_t(1) << 16;
 // Pixels outside the sheet, and unimplemented commands, are logged one by one up to this many per
 // file; the rest are counted and reported in one line each, so a damaged file cannot flood the log.
 constexpr std::uint64_t maxLoggedLines = 64;
@@ -35,6 +48,12 @@ constexpr std::uint64_t maxLoggedLines = 64;
 class SlpEndOfFile : public std::runtime_error {
 public:
     SlpEndOfFile() : std::runtime_error("SLP data runs past the end of the file") {}
+};
+
+// Raised when the row commands of one file exceed its work budget.
+class SlpWorkExceeded : public std::runtime_error {
+public:
+    SlpWorkExceeded() : std::runtime_error("SLP decoding exceeds its work budget") {}
 };
 
 // Raised when a command uses a colour index that the frame's palette does not have.
@@ -77,14 +96,30 @@ struct SlpRowTarget {
     int colourCount = 0;
     std::uint64_t refusedPixels = 0;
     std::uint64_t unimplementedCommands = 0;
+    // Bytes read and pixels written inside the sheet so far, and the most the file may take.
+    std::uint64_t work = 0;
+    std::uint64_t workBudget = UINT64_MAX;
 };
 
-// Reads one SLP file, appends one SpriteRect per frame to `sprites` and returns the sheet.
+// Reads one SLP file (a regular file of at most maxSlpFileBytes), appends one SpriteRect per
+// frame to `sprites` and returns the sheet.
 std::shared_ptr<SDL_Surface> loadSlpSheet(const std::string& path, std::vector<SpriteRect>& sprites);
 
+// The same from the file's bytes; `path` only names the file in errors. Reads the frame table,
+// lays the frames out on the sheet and decodes them, within the budgets below. The palettes
+// must already be in slpPalettes().
+std::shared_ptr<SDL_Surface> decodeSlpSheet(const std::uint8_t* data, std::size_t size, const std::string& path,
+                                            std::vector<SpriteRect>& sprites);
+
+// The largest sheet a file of that many bytes may ask for.
+std::uint64_t maxSheetPixelsForFile(std::size_t fileBytes);
+// The most decoding steps a file may take for its sheet.
+std::uint64_t slpWorkBudget(std::uint64_t sheetPixels, std::size_t fileBytes);
+
 // Decodes the row commands at the stream's position into row y from column x, up to the
-// end-of-row command. Throws SlpEndOfFile if the file ends first, and SlpMissingColour if a
-// command uses a colour index the palette does not have.
+// end-of-row command. Throws SlpEndOfFile if the file ends first, SlpMissingColour if a
+// command uses a colour index the palette does not have, and SlpWorkExceeded when the target's
+// work passes its budget.
 void decodeSlpRow(SlpRowTarget& target, SlpStream& stream, std::int64_t x, std::int64_t y);
 
 // Writes one pixel inside the sheet; outside it logs the refusal and writes nothing.

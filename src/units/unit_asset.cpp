@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 
+#include "graphics/regular_file.h"
 #include "graphics/sdl_shared.h"
 #include "units/slp_file.h"
+#include "units/sprite_sheet_description.h"
 
 namespace {
 
@@ -51,24 +51,6 @@ SpriteRect mirrored(const SpriteRect& r) {
     return SpriteRect{wrappingAdd(r.x, r.w), r.y, wrappingSub(0, r.w), r.h, wrappingSub(r.w, r.hotspotX), r.hotspotY};
 }
 
-void readSpriteSheetDescription(const std::string& path, std::vector<SpriteRect>& sprites) {
-    std::ifstream file(path);
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line[0] == '#') continue;
-        std::replace(line.begin(), line.end(), ',', ' ');
-        std::istringstream fields(line);
-        std::int32_t v[6] = {0, 0, 0, 0, 0, 0};
-        for (std::int32_t& field : v) {
-            if (!(fields >> field)) {
-                field = 0;  // a failed extraction may have stored a saturated value
-                break;
-            }
-        }
-        sprites.push_back(SpriteRect{v[0], v[1], v[2], v[3], v[4], v[5]});
-    }
-}
-
 UnitAsset::UnitAsset(Color placeholderColor, glm::ivec2 placeholderSize)
     : placeholderColor(placeholderColor), placeholderSize(placeholderSize) {}
 
@@ -77,6 +59,9 @@ UnitAsset::UnitAsset(const std::string& path) : assetPaths{path} {}
 UnitAsset::UnitAsset(std::vector<std::string> paths) : assetPaths(std::move(paths)) {}
 
 void UnitAsset::load() {
+    // A NUL byte would cut the path where the C library reads it: "x.png\0.slp" would be taken
+    // as SLP and open the PNG. Refused before anything changes.
+    for (const std::string& path : assetPaths) refuseNulInPath(path);
     spriteRects.clear();
     if (assetPaths.empty()) assetPaths.emplace_back();
 

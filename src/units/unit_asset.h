@@ -77,9 +77,5 @@ private:
     void checkAnimation(int anim, std::size_t listSize) const;
 };
 
-// Reads a sprite-sheet description file, appending one SpriteRect per non-comment line. A file
-// that cannot be opened appends nothing.
-void readSpriteSheetDescription(const std::string& path, std::vector<SpriteRect>& sprites);
-
 // The horizontal mirror of a sprite: same pixels read right to left, anchor mirrored too.
 SpriteRect mirrored(const SpriteRect& r);

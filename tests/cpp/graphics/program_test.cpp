@@ -1,4 +1,6 @@
 // Shader programs: files read from the resource tree, and the read, compile and link errors.
+#include <filesystem>
+
 #include "../gl_fixture.h"
 #include "graphics/program.h"
 
@@ -58,12 +60,14 @@ TEST_F(ProgramTest, NoContextIsRefusedBeforeAnyFileIsTouched) {
               "Trying to access OpenGL functions without having a valid gl context. Please create a Window.");
 }
 
-TEST_F(ProgramTest, MissingFileGivesSDLsErrorText) {
+TEST_F(ProgramTest, UnreadableFilesAreErrorsNamingThemAndSayingWhy) {
     write("pass.vert", passVertex);
-    const std::string message = buildError("pass.vert", "missing.frag");
-    const std::string sdlError = SDL_GetError();
-    EXPECT_EQ(message, sdlError);
-    EXPECT_NE(message.find((root.path / "shaders/missing.frag").string()), std::string::npos) << message;
+    const std::string missing = (root.path / "shaders/missing.frag").string();
+    EXPECT_EQ(buildError("pass.vert", "missing.frag"), "Couldn't open " + missing + ": No such file or directory");
+    // A directory given as a shader is no "file too large".
+    std::filesystem::create_directories(root.path / "shaders/folder.frag");
+    EXPECT_EQ(buildError("pass.vert", "folder.frag"),
+              "Couldn't open " + (root.path / "shaders/folder.frag").string() + ": not a regular file");
 }
 
 TEST_F(ProgramTest, CompileErrorNamesTheFileAsPassedAndCarriesTheLog) {

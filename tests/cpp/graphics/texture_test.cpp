@@ -172,15 +172,12 @@ TEST_F(TextureTest, BlueFirstImageIsRefused) {
     EXPECT_EQ(loadError<std::invalid_argument>(path), "Error in Texture::loadFromFile: format not handled");
 }
 
-TEST_F(TextureTest, MissingOrUndecodableFileGivesSDLsErrorText) {
+TEST_F(TextureTest, MissingOrUndecodableFileIsAnErrorNamingIt) {
     const std::string missing = (files.path / "missing.png").string();
-    const std::string missingMessage = loadError<std::runtime_error>(missing);
-    EXPECT_EQ(missingMessage, SDL_GetError());
-    EXPECT_NE(missingMessage.find(missing), std::string::npos) << missingMessage;
+    EXPECT_EQ(loadError<std::runtime_error>(missing), "Couldn't open " + missing + ": No such file or directory");
     const std::string garbage = files.write("garbage.png", "\x89PNG\r\n\x1a\n and then nothing sensible").string();
-    const std::string garbageMessage = loadError<std::runtime_error>(garbage);
-    EXPECT_EQ(garbageMessage, SDL_GetError());
-    EXPECT_FALSE(garbageMessage.empty());
+    EXPECT_EQ(loadError<std::runtime_error>(garbage),
+              "Error loading image " + garbage + ": the PNG file does not start with its IHDR chunk");
 }
 
 TEST_F(TextureTest, RefusedWithoutContextBeforeReadingTheFile) {

@@ -52,10 +52,10 @@ TEST(PaletteFile, LoadsColoursOrFailsWithTheExpectedError) {
                 ADD_FAILURE() << "no error";
             } catch (const std::invalid_argument& e) {
                 EXPECT_EQ(c.error, "stoi");
-                EXPECT_STREQ(e.what(), "stoi");
+                EXPECT_EQ(e.what(), "Error loading palette " + path + ": stoi");
             } catch (const std::out_of_range& e) {
                 EXPECT_EQ(c.error, "stoi");
-                EXPECT_STREQ(e.what(), "stoi");
+                EXPECT_EQ(e.what(), "Error loading palette " + path + ": stoi");
             } catch (const std::runtime_error& e) {
                 EXPECT_EQ(e.what(), "Error loading palette " + path + ": " + c.error);
             }
@@ -77,13 +77,27 @@ TEST(PaletteFile, LoadsColoursOrFailsWithTheExpectedError) {
     }
 }
 
-TEST(PaletteFile, MissingFileFailsInTheCountConversion) {
+// Files that cannot be read say why, naming the file, instead of failing in the count
+// conversion; a directory or a device is not read at all.
+TEST(PaletteFile, UnreadableFilesAreErrorsNamingThem) {
     ScratchDir dir;
-    EXPECT_THROW(loadPalette((dir.path() / "missing.pal").string()), std::invalid_argument);
-    try {
-        loadPalette((dir.path() / "missing.pal").string());
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "stoi");
+    const std::string missing = (dir.path() / "missing.pal").string();
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {missing, "Error loading palette " + missing + ": No such file or directory"},
+        {dir.path().string(), "Error loading palette " + dir.path().string() + ": not a regular file"},
+        {"/dev/zero", "Error loading palette /dev/zero: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            loadPalette(c.path);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
     }
 }
 
@@ -164,7 +178,8 @@ TEST_F(PaletteTable, AMissingPaletteFileStopsTheFillingAndLaterFramesCannotUseIt
     ScratchDir dir;
     writePalettes(dir, 4);
     const std::string first = dir.write("a.slp", buildSlp({oneRowFrame(1, {0x04, 1, 0x0F}, 0x10000)}));
-    EXPECT_EQ(loadError(first), "stoi");
+    EXPECT_EQ(loadError(first), "Error loading palette " + (dir.path() / "res/palettes/AoE2-HD_4_PineTree.pal").string() +
+                                    ": No such file or directory");
     EXPECT_EQ(slpPalettes().size(), 4u);
 
     // The table is not empty any more, so it is not refilled: palettes 0 to 3 work, 4 to 6 fail.

@@ -348,6 +348,41 @@ Bytes patched(Bytes bytes, std::size_t at, std::uint32_t value) {
     return bytes;
 }
 
+// One frame of width x rows whose rows all share one outline entry and one command stream of
+// `streamBytes` outline commands that draw nothing: a file of about streamBytes bytes that a
+// decoder without a budget would read rows x streamBytes times. With `transparent` rows the
+// stream is never read, and the file only claims a sheet.
+Bytes sharedRowsFile(std::int32_t width, std::int32_t rows, std::size_t streamBytes, bool transparent = false) {
+    Bytes bytes = buildSlp({emptyFrame(width, 0)});
+    const std::size_t outline = bytes.size(), commands = outline + 4, stream = commands + 4 * std::size_t(rows);
+    putU32(bytes, outline, transparent ? 0x80008000u : 0);
+    for (std::int32_t j = 0; j < rows; ++j) putU32(bytes, commands + 4 * std::size_t(j), std::uint32_t(stream));
+    bytes.resize(stream + streamBytes, 0x4E);
+    bytes.back() = 0x0F;
+    putU32(bytes, 32, std::uint32_t(commands));
+    putU32(bytes, 36, std::uint32_t(outline));
+    putU32(bytes, 52, std::uint32_t(rows));
+    return bytes;
+}
+
+// A frame of width x rows whose rows are all transparent: a few kilobytes of outline table
+// that claim a sheet of width x rows pixels.
+Bytes sharedOutlineFile(std::int32_t width, std::int32_t rows) {
+    Bytes bytes = sharedRowsFile(width, rows, 1, true);
+    const std::size_t outline = 64;
+    bytes.resize(outline + 4 * std::size_t(rows) + 4);
+    for (std::int32_t j = 0; j < rows; ++j) putU32(bytes, outline + 4 * std::size_t(j), 0x80008000u);
+    putU32(bytes, 32, std::uint32_t(outline));
+    return bytes;
+}
+
+std::string workMessage(std::int32_t rows, std::size_t streamBytes) {
+    const std::size_t fileBytes = sharedRowsFile(1, rows, streamBytes).size();
+    const std::uint64_t budget = slpWorkBudget(std::uint64_t(rows), fileBytes);
+    return "decoding stopped at row " + std::to_string(budget / streamBytes) + " of frame 0: the rows' commands exceed the " +
+           std::to_string(budget) + " steps a file of this size and sheet may take";
+}
+
 constexpr std::size_t whole = std::size_t(-1);
 constexpr std::size_t frame0 = 32, frame1 = 64;  // frame-table entries
 
@@ -395,6 +430,10 @@ const MalformedCase malformedCases[] = {
      "row 0 of frame 0 runs past the end of the file before its end-of-row command"},
     {"truncated before an outline span", [] { return buildSlp({oneRowFrame(4, {0x5E})}); }, whole,
      "row 0 of frame 0 runs past the end of the file before its end-of-row command"},
+    {"rows sharing one long stream", [] { return sharedRowsFile(1, 2000, 4000); }, whole, workMessage(2000, 4000)},
+    {"more rows sharing a longer stream", [] { return sharedRowsFile(1, 16000, 40000); }, whole, workMessage(16000, 40000)},
+    {"small file claiming a large sheet", [] { return sharedOutlineFile(16384, 1024); }, whole,
+     "a sheet of 16384 x 1024 pixels is too large for a file of 4164 bytes"},
     {"colour beyond a short palette", [] { return buildSlp({oneRowFrame(4, {0x04, 16, 0x0F}, 0x10000)}); }, whole,
      "row 0 of frame 0 uses colour 16 but its palette has 16 colours"},
 };
@@ -435,13 +474,18 @@ TEST(SlpMalformed, EveryTruncationOfAValidFileFailsCleanly) {
 TEST(SlpMalformed, UnreadablePathsAreLoadErrors) {
     KnownPalettes palettes;
     ScratchDir dir;
-    for (const std::string& path : {(dir.path() / "missing.slp").string(), dir.path().string()}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {(dir.path() / "missing.slp").string(), "No such file or directory"},
+        {dir.path().string(), "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+    };
+    for (const auto& [path, reason] : cases) {
         std::vector<SpriteRect> rects;
         try {
             loadSlpSheet(path, rects);
             ADD_FAILURE() << "no error for " << path;
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(e.what(), "Error loading SLP file " + path);
+            EXPECT_EQ(e.what(), "Error loading SLP file " + path + ": " + reason);
         }
     }
 }

@@ -1,0 +1,131 @@
+"""Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/, from our own tools:
+SLP files from tools/slp_writer.py (encoded frames and raw command streams), palettes from
+tools/make_palettes.py, description files, small PNG, BMP and JPEG images, and every hostile
+file of tools/hostile_files.py that the target reads. The output is committed; libFuzzer adds
+what it finds to a working copy under the build directory.
+
+Usage: python3 fuzz/make_corpus.py [output directory, default fuzz/corpus]
+"""
+import ctypes
+import pathlib
+import struct
+import sys
+import tempfile
+
+import numpy as np
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tools"))
+import hostile_files  # noqa: E402
+import make_palettes  # noqa: E402
+import slp_writer  # noqa: E402
+from pngio import encode_png  # noqa: E402
+
+# Larger files would raise libFuzzer's input length for every run of the target.
+MAX_SEED_BYTES = 32768
+
+
+def gradient(width, height, alpha=255):
+    y, x = np.mgrid[0:height, 0:width]
+    rgba = np.zeros((height, width, 4), dtype=np.uint8)
+    rgba[..., 0] = (x * 255 // max(width - 1, 1))
+    rgba[..., 1] = (y * 255 // max(height - 1, 1))
+    rgba[..., 2] = 128
+    rgba[..., 3] = alpha
+    return rgba
+
+
+def slp_seeds():
+    sprite = gradient(12, 10)
+    sprite[:, :3, 3] = 0          # transparent runs: skips and outline values
+    sprite[4, 4:8] = (0, 0, 0, 100)  # shadow
+    sprite[6, 5:9] = (7, 0, 0, 0)    # player colour
+    frames = [slp_writer.Frame(sprite, hotspot=(6, 9)), slp_writer.Frame(gradient(5, 3), palette=2)]
+    seeds = {
+        "encoded.slp": slp_writer.encode_slp(frames, quantize=True, root=ROOT),
+        "many_frames.slp": slp_writer.encode_slp([slp_writer.Frame(gradient(3, 2))] * 12, quantize=True, root=ROOT),
+    }
+    # Raw rows with every command kind, including the extended and unimplemented ones.
+    every_command = [(0, [0x0C, 5, 6, 7, 0x0F]), (1, [0x01, 3, 0x2B, 0x0F]), (0, [0x27, 9, 0x17, 4, 0x0F]),
+                     (0, [0x16, 3, 0x1A, 2, 0x0A, 3, 9, 0x0F]), (0, [0x4E, 0x5E, 4, 0x8E, 0x0B, 2, 0x0F]),
+                     (0, [0x12, 2, *range(18), 0x03, 1, 0x0F])]
+    seeds["every_command.slp"] = slp_writer.pack_slp([slp_writer.RawFrame(40, len(every_command), every_command),
+                                                      slp_writer.RawFrame(4, 2, [None, (0, [0x0F])], properties=0x10000)])
+    return seeds
+
+
+def palette_seeds():
+    name, builder = make_palettes.PALETTES[0]
+    seeds = {name: make_palettes.jasc_text(make_palettes.palette_colours(builder)).encode()}
+    seeds["short.pal"] = b"JASC-PAL\r\n0100\r\n3\r\n1 2 3\r\n40 50 60\r\n255 254 253\r\n"
+    seeds["count_beyond_lines.pal"] = b"JASC-PAL\n0100\n2000000000\n1 2 3\n"
+    return seeds
+
+
+def description_seeds():
+    return {
+        "sheet.txt": b"# frames\n0, 0, 32, 48, 16, 44\n32 0 32 48 16 44\n\n64,0,32,48,16,44",
+        "odd_fields.txt": b"1 2\n-5, 2147483648, 3 4 5 6\n#c\n9,9,9,9,9,9,9,9\n",
+    }
+
+
+def bmp(width, height):
+    """A 24-bit BMP of a gradient, rows bottom to top, padded to 4 bytes."""
+    row = (width * 3 + 3) // 4 * 4
+    pixels = bytearray()
+    for y in reversed(range(height)):
+        line = bytearray()
+        for x in range(width):
+            line += bytes((x * 40 % 256, y * 60 % 256, 128))
+        pixels += line.ljust(row, b"\0")
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54) + info + bytes(pixels)
+
+
+def jpeg(width, height):
+    """A JPEG written by SDL_image, through ctypes."""
+    sdl = ctypes.CDLL("libSDL2-2.0.so.0")
+    image = ctypes.CDLL("libSDL2_image-2.0.so.0")
+    sdl.SDL_CreateRGBSurfaceWithFormat.restype = ctypes.c_void_p
+    sdl.SDL_FreeSurface.argtypes = [ctypes.c_void_p]
+    image.IMG_SaveJPG.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    surface = sdl.SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, 0x17101803)  # SDL_PIXELFORMAT_RGB24
+    with tempfile.TemporaryDirectory() as directory:
+        path = pathlib.Path(directory) / "seed.jpg"
+        if image.IMG_SaveJPG(surface, str(path).encode(), 75) != 0:
+            raise RuntimeError("IMG_SaveJPG failed")
+        sdl.SDL_FreeSurface(surface)
+        return path.read_bytes()
+
+
+def image_seeds():
+    return {
+        "rgba.png": encode_png(6, 4, gradient(6, 4).tobytes()),
+        "rgb.png": encode_png(5, 3, gradient(5, 3)[..., :3].tobytes(), channels=3),
+        "gradient.bmp": bmp(5, 3),
+        "grey.jpg": jpeg(9, 7),
+    }
+
+
+def hostile_seeds(suffixes):
+    return {name: make() for name, make in hostile_files.FINDINGS.items() if name.endswith(suffixes)}
+
+
+def main(argv=None):
+    out = pathlib.Path((argv or sys.argv[1:] or [ROOT / "fuzz" / "corpus"])[0])
+    corpora = {
+        "slp": {**slp_seeds(), **hostile_seeds((".slp",))},
+        "palette": palette_seeds(),
+        "description": description_seeds(),
+        "image": {**image_seeds(), **hostile_seeds((".png", ".bmp", ".jpg"))},
+    }
+    for target, seeds in corpora.items():
+        directory = out / target
+        directory.mkdir(parents=True, exist_ok=True)
+        for name, data in seeds.items():
+            if len(data) <= MAX_SEED_BYTES:
+                (directory / name).write_bytes(data)
+
+
+if __name__ == "__main__":
+    main()

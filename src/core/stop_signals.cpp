@@ -1,0 +1,33 @@
+// Signal handling around the main loop.
+#include "core/stop_signals.h"
+
+#include <SDL.h>
+
+namespace {
+
+volatile std::sig_atomic_t stopSignalArrived = 0;
+int openScopes = 0;
+
+extern "C" void noteStopSignal(int) { stopSignalArrived = 1; }
+
+}  // namespace
+
+StopSignalScope::StopSignalScope() {
+    if (openScopes++ == 0) stopSignalArrived = 0;
+    struct sigaction action {};
+    action.sa_handler = noteStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &previousInterrupt);
+    sigaction(SIGTERM, &action, &previousTerminate);
+}
+
+StopSignalScope::~StopSignalScope() {
+    sigaction(SIGINT, &previousInterrupt, nullptr);
+    sigaction(SIGTERM, &previousTerminate, nullptr);
+    --openScopes;
+}
+
+bool StopSignalScope::requested() { return stopSignalArrived != 0; }
+
+void keepSdlAwayFromSignals() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }

@@ -1,0 +1,77 @@
+"""The process stays stoppable: SIGTERM and Ctrl+C (SIGINT) end a running main loop as a quit
+request, and outside the loop they do what they do in any Python program (SIGTERM ends the
+process, SIGINT raises KeyboardInterrupt). Each case runs in a child process of its own."""
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+TIMEOUT = 60
+
+PRELUDE = textwrap.dedent("""
+    import os, signal, sys
+    import omraengine as oe
+    from support import run_frames
+    context = oe.Context()
+""")
+
+
+def run_child(body):
+    return subprocess.run([sys.executable, "-c", PRELUDE + textwrap.dedent(body)], capture_output=True, text=True,
+                          timeout=TIMEOUT)
+
+
+@pytest.fixture(autouse=True)
+def support_on_path(monkeypatch):
+    tests = str(pathlib.Path(__file__).resolve().parent)
+    monkeypatch.setenv("PYTHONPATH", os.pathsep.join(filter(None, [tests, os.environ.get("PYTHONPATH")])))
+
+
+def test_sigterm_outside_the_loop_ends_the_process():
+    child = run_child("""
+        os.kill(os.getpid(), signal.SIGTERM)
+        print("still alive", flush=True)
+    """)
+    assert child.returncode == -signal.SIGTERM
+    assert "still alive" not in child.stdout
+
+
+def test_sigint_outside_the_loop_raises_keyboard_interrupt():
+    child = run_child("""
+        try:
+            os.kill(os.getpid(), signal.SIGINT)
+            print("no interrupt", flush=True)
+        except KeyboardInterrupt:
+            print("interrupted", flush=True)
+    """)
+    assert child.stdout.split() == ["interrupted"]
+
+
+@pytest.mark.parametrize("name", ["SIGTERM", "SIGINT"])
+def test_a_signal_ends_the_running_loop_as_a_quit_request(name):
+    # Sent in frame 2, it ends the loop before frame 3 begins; without it the loop would run
+    # its 30 frames. Afterwards the previous handling is back: SIGTERM ends the process.
+    child = run_child(f"""
+        window = oe.Window_(oe.iVec2(320, 240))
+        frames = []
+
+        def each_frame(index):
+            frames.append(index)
+            if index == 2:
+                os.kill(os.getpid(), signal.{name})
+
+        try:
+            run_frames(window, 30, each_frame)
+            print("returned after", len(frames), "frames", flush=True)
+        except BaseException as error:
+            print("raised", type(error).__name__, flush=True)
+        os.kill(os.getpid(), signal.SIGTERM)
+        print("still alive", flush=True)
+    """)
+    assert child.stdout.splitlines() == ["returned after 3 frames"]
+    assert "Requested close" in child.stderr
+    assert child.returncode == -signal.SIGTERM
