@@ -24,16 +24,20 @@ float UnitManager::cameraAngle(glm::vec3 d, float fallback) {
 }
 
 // Rz(yaw) x Ry(tilt): the quads turn about the vertical to face the camera and lean back by half
-// its downward angle.
-glm::mat4 UnitManager::billboardMatrix(glm::vec3 d, float fallbackAngle) {
-    const float yaw = cameraAngle(d, fallbackAngle) / unit_math::degreesPerRadian;
+// its downward angle. A camera looking straight down (or up) has no horizontal direction: it
+// faces where its up vector points (away from it when looking up), as it would if it were
+// tilted a little, so the quads still stand upright on the screen.
+glm::mat4 UnitManager::billboardMatrix(glm::vec3 d, glm::vec3 up, float fallbackAngle) {
+    glm::vec3 facing = d;
+    if (d.x == 0.0f && d.y == 0.0f) facing = glm::vec3(d.z > 0.0f ? -up.x : up.x, d.z > 0.0f ? -up.y : up.y, d.z);
+    const float yaw = cameraAngle(facing, fallbackAngle) / unit_math::degreesPerRadian;
     const float tilt = std::isfinite(d.z) ? (std::acos(glm::clamp(-d.z, -1.0f, 1.0f)) - 1.5707964f) / 2.0f : 0.0f;
     const glm::mat4 rz = glm::rotate(glm::mat4(1.0f), yaw, glm::vec3(0.0f, 0.0f, 1.0f));
     return glm::rotate(rz, tilt, glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
 glm::mat4 UnitManager::billboardMatrix(const Camera& camera) const {
-    return billboardMatrix(camera.currentDirection, lastCameraAngle);
+    return billboardMatrix(camera.currentDirection, camera.currentUpVector, lastCameraAngle);
 }
 
 void UnitManager::update(int, Camera* camera) {

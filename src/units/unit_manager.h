@@ -61,7 +61,9 @@ public:
     // the camera; `fallback` for a direction without horizontal part (looking straight up or
     // down) or not finite.
     static float cameraAngle(glm::vec3 direction, float fallback);
-    static glm::mat4 billboardMatrix(glm::vec3 direction, float fallbackAngle);
+    // `up` stands in for a direction without horizontal part; `fallbackAngle` (degrees) for an
+    // up vector without one either.
+    static glm::mat4 billboardMatrix(glm::vec3 direction, glm::vec3 up, float fallbackAngle);
     glm::mat4 billboardMatrix(const Camera& camera) const;
     void drawBatches();
 
