@@ -20,12 +20,16 @@ std::shared_ptr<ManagerBase> checkedManager(const std::shared_ptr<UnitManager>& 
     return manager;
 }
 
-// The unit vector from `from` toward `to`, or (0, 0) when they coincide. In double precision:
-// the difference of two finite floats, or its squared length, may not fit a float.
+// The unit vector from `from` toward `to`, or (0, 0) when they coincide. In single precision
+// when that is exact enough; in double when the difference of two finite floats, or its squared
+// length, does not fit a float.
 glm::vec2 directionBetween(glm::vec2 from, glm::vec2 to) {
-    const glm::dvec2 v = glm::dvec2(to) - glm::dvec2(from);
-    if (v.x == 0.0 && v.y == 0.0) return glm::vec2(0.0f);
-    return glm::vec2(v / glm::length(v));
+    const glm::vec2 v = to - from;
+    const float length2 = v.x * v.x + v.y * v.y;
+    if (length2 > 1e-30f && length2 < 1e30f) return v / std::sqrt(length2);
+    const glm::dvec2 dv = glm::dvec2(to) - glm::dvec2(from);
+    if (dv.x == 0.0 && dv.y == 0.0) return glm::vec2(0.0f);
+    return glm::vec2(dv / glm::length(dv));
 }
 
 [[noreturn]] void throwNoSuchSprite(int sprite, int layer) {
@@ -272,8 +276,14 @@ void Unit::advanceAnimation(int ms) {
     const std::int64_t fd = std::max<std::int64_t>(unit_math::saturatedInt(static_cast<double>(perStep / animSpeedFactor)), 1);
 
     std::int64_t t = std::int64_t(ms) + msInCurrentFrame;
-    t %= c * fd + u;
     const std::int64_t f = currentAnimFrame;
+    // Most steps stay within the current frame: the general case below then changes nothing
+    // but msInCurrentFrame, and costs four divisions.
+    if (t >= 0 && t < fd && f >= 0 && f < c) {
+        msInCurrentFrame = static_cast<std::int32_t>(t);
+        return;
+    }
+    t %= c * fd + u;
     if (f + t / fd < c) {
         msInCurrentFrame = unit_math::saturatedInt(t % fd);
         currentAnimFrame = unit_math::saturatedInt(f + t / fd);

@@ -84,6 +84,8 @@ void UnitManager::uploadQuads() {
     const auto n = static_cast<std::size_t>(quadCount);
     glBindVertexArray(vao.getId());
     glBindBuffer(GL_ARRAY_BUFFER, vbo.getId());
+    // New storage every frame: refilling the storage the last frame's draws read would wait
+    // for them to finish.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexData.size() * sizeof(float)), vertexData.data(), GL_DYNAMIC_DRAW);
     static constexpr GLint components[5] = {3, 3, 2, 1, 3};
     static constexpr std::size_t floatOffsets[5] = {0, 12, 24, 32, 36};

@@ -42,9 +42,16 @@ std::shared_ptr<Unit> UnitManager::create(py::object type, py::args args) {
 
 void UnitManager::updateSimulation(int msSimulationStep) {
     // A copy: delegates and animation callbacks may create and delete units during the walk.
-    const UnitVector units = getElements();
+    UnitVector units = getElements();
     for (const auto& unit : units) unit->simulateStep(msSimulationStep, *this);
-    rebuildVisibility();
+    // When no script created or deleted a unit meanwhile, the copy is still the list, and it
+    // becomes the grids' list without copying it again.
+    refreshElements();
+    const bool unchanged = units.size() == elements.size() &&
+                           std::equal(units.begin(), units.end(), elements.begin(),
+                                      [](const auto& a, const auto& b) { return a.get() == b.get(); });
+    if (!unchanged) units = elements;
+    rebuildVisibility(std::move(units));
 }
 
 void UnitManager::setHeightmap(std::shared_ptr<Heightmap> newHeightmap) { heightmap = checkedHeightmap(std::move(newHeightmap)); }
@@ -97,8 +104,9 @@ void UnitManager::rebuildTypeSlots() {
     }
 }
 
-void UnitManager::rebuildVisibility() {
-    const UnitVector units = getElements();
+void UnitManager::rebuildVisibility() { rebuildVisibility(getElements()); }
+
+void UnitManager::rebuildVisibility(UnitVector units) {
     for (auto& [type, entry] : visibilityTable) entry.maxLineOfSight = 0.0f;
     // Slots of the table's entries, for the line-of-sight pass.
     rebuildTypeSlots();
@@ -109,10 +117,10 @@ void UnitManager::rebuildVisibility() {
     }
     // Now that the lines of sight are known, which observer types have a grid.
     rebuildTypeSlots();
-    fillGrids(units);
+    fillGrids(std::move(units));
 }
 
-void UnitManager::fillGrids(const UnitVector& units) {
+void UnitManager::fillGrids(UnitVector units) {
     const glm::vec2 lastVertex(heightmap->getNbVertices() - 1);
     for (auto& [type, entry] : visibilityTable) {
         const float d = entry.maxLineOfSight;
@@ -124,7 +132,7 @@ void UnitManager::fillGrids(const UnitVector& units) {
             entry.grid.reset(1.0f, glm::ivec2(-1), 0);
         }
     }
-    gridUnits = units;
+    gridUnits = std::move(units);
     for (std::size_t i = 0; i < gridUnits.size(); ++i) {
         const Unit& unit = *gridUnits[i];
         const TypeSlot* slot = findSlot(unit.type);

@@ -48,6 +48,8 @@ public:
     std::vector<int> getVisibleTypes(int type) const;
     void setVisibleTypes(int type, std::vector<int> visibleTypes, float lineOfSight);
     void rebuildVisibility();
+    // From a list of the units that is current (taken after the last change to it).
+    void rebuildVisibility(UnitVector units);
     void insertIntoGrids(const std::shared_ptr<Unit>& unit);
     // The lineOfSight units of a type start with: the type's default, or 0 without an entry.
     float defaultLineOfSight(int type) const;
@@ -102,7 +104,7 @@ private:
     // are few, and a short linear search beats hashing every unit.
     const TypeSlot* findSlot(int type) const;
     void rebuildTypeSlots();
-    void fillGrids(const std::vector<std::shared_ptr<Unit>>& units);
+    void fillGrids(UnitVector units);
     void uploadQuads();
 
     std::vector<TypeSlot> typeSlots;
