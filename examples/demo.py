@@ -1,4 +1,5 @@
-"""omraengine demo: a generated hilly island under an orbiting light, with a terrain brush.
+"""omraengine demo: a generated hilly island under an orbiting light, with a terrain brush and
+soldiers wandering the island under a strategy camera (its keys: see demo_units.py).
 
 Controls
   mouse            point the brush at the terrain
@@ -20,6 +21,7 @@ import pathlib
 import struct
 
 import omraengine as oe
+import demo_units
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 TEXTURES = ["grass", "dirt", "rock", "sand"]
@@ -177,6 +179,7 @@ def main():
     demo = Demo(window, args.size)
     events.create(Brush, demo)
     timers = window.create(oe.TimerManager)
+    demo_units.attach(window, demo.terrain, events, timers)
 
     if args.frames > 0:
         frame = [0]

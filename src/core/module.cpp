@@ -21,5 +21,7 @@ PYBIND11_MODULE(omraengine, m) {
     registerHeightmap(m);
     registerHeightmapSelector(m);
     registerUnitAssets(m);
+    registerUnits(m);
+    registerHeightmapCamera(m);
     registerTexture(m);
 }

@@ -23,4 +23,6 @@ void registerEventManager(py::module_& m);
 void registerHeightmap(py::module_& m);
 void registerHeightmapSelector(py::module_& m);
 void registerUnitAssets(py::module_& m);
+void registerUnits(py::module_& m);
+void registerHeightmapCamera(py::module_& m);
 void registerTexture(py::module_& m);

@@ -1,11 +1,13 @@
-// Script classes of the terrain: Heightmap and HeightmapSelector.
+// Script classes of the terrain: Heightmap, HeightmapSelector and HeightmapCamera.
 #include <pybind11/stl.h>
 
 #include "core/registration.h"
 #include "core/window.h"
 #include "graphics/file_path.h"
 #include "terrain/heightmap.h"
+#include "terrain/heightmap_camera.h"
 #include "terrain/heightmap_selector.h"
+#include "units/unit.h"
 
 void registerHeightmap(py::module_& m) {
     // Lists are copied in and out: editing a returned list leaves the terrain unchanged.
@@ -63,4 +65,19 @@ void registerHeightmapSelector(py::module_& m) {
         .def_property("color", &HeightmapSelector::getColor, &HeightmapSelector::setColor)
         .def("setPointedColor", &HeightmapSelector::setPointedColor)
         .def_property("size", &HeightmapSelector::getSize, &HeightmapSelector::setSize);
+}
+
+void registerHeightmapCamera(py::module_& m) {
+    // The orbit parameters only store their value: the pose follows at the next update.
+    py::class_<HeightmapCamera, Camera, std::shared_ptr<HeightmapCamera>>(m, "HeightmapCamera")
+        .def(py::init<std::shared_ptr<Heightmap>>())
+        .def(py::init<const HeightmapCamera&>())
+        .def("translateInCameraCoordinates", &HeightmapCamera::translateInCameraCoordinates)
+        .def_property("lockedOnUnit", &HeightmapCamera::getLockedOnUnit, &HeightmapCamera::setLockedOnUnit)
+        .def_property("aim2DPosition", [](const HeightmapCamera& c) { return c.aim2DPosition; }, &HeightmapCamera::setAim2DPosition)
+        .def_readwrite("additionalHeight", &HeightmapCamera::additionalHeight)
+        .def_readwrite("followTerrainHeight", &HeightmapCamera::followTerrainHeight)
+        .def_readwrite("radius", &HeightmapCamera::radius)
+        .def_readwrite("theta", &HeightmapCamera::theta)
+        .def_readwrite("phi", &HeightmapCamera::phi);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -95,6 +96,17 @@ private:
     const char* name;
     std::optional<std::string> previous;
 };
+
+// The whole content of an array buffer object, as floats.
+inline std::vector<float> readArrayBuffer(GLuint buffer) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    GLint bytes = 0;
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+    std::vector<float> data(static_cast<std::size_t>(bytes) / sizeof(float));
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return data;
+}
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TemporaryDirectory {

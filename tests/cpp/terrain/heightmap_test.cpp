@@ -8,17 +8,6 @@
 
 namespace {
 
-// The whole content of a buffer object.
-std::vector<float> readVertexBuffer(const VertexBufferObject& vbo) {
-    glBindBuffer(GL_ARRAY_BUFFER, vbo.getId());
-    GLint bytes = 0;
-    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
-    std::vector<float> data(static_cast<std::size_t>(bytes) / sizeof(float));
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return data;
-}
-
 std::vector<unsigned int> readIndexBuffer(const IndexBufferObject& ibo) {
     glBindVertexArray(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo.getId());
@@ -75,7 +64,7 @@ TEST_F(HeightmapGLTest, VertexBufferHoldsPositionsNormalsAndColoursInThreeBlocks
     Heightmap terrain(nullptr, {2, 1}, {0, 10, 1, 11, 2, 12});
     terrain.setColor({1, 0}, Color(std::uint8_t(255), std::uint8_t(0), std::uint8_t(0)));
     terrain.update(0, nullptr);
-    const std::vector<float> data = readVertexBuffer(terrain.vbo);
+    const std::vector<float> data = readArrayBuffer(terrain.vbo.getId());
     const std::size_t vertices = 12;
     ASSERT_EQ(data.size(), vertices * 10);
 
@@ -107,7 +96,7 @@ TEST_F(HeightmapGLTest, FlatNormalsAndSmoothColoursFollowTheSwitches) {
     terrain.setSmoothNormals(false);
     terrain.setSmoothColors(true);
     terrain.update(0, nullptr);
-    const std::vector<float> data = readVertexBuffer(terrain.vbo);
+    const std::vector<float> data = readArrayBuffer(terrain.vbo.getId());
     const glm::vec3 cellNormal = terrain.getCellNormal({0.5f, 0.5f});
     for (int v = 0; v < 6; ++v) {
         for (int c = 0; c < 3; ++c) EXPECT_EQ(data[18 + v * 3 + c], cellNormal[c]);

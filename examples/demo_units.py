@@ -1,0 +1,154 @@
+"""The demo's soldiers and its strategy camera: a few dozen animated units wander the island,
+walking to random targets, standing idle a moment when they arrive, then setting off again, all
+driven through their delegates; a HeightmapCamera orbits the island.
+
+Camera controls
+  arrow keys       pan
+  Q / E            rotate
+  Z / X, wheel     zoom in / out
+  L                lock on the next soldier
+  space            stop following
+"""
+import math
+import pathlib
+import random
+import struct
+
+import omraengine as oe
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+SOLDIER = ROOT / "res" / "units" / "soldier"
+IDLE, WALK, ATTACK, DEATH = range(4)
+SDL_KEYDOWN = 0x300
+SDL_MOUSEWHEEL = 0x403
+KEY_LEFT, KEY_RIGHT, KEY_DOWN, KEY_UP = 0x40000050, 0x4000004F, 0x40000051, 0x40000052
+WALK_SPEED = 1.6
+# Cells lower than this are water: soldiers stop at the shore.
+SHORE = 0.3
+
+
+def soldier_asset():
+    """The four animations drawn by tools/make_unit_art.py: (duration, replay delay) each."""
+    timing = [(1.2, 0.6), (0.8, 0.0), (0.7, 0.3), (1.0, 1000.0)]
+    paths = [str(SOLDIER / f"{name}.slp") for name in ("idle", "walk", "attack", "death")]
+    return oe.AnimatedUnitAsset(paths, [d for d, _ in timing], [r for _, r in timing])
+
+
+class Soldier:
+    """One wandering unit: walks while it has somewhere to go, idles a moment on arrival."""
+
+    def __init__(self, army, unit):
+        self.army, self.unit = army, unit
+        unit.onTargetOrDirectionSet.bind(self.set_off)
+        unit.onStoppedMoving.bind(self.arrive)
+        self.rest_until = army.rng.uniform(0, 2)
+
+    def set_off(self):
+        self.unit.startAnimation(WALK)
+        self.unit.speed = WALK_SPEED
+
+    def arrive(self):
+        self.unit.startAnimation(IDLE)
+        self.rest_until = self.army.clock + self.army.rng.uniform(1.0, 4.0)
+
+    def think(self):
+        if self.unit.speed == 0 and self.army.clock >= self.rest_until:
+            self.rest_until = math.inf
+            self.unit.setTarget(self.army.random_land())
+
+
+class Army:
+    """The soldiers, the camera that watches them, and the keys that move it."""
+
+    def __init__(self, window, terrain, count=36, seed=7):
+        self.window, self.terrain = window, terrain
+        self.rng = random.Random(seed)
+        self.clock = 0.0
+        self.mark_water()
+        self.units = window.create(oe.UnitManager, terrain)
+        self.units.baseUnitSizeFactor = 0.06
+        asset = soldier_asset()
+        self.soldiers = [Soldier(self, self.units.create(oe.Unit, asset, self.random_land())) for _ in range(count)]
+        self.camera = oe.HeightmapCamera(terrain)
+        size = terrain.maxCoord
+        self.camera.aim2DPosition = oe.Vec2(size.x / 2, size.y / 2)
+        self.camera.radius, self.camera.phi, self.camera.theta = size.x * 0.8, 51.0, -132.0
+        self.camera.followTerrainHeight = True
+        window.camera = self.camera
+        self.locked = -1
+
+    def mark_water(self):
+        cells = self.terrain.getNbCells()
+        self.terrain.setNavigation([self.terrain.getHeight(oe.Vec2(x + 0.5, y + 0.5)) > SHORE
+                                    for x in range(cells.x) for y in range(cells.y)])
+
+    def random_land(self):
+        size = self.terrain.maxCoord
+        for _ in range(200):
+            p = oe.Vec2(self.rng.uniform(0, size.x), self.rng.uniform(0, size.y))
+            if self.terrain.getIsNavigable(p):
+                return p
+        return oe.Vec2(size.x / 2, size.y / 2)
+
+    def step(self, seconds):
+        """Once a simulation step: soldiers that have rested long enough set off again."""
+        self.clock += seconds
+        for soldier in self.soldiers:
+            soldier.think()
+
+    def key(self, key):
+        camera = self.camera
+        actions = {
+            KEY_LEFT: lambda: camera.translateInCameraCoordinates(-2, 0),
+            KEY_RIGHT: lambda: camera.translateInCameraCoordinates(2, 0),
+            KEY_UP: lambda: camera.translateInCameraCoordinates(0, -2),
+            KEY_DOWN: lambda: camera.translateInCameraCoordinates(0, 2),
+            ord("q"): lambda: setattr(camera, "theta", camera.theta - 10),
+            ord("e"): lambda: setattr(camera, "theta", camera.theta + 10),
+            ord("z"): lambda: self.zoom(0.85),
+            ord("x"): lambda: self.zoom(1.15),
+            ord("l"): self.lock_next,
+            ord(" "): lambda: setattr(camera, "lockedOnUnit", None),
+        }
+        action = actions.get(key)
+        if action is None:
+            return False
+        action()
+        return True
+
+    def zoom(self, factor):
+        self.camera.radius = max(4.0, min(200.0, self.camera.radius * factor))
+
+    def lock_next(self):
+        self.locked = (self.locked + 1) % len(self.soldiers)
+        self.camera.lockedOnUnit = self.soldiers[self.locked].unit
+        self.camera.radius = min(self.camera.radius, 20.0)
+
+
+class CameraKeys(oe.EventListener_):
+    """Created after the demo's brush listener, so it sees the keys first: it takes the arrows
+    and its own letters, and leaves the brush its keys."""
+
+    def __init__(self, events, army):
+        super().__init__(events)
+        self.army = army
+
+    def handleEvent_(self, window, event):
+        raw = bytes(memoryview(event))
+        kind = struct.unpack_from("<I", raw, 0)[0]
+        if kind == SDL_KEYDOWN:
+            return self.army.key(struct.unpack_from("<i", raw, 20)[0])
+        if kind == SDL_MOUSEWHEEL:
+            wheel_y = struct.unpack_from("<i", raw, 20)[0]
+            self.army.zoom(0.9 if wheel_y > 0 else 1.1)
+            return True
+        return False
+
+
+def attach(window, terrain, events, timers):
+    """Adds the soldiers and the strategy camera to a window showing `terrain`."""
+    army = Army(window, terrain)
+    events.create(CameraKeys, army)
+    # On simulation time: soldiers rest for simulated seconds, paused with the game.
+    timers.addTimer(lambda: army.step(window.simulationStepTime / 1000.0), 0, True)
+    return army

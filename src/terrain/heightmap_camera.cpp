@@ -1,0 +1,57 @@
+// HeightmapCamera: aim point clamping, panning, and the orbit pose computed every frame.
+#include "terrain/heightmap_camera.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "units/unit.h"
+
+namespace {
+
+constexpr float radiansPerDegree = 0.017453292f;
+
+std::shared_ptr<Heightmap> checkedHeightmap(std::shared_ptr<Heightmap> heightmap) {
+    if (!heightmap) throw std::invalid_argument("Invalid Heightmap object");
+    return heightmap;
+}
+
+}  // namespace
+
+HeightmapCamera::HeightmapCamera(std::shared_ptr<Heightmap> terrain) : heightmap(checkedHeightmap(std::move(terrain))) {
+    aim2DPosition = glm::vec2(heightmap->getNbVertices() - 1) * 0.5f;
+}
+
+void HeightmapCamera::clampAim() {
+    const glm::vec2 last(heightmap->getNbVertices() - 1);
+    // NaN (from a script's arithmetic) fails both comparisons and lands on 0.
+    aim2DPosition.x = aim2DPosition.x > 0.0f ? std::min(aim2DPosition.x, last.x) : 0.0f;
+    aim2DPosition.y = aim2DPosition.y > 0.0f ? std::min(aim2DPosition.y, last.y) : 0.0f;
+}
+
+void HeightmapCamera::setAim2DPosition(glm::vec2 position) {
+    aim2DPosition = position;
+    clampAim();
+}
+
+void HeightmapCamera::translateInCameraCoordinates(float dx, float dy) {
+    const float a = (90.0f + theta) * radiansPerDegree;
+    aim2DPosition.x += dx * std::cos(a) + dy * std::sin(a);
+    aim2DPosition.y += dx * std::sin(a) - dy * std::cos(a);
+    clampAim();
+}
+
+void HeightmapCamera::update(int msElapsed) {
+    if (auto unit = lockedOnUnit.lock()) setAim2DPosition(unit->getPosition());
+    if (followTerrainHeight) aimHeight = heightmap->getHeight(aim2DPosition);
+    const glm::vec3 centre(aim2DPosition, aimHeight + additionalHeight);
+    const float p = phi * radiansPerDegree, t = theta * radiansPerDegree;
+    const glm::vec3 offset = radius * glm::vec3(std::sin(p) * std::cos(t), std::sin(p) * std::sin(t), std::cos(p));
+    targetPosition = centre + offset;
+    // A zero radius (or non-finite angles) leaves no direction to look along: keep the last one.
+    const glm::vec3 towardCentre = centre - targetPosition;
+    const float length = glm::length(towardCentre);
+    if (length > 0.0f && std::isfinite(length)) targetDirection = glm::normalize(towardCentre);
+    const float alpha = (0.5f * fov + phi - 90.0f) * radiansPerDegree;
+    targetUpVector = glm::vec3(std::cos(t) * std::sin(alpha), std::sin(t) * std::sin(alpha), std::cos(alpha));
+    Camera::update(msElapsed);
+}

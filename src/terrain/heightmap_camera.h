@@ -1,0 +1,42 @@
+// HeightmapCamera: the strategy camera that orbits a point of the terrain, pans in screen
+// directions, rides the ground's height and follows a unit.
+#pragma once
+
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "graphics/camera.h"
+#include "terrain/heightmap.h"
+
+class Unit;
+
+// Every frame the orbit gives the base camera its target pose, and the base camera interpolates
+// toward it: switching from another camera blends smoothly into the orbit.
+class HeightmapCamera : public Camera {
+public:
+    // std::invalid_argument "Invalid Heightmap object" for an empty terrain.
+    explicit HeightmapCamera(std::shared_ptr<Heightmap> heightmap);
+    HeightmapCamera(const HeightmapCamera&) = default;
+
+    void update(int msElapsed) override;
+
+    // Pans the aim point by (dx, dy) world units: dx to the right of the view, dy toward the
+    // bottom of the screen.
+    void translateInCameraCoordinates(float dx, float dy);
+    void setAim2DPosition(glm::vec2 position);
+    std::shared_ptr<Unit> getLockedOnUnit() const { return lockedOnUnit.lock(); }
+    void setLockedOnUnit(const std::shared_ptr<Unit>& unit) { lockedOnUnit = unit; }
+    // Keeps the aim point inside [0, nx - 1] x [0, ny - 1] of the terrain as it is now.
+    void clampAim();
+
+    glm::vec2 aim2DPosition{0.0f, 0.0f};
+    float aimHeight = 0.0f;
+    bool followTerrainHeight = false;
+    float radius = 15.0f;
+    float theta = -90.0f;
+    float phi = 60.0f;
+    float additionalHeight = 0.0f;
+    std::shared_ptr<Heightmap> heightmap;
+    std::weak_ptr<Unit> lockedOnUnit;
+};

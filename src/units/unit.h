@@ -1,0 +1,144 @@
+// Unit: one animated sprite standing on the terrain, walking toward a target or along a direction.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <pybind11/pybind11.h>
+
+#include "core/delegate.h"
+#include "core/managed_element.h"
+#include "units/unit_asset.h"
+#include "units/unit_target.h"
+
+namespace py = pybind11;
+
+class UnitManager;
+
+// The quad a unit draws is kept ready in the exact per-corner layout the manager uploads
+// (corners 0 right-top, 1 left-top, 2 left-bottom, 3 right-bottom), and recomputed only when
+// the sprite, the layer, the size factor or the position change, so that drawing all units is a
+// few block copies each.
+class Unit : public ManagedElement, public TargetInterface {
+public:
+    // Loads the asset when it is not loaded yet. Throws std::invalid_argument for an empty
+    // manager or asset, a non-finite position, or an asset whose layer 0 holds no sprite.
+    Unit(std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> asset, glm::vec2 position);
+
+    void deleteElement() override;
+
+    glm::vec2 getVelocity() override { return direction * speed; }
+    glm::vec2 getPosition() override { return position; }
+    bool isValid() override { return !deleted; }
+
+    // Both clear stopOnReachTarget or set it, and tell a standing unit's script through
+    // onTargetOrDirectionSet. std::invalid_argument for non-finite coordinates.
+    virtual void setDirection(glm::vec2 newDirection);
+    virtual void setTarget(glm::vec2 targetPosition);
+    // Follows another unit (empty: no target).
+    void setTarget(std::shared_ptr<Unit> unit);
+
+    // --- Setters of script properties (atomic: a refused value changes nothing) ---
+    void setPosition(glm::vec2 newPosition);
+    void setType(std::int32_t newType);
+    void setSizeFactor(float factor);
+    void setOrientation(float degrees);
+    void setLineOfSight(float radius);
+    void setSpeed(float newSpeed);
+    // std::out_of_range for a sprite the current layer does not hold.
+    void setCurrentSprite(int sprite);
+    int getCurrentTexture() const { return static_cast<int>(cornerLayers[0]); }
+    // std::out_of_range for a layer the asset does not hold, or one without sprites.
+    void setCurrentTexture(int layer);
+    // std::out_of_range for a step the current animation does not have.
+    void setCurrentAnimFrame(int frame);
+    int getNumSprites() const;
+    int getNumTextures() const;
+
+    glm::vec2 getTargetPosition();
+    bool hasReachedTarget();
+    void stopMoving();
+
+    bool isAnimationLoaded(int anim) const;
+    void startAnimation(int anim, float speedFactor = 1.0f, py::object callback = py::none());
+
+    // Through the manager; std::runtime_error once the manager is gone.
+    std::vector<std::shared_ptr<Unit>> getVisibleUnits();
+
+    // One simulation step of ms milliseconds: target handling, movement, animation clock.
+    void simulateStep(int ms, UnitManager& manager);
+    // Once per rendered frame, with the camera's angle in degrees: facing and sprite.
+    void updateSpriteForCamera(float cameraAngle);
+    // (x, y, w, h) in window pixels from the top-left corner; (0, 0, 0, 0) without a window.
+    glm::ivec4 getScreenRect();
+    // The corners in normalised device coordinates through a view-projection and billboard
+    // matrix, the way the vertex stage places them.
+    void projectScreenCorners(const glm::mat4& viewProjection, const glm::mat4& billboard);
+
+    std::shared_ptr<UnitManager> getUnitManager() const { return unitManager.lock(); }
+    // 1 orientation for assets whose layer 0 is a single sprite, else 8.
+    int orientationCount() const;
+    int orientationGroup(float orientation) const;
+    // Sprites of a layer that exists; 0 for one that does not.
+    int spritesInLayer(int layer) const;
+
+    std::shared_ptr<UnitAsset> asset;
+    float sizeFactor = 1.0f;
+    std::int32_t type = -1;
+    float lineOfSight = 0.0f;
+    glm::vec2 position{0.0f, 0.0f};
+    float terrainHeight = 0.0f;
+    bool canBeSelected = false;
+    float displayablePercentageValue = 0.0f;
+    glm::vec4 displayableValueColor{0.0f, 0.0f, 0.0f, 0.0f};
+    bool shouldDisplayGauge = true;
+    std::string displayableText;
+    float speed = 0.0f;
+    std::shared_ptr<TargetInterface> target;
+    float targetAcceptanceRadius = 0.5f;
+    bool stopOnReachTarget = false;
+    glm::vec2 direction{0.0f, 0.0f};
+    py::object animationCallback;
+    float lastCameraAngle = 0.0f;
+    float _orientation = 0.0f;
+    std::shared_ptr<AnimatedUnitAsset> animatedAsset;
+    std::int32_t currentAnimationOrientation = -1;
+    std::int32_t currentAnimFrame = -1;
+    std::int32_t msInCurrentFrame = 0;
+    bool animPaused = false;
+    float animSpeedFactor = 1.0f;
+    Delegate onTargetOrDirectionSet;
+    Delegate onStoppedMoving;
+    Delegate onTeleported;
+
+    glm::vec3 cornerOffsets[4]{};
+    glm::vec3 cornerWorldPositions[4]{};
+    glm::vec2 cornerTexCoords[4]{};
+    float cornerLayers[4]{};
+    glm::vec3 cornerNormals[4]{};
+    glm::vec3 screenCorners[4]{};
+
+    std::int32_t currentSprite = -1;
+
+private:
+    void moveAlongDirection(int ms, float stepSpeed, UnitManager& manager);
+    void advanceAnimation(int ms);
+    // The quad of sprite s of the current layer, which must exist.
+    void computeQuad(int sprite);
+    // Whether the current layer holds sprite s.
+    bool holdsSprite(int sprite) const;
+    void setWorldPositions();
+    void aimAt(glm::vec2 targetPosition);
+    void announceTargetOrDirection();
+    void broadcastStopped();
+
+    std::weak_ptr<UnitManager> unitManager;
+    // The layer the quad was computed for: a frame update redraws a unit whose layer changed
+    // even when its sprite index did not.
+    int quadLayer = -1;
+};
+
+using UnitVector = std::vector<std::shared_ptr<Unit>>;

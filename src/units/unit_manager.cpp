@@ -1,0 +1,179 @@
+// UnitManager: creating units, the simulation step, and the visibility table and grids.
+#include "units/unit_manager.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/window.h"
+#include "units/unit_math.h"
+
+namespace {
+
+std::shared_ptr<Heightmap> checkedHeightmap(std::shared_ptr<Heightmap> heightmap) {
+    if (!heightmap) throw std::invalid_argument("Invalid Heightmap object");
+    return heightmap;
+}
+
+}  // namespace
+
+UnitManager::UnitManager(std::shared_ptr<Window> window, std::shared_ptr<Heightmap> terrain)
+    : Component(std::move(window)), heightmap(checkedHeightmap(std::move(terrain))), program("unit.vert", "unit.frag") {
+    glUseProgram(program.getId());
+    glUniform1f(glGetUniformLocation(program.getId(), "elementNearPlane"), elementNearPlane);
+    glUseProgram(0);
+}
+
+std::shared_ptr<Unit> UnitManager::create(py::object type, py::args args) {
+    if (args.empty()) throw py::index_error("UnitManager.create needs a UnitAsset after the type");
+    auto asset = args[0].cast<std::shared_ptr<UnitAsset>>();
+    if (!asset) throw std::invalid_argument("Invalid UnitAsset object");
+    if (!asset->isLoaded()) asset->load();
+    std::shared_ptr<Unit> unit = Manager<Unit>::create(std::move(type), std::move(args));
+    const TypeSlot* slot = findSlot(unit->type);
+    if (slot && slot->entry && !slot->entry->visibleTypes.empty()) {
+        if (unit->lineOfSight > slot->entry->maxLineOfSight) {
+            rebuildVisibility();
+        } else {
+            insertIntoGrids(unit);
+        }
+    }
+    return unit;
+}
+
+void UnitManager::updateSimulation(int msSimulationStep) {
+    // A copy: delegates and animation callbacks may create and delete units during the walk.
+    UnitVector units = getElements();
+    for (const auto& unit : units) unit->simulateStep(msSimulationStep, *this);
+    // When no script created or deleted a unit meanwhile, the copy is still the list, and it
+    // becomes the grids' list without copying it again.
+    refreshElements();
+    const bool unchanged = units.size() == elements.size() &&
+                           std::equal(units.begin(), units.end(), elements.begin(),
+                                      [](const auto& a, const auto& b) { return a.get() == b.get(); });
+    if (!unchanged) units = elements;
+    rebuildVisibility(std::move(units));
+}
+
+void UnitManager::setHeightmap(std::shared_ptr<Heightmap> newHeightmap) { heightmap = checkedHeightmap(std::move(newHeightmap)); }
+
+void UnitManager::setBaseUnitSizeFactor(float factor) {
+    unit_math::requireFinite(factor, "Base unit size factor");
+    baseUnitSizeFactor = factor;
+}
+
+// --- Visibility ---
+
+float UnitManager::defaultLineOfSight(int type) const {
+    auto found = visibilityTable.find(type);
+    return found == visibilityTable.end() ? 0.0f : found->second.defaultLineOfSight;
+}
+
+std::vector<int> UnitManager::getVisibleTypes(int type) const {
+    auto found = visibilityTable.find(type);
+    return found == visibilityTable.end() ? std::vector<int>() : found->second.visibleTypes;
+}
+
+void UnitManager::setVisibleTypes(int type, std::vector<int> visibleTypes, float lineOfSight) {
+    unit_math::requireFinite(lineOfSight, "Line of sight");
+    VisibilityEntry& entry = visibilityTable[type];
+    entry.visibleTypes = std::move(visibleTypes);
+    entry.defaultLineOfSight = lineOfSight;
+    rebuildVisibility();
+}
+
+const UnitManager::TypeSlot* UnitManager::findSlot(int type) const {
+    for (const TypeSlot& slot : typeSlots)
+        if (slot.type == type) return &slot;
+    return nullptr;
+}
+
+// One slot per type that has an entry or is seen by one; observersOfType is rebuilt with it.
+// Pointers into the unordered map stay valid: its nodes never move.
+void UnitManager::rebuildTypeSlots() {
+    observersOfType.clear();
+    for (auto& [observer, entry] : visibilityTable) {
+        if (entry.maxLineOfSight > 0.0f)
+            for (int seen : entry.visibleTypes) observersOfType[seen].push_back(observer);
+    }
+    typeSlots.clear();
+    for (auto& [type, entry] : visibilityTable) typeSlots.push_back(TypeSlot{type, &entry, {}});
+    for (auto& [type, observers] : observersOfType) {
+        auto slot = std::find_if(typeSlots.begin(), typeSlots.end(), [type = type](const TypeSlot& s) { return s.type == type; });
+        if (slot == typeSlots.end()) slot = typeSlots.insert(typeSlots.end(), TypeSlot{type, nullptr, {}});
+        for (int observer : observers) slot->observerGrids.push_back(&visibilityTable.at(observer).grid);
+    }
+}
+
+void UnitManager::rebuildVisibility() { rebuildVisibility(getElements()); }
+
+void UnitManager::rebuildVisibility(UnitVector units) {
+    for (auto& [type, entry] : visibilityTable) entry.maxLineOfSight = 0.0f;
+    // Slots of the table's entries, for the line-of-sight pass.
+    rebuildTypeSlots();
+    for (const auto& unit : units) {
+        const TypeSlot* slot = findSlot(unit->type);
+        if (slot && slot->entry && !slot->entry->visibleTypes.empty() && unit->lineOfSight > slot->entry->maxLineOfSight)
+            slot->entry->maxLineOfSight = unit->lineOfSight;
+    }
+    // Now that the lines of sight are known, which observer types have a grid.
+    rebuildTypeSlots();
+    fillGrids(std::move(units));
+}
+
+void UnitManager::fillGrids(UnitVector units) {
+    const glm::vec2 lastVertex(heightmap->getNbVertices() - 1);
+    for (auto& [type, entry] : visibilityTable) {
+        const float d = entry.maxLineOfSight;
+        if (d > 0.0f) {
+            const glm::ivec2 lastCell(unit_math::saturatedInt(static_cast<double>(lastVertex.x / d)),
+                                      unit_math::saturatedInt(static_cast<double>(lastVertex.y / d)));
+            entry.grid.reset(d, lastCell, units.size());
+        } else {
+            entry.grid.reset(1.0f, glm::ivec2(-1), 0);
+        }
+    }
+    gridUnits = std::move(units);
+    for (std::size_t i = 0; i < gridUnits.size(); ++i) {
+        const Unit& unit = *gridUnits[i];
+        const TypeSlot* slot = findSlot(unit.type);
+        if (!slot) continue;
+        for (VisibilityGrid* grid : slot->observerGrids) grid->add(static_cast<std::uint32_t>(i), unit.position);
+    }
+    for (auto& [type, entry] : visibilityTable) entry.grid.finish();
+}
+
+void UnitManager::insertIntoGrids(const std::shared_ptr<Unit>& unit) {
+    const TypeSlot* slot = findSlot(unit->type);
+    if (!slot || slot->observerGrids.empty()) return;
+    const auto index = static_cast<std::uint32_t>(gridUnits.size());
+    gridUnits.push_back(unit);
+    for (VisibilityGrid* grid : slot->observerGrids) grid->insert(index, unit->position);
+}
+
+UnitVector UnitManager::getVisibleUnits(glm::vec2 p, int type, float lineOfSight) {
+    unit_math::requireFinite(p, "Position");
+    unit_math::requireFinite(lineOfSight, "Line of sight");
+    auto found = visibilityTable.find(type);
+    if (found == visibilityTable.end()) throw std::out_of_range("No visible types set for type " + std::to_string(type));
+    const VisibilityEntry& entry = found->second;
+    UnitVector seen;
+    const float d = entry.maxLineOfSight;
+    if (d == 0.0f) return seen;
+
+    const glm::vec2 lastVertex(heightmap->getNbVertices() - 1);
+    // 64-bit cell coordinates: the neighbours of a saturated cell stay representable.
+    const std::int64_t cx = entry.grid.cellOf(p.x), cy = entry.grid.cellOf(p.y);
+    const std::int64_t lastX = unit_math::saturatedInt(static_cast<double>(lastVertex.x / d));
+    const std::int64_t lastY = unit_math::saturatedInt(static_cast<double>(lastVertex.y / d));
+    const float los2 = lineOfSight * lineOfSight;
+    for (std::int64_t x = std::max<std::int64_t>(cx - 1, 0); x <= std::min(lastX, cx + 1); ++x) {
+        for (std::int64_t y = std::max<std::int64_t>(cy - 1, 0); y <= std::min(lastY, cy + 1); ++y) {
+            entry.grid.forEachInCell(x, y, [&](std::uint32_t index) {
+                const std::shared_ptr<Unit>& unit = gridUnits[index];
+                const glm::vec2 offset = unit->position - p;
+                if (glm::dot(offset, offset) <= los2) seen.push_back(unit);
+            });
+        }
+    }
+    return seen;
+}

@@ -1,0 +1,118 @@
+// UnitManager: the window component that owns the units of one terrain, steps them, tells them
+// what they see, turns them to the camera and draws them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "core/component.h"
+#include "core/manager.h"
+#include "graphics/gl_object.h"
+#include "graphics/program.h"
+#include "terrain/heightmap.h"
+#include "units/unit.h"
+#include "units/visibility_grid.h"
+
+struct VisibilityEntry {
+    // The unit types that units of this type see.
+    std::vector<int> visibleTypes;
+    // The largest lineOfSight among the units of this type, 0 if none: the grid's cell size.
+    float maxLineOfSight = 0.0f;
+    // The lineOfSight a unit gets when its type is set to this type.
+    float defaultLineOfSight = 0.0f;
+    // The units of visibleTypes by cell.
+    VisibilityGrid grid;
+};
+
+class UnitManager : public Component, public Manager<Unit> {
+public:
+    // std::invalid_argument "Invalid Heightmap object" for an empty terrain; the errors of
+    // programs and OpenGL objects when the drawing cannot be set up.
+    UnitManager(std::shared_ptr<Window> window, std::shared_ptr<Heightmap> heightmap);
+
+    // The first argument is the unit's asset, loaded here when needed.
+    std::shared_ptr<Unit> create(py::object type, py::args args) override;
+
+    void updateSimulation(int msSimulationStep) override;
+    void update(int msElapsed, Camera* camera) override;
+    void render(Camera* camera) override;
+
+    // --- Visibility ---
+    // std::out_of_range for a type without an entry; std::invalid_argument for a non-finite
+    // position or line of sight.
+    UnitVector getVisibleUnits(glm::vec2 position, int type, float lineOfSight);
+    std::vector<int> getVisibleTypes(int type) const;
+    void setVisibleTypes(int type, std::vector<int> visibleTypes, float lineOfSight);
+    void rebuildVisibility();
+    // From a list of the units that is current (taken after the last change to it).
+    void rebuildVisibility(UnitVector units);
+    void insertIntoGrids(const std::shared_ptr<Unit>& unit);
+    // The lineOfSight units of a type start with: the type's default, or 0 without an entry.
+    float defaultLineOfSight(int type) const;
+
+    void setHeightmap(std::shared_ptr<Heightmap> newHeightmap);
+    const std::shared_ptr<Heightmap>& getHeightmap() const { return heightmap; }
+    void setBaseUnitSizeFactor(float factor);
+
+    // --- Drawing ---
+    // The angle, in degrees, from +x to the horizontal direction pointing from the scene back to
+    // the camera; `fallback` for a direction without horizontal part (looking straight up or
+    // down) or not finite.
+    static float cameraAngle(glm::vec3 direction, float fallback);
+    // `up` stands in for a direction without horizontal part; `fallbackAngle` (degrees) for an
+    // up vector without one either.
+    static glm::mat4 billboardMatrix(glm::vec3 direction, glm::vec3 up, float fallbackAngle);
+    glm::mat4 billboardMatrix(const Camera& camera) const;
+    void drawBatches();
+
+    std::unordered_map<int, VisibilityEntry> visibilityTable;
+    std::unordered_map<int, std::vector<int>> observersOfType;
+    std::shared_ptr<Heightmap> heightmap;
+    float baseUnitSizeFactor = 1.0f;
+    bool unitsCanWrapAroundWorld = false;
+
+    int quadCount = 0;
+    float elementNearPlane = 2.0f;
+    std::vector<float> vertexData;
+    Program program;
+    VertexArrayObject vao;
+    VertexBufferObject vbo;
+    IndexBufferObject ibo;
+    // The asset of each batch: its texture array is read when the batch is drawn, so an asset
+    // reloaded between the update and the drawing never leaves a dangling texture behind.
+    std::vector<std::shared_ptr<UnitAsset>> batchAssets;
+    std::vector<int> batchSizes;
+
+    // The camera angle of the last frame: what units keep facing while the camera looks
+    // straight down.
+    float lastCameraAngle = 0.0f;
+    // The projection of the last frame update, for the units' screen rectangles.
+    glm::mat4 lastViewProjection{1.0f};
+    glm::mat4 lastBillboard{1.0f};
+
+private:
+    struct TypeSlot {
+        int type;
+        VisibilityEntry* entry;
+        std::vector<VisibilityGrid*> observerGrids;
+    };
+    // The flat view of visibilityTable and observersOfType the per-unit loops read: unit types
+    // are few, and a short linear search beats hashing every unit.
+    const TypeSlot* findSlot(int type) const;
+    void rebuildTypeSlots();
+    void fillGrids(UnitVector units);
+    void uploadQuads();
+
+    std::vector<TypeSlot> typeSlots;
+    // The units the grids index: the list of the last rebuild, then the units inserted since.
+    // Holding them keeps every unit a grid names alive until the next rebuild.
+    UnitVector gridUnits;
+    // Indices of the quads drawn so far: they depend on the count alone, so they are uploaded
+    // again only when the count grows.
+    std::vector<unsigned int> indexData;
+    std::size_t uploadedIndexQuads = 0;
+};

@@ -1,0 +1,56 @@
+"""The demo's soldiers: they stand on the island in the unattended run's screenshot, wearing
+their player-colour band, and they walk: the soldier module moves them through their delegates."""
+import os
+import pathlib
+import subprocess
+import sys
+
+import pytest
+
+import omraengine as oe
+from pngio import read_png
+
+EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
+
+
+def test_the_demo_shows_soldiers_on_the_island(tmp_path):
+    shot = tmp_path / "demo.png"
+    subprocess.run([sys.executable, str(EXAMPLES / "demo.py"), "--frames", "12", "--screenshot", str(shot)],
+                   capture_output=True, env=dict(os.environ), timeout=120, check=True)
+    width, height, pixels = read_png(shot)
+    colours = [tuple(pixels[i:i + 4]) for i in range(0, len(pixels), 4)]
+    # The band's player colour is a saturated blue, far bluer than the sea.
+    bands = sum(1 for r, g, b, a in colours if b > 140 and b > g + 90 and b > r + 120)
+    assert bands > 36 * 4, "every soldier shows its band"
+
+
+@pytest.fixture
+def army(window):
+    sys.path.insert(0, str(EXAMPLES))
+    try:
+        import demo_units
+    finally:
+        sys.path.remove(str(EXAMPLES))
+    terrain = window.create(oe.Heightmap, oe.iVec2(24, 24), [1.0] * 25 * 25)
+    events = window.create(oe.EventManager)
+    timers = window.create(oe.TimerManager)
+    return demo_units.attach(window, terrain, events, timers)
+
+
+def test_soldiers_walk_to_their_targets_and_rest(window, army):
+    window.minFPSForAcceleratedSim = 0
+    window.simulationSpeedFactor = 20
+    start = [s.unit.position for s in army.soldiers]
+    seen = {"walking": 0, "idle": 0}
+
+    def sample():
+        for soldier in army.soldiers:
+            layer = soldier.unit.currentTexture
+            seen["walking" if layer == 1 else "idle"] += 1
+
+    timers = window.create(oe.TimerManager)
+    timers.addTimer(sample, 0.5, True)
+    window.run(400)
+    moved = sum(1 for s, p in zip(army.soldiers, start) if s.unit.position != p)
+    assert moved == len(army.soldiers)
+    assert seen["walking"] > 0 and seen["idle"] > 0

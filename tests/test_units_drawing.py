@@ -1,0 +1,151 @@
+"""Unit drawing, read back from the window: units stand where their screen rectangle says, in
+front of the terrain, opaque and translucent texels, player-colour and shadow texels, and the
+cameras the billboards cannot face."""
+import pytest
+
+import omraengine as oe
+from pngio import write_png
+from support import run_frames
+from terrain_view import View, near, pixel
+from unit_world import World, placeholder
+
+GREEN = (64, 135, 45, 255)
+RED = (200, 40, 30, 255)
+
+
+@pytest.fixture
+def world(window):
+    world = World(window)
+    world.units.baseUnitSizeFactor = 0.1
+    return world
+
+
+def orbit(world, radius=12.0):
+    camera = oe.HeightmapCamera(world.terrain)
+    camera.radius = radius
+    world.window.camera = camera
+    return camera
+
+
+def xyz(v):
+    return (v.x, v.y, v.z)
+
+
+def frame_and_rects(world, units, frames=3, seen=None):
+    """The last frame and the units' screen rectangles when it was drawn; `seen["view"]` is
+    the camera's pose then."""
+    seen = {} if seen is None else seen
+
+    def each_frame(frame):
+        if frame == frames - 1:
+            seen["rects"] = [u.screenRect for u in units]
+            camera = world.window.camera
+            seen["view"] = View(world.window, xyz(camera.currentPosition), xyz(camera.currentDirection),
+                                xyz(camera.currentUpVector))
+        if frame == frames:
+            seen["frame"] = world.window.captureFrame()
+
+    run_frames(world.window, frames + 1, each_frame)
+    return seen["frame"], seen["rects"]
+
+
+def centre(rect):
+    return rect.x + rect.z // 2, rect.y + rect.w // 2
+
+
+class TestPlacement:
+    @pytest.mark.parametrize("theta", [-90.0, 0.0, 135.0])
+    def test_a_unit_is_drawn_in_its_screen_rect_standing_on_its_anchor(self, world, theta):
+        camera = orbit(world)
+        camera.theta = theta
+        unit = world.unit(placeholder(RED), 10, 10)
+        seen = {}
+        frame, (rect,) = frame_and_rects(world, [unit], seen=seen)
+        view = seen["view"]
+        # The quad is 2 x 3 world units: a rectangle of some 30 pixels.
+        assert 15 < rect.z < 60 and 20 < rect.w < 80
+        assert near(pixel(frame, *centre(rect)), RED)
+        assert near(pixel(frame, rect.x - 3, rect.y + rect.w // 2), GREEN)
+        assert near(pixel(frame, rect.x + rect.z + 3, rect.y + rect.w // 2), GREEN)
+        # The hotspot, at the middle of the bottom edge, stands on the unit's position.
+        anchor = view.project((10, 10, 0))
+        assert abs(rect.x + rect.z / 2 - anchor[0]) <= 2 and abs(rect.y + rect.w - anchor[1]) <= 2
+
+    def test_units_stand_on_the_terrain_height(self, world):
+        orbit(world)
+        for x in range(8, 13):
+            for y in range(8, 13):
+                world.terrain.setHeight(oe.iVec2(x, y), 2.0)
+        low, high = world.unit(placeholder(RED), 6, 10), world.unit(placeholder(RED), 10, 10)
+        frame, (low_rect, high_rect) = frame_and_rects(world, [low, high])
+        assert near(pixel(frame, *centre(high_rect)), RED)
+        assert high_rect.y + high_rect.w < low_rect.y + low_rect.w  # raised on screen
+
+    def test_a_hill_in_front_hides_a_unit(self, world):
+        camera = orbit(world)
+        camera.phi = 85  # almost level, looking north
+        for x in range(0, 21):
+            world.terrain.setHeight(oe.iVec2(x, 7), 6.0)
+        unit = world.unit(placeholder(RED), 10, 12)
+        frame, (rect,) = frame_and_rects(world, [unit])
+        assert not near(pixel(frame, *centre(rect)), RED, 40)
+
+    def test_many_units_in_batches(self, world, tmp_path):
+        orbit(world, radius=22)
+        world.units.baseUnitSizeFactor = 0.05
+        blue = placeholder((30, 60, 210, 255))
+        red = placeholder(RED)
+        units = [world.unit(red if i % 3 else blue, 4 + 3 * (i % 5), 4 + 3 * (i // 5)) for i in range(15)]
+        frame, rects = frame_and_rects(world, units)
+        for i, rect in enumerate(rects):
+            assert near(pixel(frame, *centre(rect)), RED if i % 3 else (30, 60, 210, 255)), i
+
+
+class TestTexels:
+    def test_translucent_texels_blend_over_the_terrain(self, world):
+        orbit(world)
+        unit = world.unit(placeholder((0, 0, 255, 128)), 10, 10)
+        frame, (rect,) = frame_and_rects(world, [unit])
+        a = 128 / 255
+        assert near(pixel(frame, *centre(rect)), (round(64 * (1 - a)), round(135 * (1 - a)), round(255 * a + 45 * (1 - a)), 255), 4)
+
+    def test_player_colour_and_shadow_texels(self, world, tmp_path):
+        orbit(world, radius=10)
+        # Three bands: opaque red on top, player-colour index 5 in the middle, shadow below.
+        rows = [bytes(RED)] * 8 + [bytes((5, 0, 0, 0))] * 8 + [bytes((0, 0, 0, 100))] * 8
+        image = tmp_path / "bands.png"
+        write_png(str(image), 8, 24, b"".join(row * 8 for row in rows))
+        unit = world.unit(oe.UnitAsset(str(image)), 10, 10)
+        frame, (rect,) = frame_and_rects(world, [unit])
+        x = rect.x + rect.z // 2
+        band = rect.w / 3
+
+        def at(k):
+            return pixel(frame, x, int(rect.y + band * (k + 0.5)))
+
+        assert near(at(0), RED)
+        shade = 1 - 5 % 8 * 0.08
+        assert near(at(1), (round(0.15 * shade * 255), round(0.35 * shade * 255), round(0.95 * shade * 255), 255), 3)
+        alpha = 100 / 255
+        assert near(at(2), tuple(round(c * (1 - alpha)) for c in GREEN[:3]) + (255,), 3)
+
+
+class TestCameras:
+    def test_a_camera_looking_straight_down_still_draws_the_units(self, world):
+        view = View.top_down(world.window, 10, 10, 12)
+        unit = world.unit(placeholder(RED), 10, 10)
+        frame, (rect,) = frame_and_rects(world, [unit])
+        assert 0 < rect.z < 320 and 0 < rect.w < 240
+        assert near(pixel(frame, *centre(rect)), RED)
+        assert near(pixel(frame, *view.pixel_of((10, 8.5, 0))), GREEN)
+
+    def test_a_manager_without_units_draws_nothing(self, world):
+        view = View.top_down(world.window, 10, 10, 12)
+        frame, _ = frame_and_rects(world, [])
+        assert near(pixel(frame, *view.pixel_of((10, 10, 0))), GREEN)
+
+    def test_units_too_near_the_camera_are_not_drawn(self, world):
+        camera = orbit(world, radius=1.5)
+        unit = world.unit(placeholder(RED), 10, 10)
+        frame, _ = frame_and_rects(world, [unit])
+        assert not any(near(pixel(frame, x, y), RED, 30) for x in range(0, 320, 16) for y in range(0, 240, 16))
