@@ -22,4 +22,6 @@ PYBIND11_MODULE(omraengine, m) {
     registerHeightmapSelector(m);
     registerUnitAssets(m);
     registerTexture(m);
+    registerUserInterface(m);
+    registerImGuiBindings(m);
 }

@@ -24,3 +24,5 @@ void registerHeightmap(py::module_& m);
 void registerHeightmapSelector(py::module_& m);
 void registerUnitAssets(py::module_& m);
 void registerTexture(py::module_& m);
+void registerUserInterface(py::module_& m);
+void registerImGuiBindings(py::module_& m);
