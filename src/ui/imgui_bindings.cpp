@@ -142,6 +142,13 @@ void registerWindows(py::module_& m) {
             ImGui::SetNextWindowSize(checkedVec2("set_next_window_size", size, "the size"), checkedCond("set_next_window_size", cond));
         },
         py::arg("size"), py::arg("cond") = 0);
+    m.def(
+        "set_next_window_collapsed",
+        [](bool collapsed, int cond) {
+            inFrame("set_next_window_collapsed");
+            ImGui::SetNextWindowCollapsed(collapsed, checkedCond("set_next_window_collapsed", cond));
+        },
+        py::arg("collapsed"), py::arg("cond") = 0);
     m.def("set_next_window_bg_alpha", [](float alpha) {
         inFrame("set_next_window_bg_alpha");
         ImGui::SetNextWindowBgAlpha(checkedFloat("set_next_window_bg_alpha", alpha, "the alpha"));
