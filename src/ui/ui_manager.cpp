@@ -29,6 +29,17 @@ void refuseDuringFrame(const char* call) {
                                  " cannot be called while a UI frame is being built: load fonts before the window runs");
 }
 
+// The SDL2 backend of Dear ImGui 1.86 reads the pointer from SDL's global mouse state, which SDL
+// refreshes on XInput2 raw motion only: a warped pointer (remote desktops, absolute tablets, test
+// drivers) leaves it stale. While the pointer is over the window, SDL's window-relative position,
+// kept up to date by every motion event, is exact.
+void usePointerOverWindow(SDL_Window* sdlWindow) {
+    if (SDL_GetMouseFocus() != sdlWindow) return;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+}
+
 std::string joined(const std::vector<std::string>& parts) {
     std::string text;
     for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
@@ -107,6 +118,7 @@ void UIManager::update(int, Camera*) {
     if (!context || !window || window->isClosed()) return;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    usePointerOverWindow(window->getSDLWindow());
     ImGui::NewFrame();
     UIFrame::setBuilding(true);
     try {
