@@ -24,7 +24,7 @@ CALLS = {
     "color_edit4": ("c", RED), "progress_bar": (0.5,), "is_item_hovered": (), "is_item_clicked": (),
     "collapsing_header": ("h",), "tree_node": ("t",), "tree_pop": (), "begin_menu_bar": (), "end_menu_bar": (),
     "begin_menu": ("m",), "end_menu": (), "menu_item": ("m",), "begin_tooltip": (), "end_tooltip": (),
-    "set_tooltip": ("t",), "open_popup": ("p",), "begin_popup": ("p",), "end_popup": (),
+    "set_tooltip": ("t",), "open_popup": ("p",), "begin_popup": ("p",), "begin_popup_modal": ("m",), "end_popup": (),
     "close_current_popup": (), "begin_table": ("t", 2), "end_table": (), "table_next_row": (),
     "table_next_column": (), "table_setup_column": ("c",), "table_headers_row": (), "get_io": (),
 }

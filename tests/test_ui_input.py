@@ -1,61 +1,18 @@
 """Input sharing with real X input: what Dear ImGui captures (a click or key press on a UI window)
 never reaches the engine's listeners and gestures, while input elsewhere does; the terrain
 selector stops following the pointer over a UI window."""
-import subprocess
-
 import pytest
 
 import omraengine as oe
 from omraengine import imgui
-from input_driver import KEYDOWN, MOUSEBUTTONDOWN, MOUSEBUTTONUP, Recorder, event_type, x11_window
-from support import run_frames
+from input_driver import KEYDOWN, MOUSEBUTTONDOWN, MOUSEBUTTONUP, Recorder, event_type
 from terrain_view import View
-from ui_support import Builder, red_window, ui  # noqa: F401
+from ui_support import Builder, drive, focus_and_move, red_window, ui  # noqa: F401
 
 # The UI window covers x 200..300, y 140..220 of the 320 x 240 window.
 UI_CORNER = oe.Vec2(200, 140)
 OVER_UI = (250, 200)
 ELSEWHERE = (60, 60)
-
-
-def drive(window, actions, settle=4, limit=600):
-    """Runs `window` while the X commands of `actions` run one after the other, each `settle`
-    frames after the previous one finished. An action is a list of xdotool arguments, where
-    "WIN" stands for the window's X id, or a function called inside the loop."""
-    x_window = str(x11_window(window))
-    state = {"index": -1, "process": None, "settled": settle}
-
-    def each_frame(frame):
-        process = state["process"]
-        if process is not None and process.poll() is None:
-            return
-        if state["settled"] < settle:
-            state["settled"] += 1
-            return
-        state["index"] += 1
-        if state["index"] == len(actions):
-            window.close()
-            return
-        action = actions[state["index"]]
-        state["settled"] = 0
-        if callable(action):
-            state["process"] = None
-            action()
-        else:
-            state["process"] = subprocess.Popen(["xdotool", *[x_window if a == "WIN" else str(a) for a in action]])
-
-    try:
-        run_frames(window, limit, each_frame)
-    finally:
-        subprocess.run(["xdotool", "mouseup", "1"], stderr=subprocess.DEVNULL)
-    assert state["index"] == len(actions), "the actions did not finish in time"
-
-
-def focus_and_move(x, y):
-    # The SDL2 backend of Dear ImGui reads the pointer only while the window has the keyboard
-    # focus, as it has under a window manager.
-    return [["windowfocus", "--sync", "WIN"], ["mousemove", "--sync", "--window", "WIN", 5, 5],
-            ["mousemove", "--sync", "--window", "WIN", x, y]]
 
 
 def clicking_ui(ui):
@@ -133,3 +90,27 @@ def test_the_terrain_selector_stops_following_the_pointer_over_a_ui_window(windo
     followed, moved, over_ui, still_over_ui = seen
     assert followed != moved
     assert still_over_ui == over_ui
+
+
+def test_escape_dismisses_a_modal_popup_without_closing_the_window(window, ui):
+    window.create(oe.EventManager)
+    shown = []
+
+    def body(element):
+        imgui.begin("with modal")
+        if element.frames == 0:
+            imgui.open_popup("question")
+        visible, _ = imgui.begin_popup_modal("question")
+        if visible:
+            imgui.text("Sure?")
+            imgui.end_popup()
+        shown.append(visible)
+        imgui.end()
+
+    ui.create(Builder, body)
+    drive(window, focus_and_move(*ELSEWHERE) + [lambda: shown.append("escape"), ["key", "Escape"],
+                                                lambda: shown.append("still running")])
+    escape = shown.index("escape")
+    after = shown[escape + 1:shown.index("still running")]
+    assert shown[escape - 1] is True
+    assert after[-1] is False

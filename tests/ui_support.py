@@ -8,6 +8,7 @@ import sys
 import pytest
 
 import omraengine as oe
+from input_driver import x11_window
 from support import run_frames
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -59,4 +60,44 @@ def run_script(script):
     return result.stdout
 
 
-__all__ = ["FONT", "BOLD_FONT", "RED", "ui", "Builder", "red_window", "run_frames", "run_script"]
+def drive(window, actions, settle=4, limit=600):
+    """Runs `window` while the X commands of `actions` run one after the other, each `settle`
+    frames after the previous one finished. An action is a list of xdotool arguments, where
+    "WIN" stands for the window's X id, or a function called inside the loop."""
+    x_window = str(x11_window(window))
+    state = {"index": -1, "process": None, "settled": settle}
+
+    def each_frame(frame):
+        process = state["process"]
+        if process is not None and process.poll() is None:
+            return
+        if state["settled"] < settle:
+            state["settled"] += 1
+            return
+        state["index"] += 1
+        if state["index"] == len(actions):
+            window.close()
+            return
+        action = actions[state["index"]]
+        state["settled"] = 0
+        if callable(action):
+            state["process"] = None
+            action()
+        else:
+            state["process"] = subprocess.Popen(["xdotool", *[x_window if a == "WIN" else str(a) for a in action]])
+
+    try:
+        run_frames(window, limit, each_frame)
+    finally:
+        subprocess.run(["xdotool", "mouseup", "1"], stderr=subprocess.DEVNULL)
+    assert state["index"] == len(actions), "the actions did not finish in time"
+
+
+def focus_and_move(x, y):
+    # The SDL2 backend of Dear ImGui reads the pointer only while the window has the keyboard
+    # focus, as it has under a window manager.
+    return [["windowfocus", "--sync", "WIN"], ["mousemove", "--sync", "--window", "WIN", 5, 5],
+            ["mousemove", "--sync", "--window", "WIN", x, y]]
+
+
+__all__ = ["FONT", "BOLD_FONT", "RED", "ui", "Builder", "red_window", "run_frames", "run_script", "drive", "focus_and_move"]

@@ -487,6 +487,17 @@ void registerTreesMenusPopups(py::module_& m) {
             return open;
         },
         py::arg("str_id"), py::arg("flags") = 0);
+    m.def(
+        "begin_popup_modal",
+        [](const std::string& name, bool closable, int flags) {
+            inFrame("begin_popup_modal");
+            checkedFlags("begin_popup_modal", flags, publicWindowFlags);
+            bool open = true;
+            const bool visible = ImGui::BeginPopupModal(checkedLabel("begin_popup_modal", name).c_str(), closable ? &open : nullptr, flags);
+            if (visible) UIFrame::open(UIScope::Popup);
+            return std::make_tuple(visible, open);
+        },
+        py::arg("name"), py::arg("closable") = false, py::arg("flags") = 0);
     m.def("end_popup", [] {
         inFrame("end_popup");
         UIFrame::close(UIScope::Popup, "end_popup");
