@@ -104,6 +104,10 @@ private:
             break;
         case MD_BLOCK_LI:
             endLine();
+            if (!itemIndents.empty()) {
+                ImGui::Unindent(itemIndents.back());
+                itemIndents.pop_back();
+            }
             leaveFormat();
             break;
         case MD_BLOCK_QUOTE:
@@ -133,6 +137,9 @@ private:
         }
         lineHasContent = true;
         nextSpacing = ImGui::GetStyle().ItemInnerSpacing.x;
+        // Wrapped lines of the item start under its text, not under its marker.
+        itemIndents.push_back(ImGui::GetItemRectSize().x + nextSpacing);
+        ImGui::Indent(itemIndents.back());
     }
 
     void enterSpan(MD_SPANTYPE type, void* detail) {
@@ -277,6 +284,7 @@ private:
 
     const MarkdownConfig& config;
     std::vector<List> lists;
+    std::vector<float> itemIndents;
     std::vector<MarkdownFormatInfo> openFormats;
     MarkdownLinkInfo link;
     MarkdownLinkInfo image;

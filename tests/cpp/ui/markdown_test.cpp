@@ -158,4 +158,29 @@ TEST_F(MarkdownTest, LongTextWrapsAtTheWindowWidth) {
     EXPECT_LE(widest, right + 1.0f);
 }
 
+TEST_F(MarkdownTest, WrappedLinesOfAListItemStartUnderItsText) {
+    newFrame();
+    ImGui::SetNextWindowSize(ImVec2(120.0f, 400.0f));
+    ImGui::Begin("list");
+    const float left = ImGui::GetCursorScreenPos().x;
+    const float firstLineBottom = ImGui::GetCursorScreenPos().y + ImGui::GetTextLineHeightWithSpacing();
+    const float indentBefore = ImGui::GetCurrentWindow()->DC.Indent.x;
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    const int firstVertex = drawList->VtxBuffer.Size;
+    renderMarkdown("- one two three four five six seven eight nine ten", config);
+    // Only the bullet, on the first line, lies in the marker's column.
+    int verticesInMarkerColumn = 0;
+    for (int i = firstVertex; i < drawList->VtxBuffer.Size; ++i) {
+        const ImVec2 position = drawList->VtxBuffer[i].pos;
+        if (position.x < left + ImGui::GetFontSize()) {
+            ++verticesInMarkerColumn;
+            EXPECT_LT(position.y, firstLineBottom);
+        }
+    }
+    EXPECT_GT(verticesInMarkerColumn, 0);
+    EXPECT_FLOAT_EQ(ImGui::GetCurrentWindow()->DC.Indent.x, indentBefore);
+    ImGui::End();
+    endFrame();
+}
+
 }  // namespace
