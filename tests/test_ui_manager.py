@@ -219,3 +219,38 @@ def test_fonts_added_after_the_first_frame_are_uploaded(window, ui):
 def test_markdown_outside_a_frame_is_refused(ui):
     with pytest.raises(RuntimeError, match=re.escape("UIManager_.markdown() can only be called while a UI frame is being built")):
         ui.markdown("# title")
+
+
+REPLACED = """
+import omraengine as oe
+context = oe.Context()
+first = oe.Window_(oe.iVec2(64, 64))
+old = first.create(oe.UIManager_)
+first.run(2)
+second = oe.Window_(oe.iVec2(64, 64))
+new = second.create(oe.UIManager_)
+try:
+    old.setDefaultFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 13)
+except RuntimeError as error:
+    print(error)
+new.setDefaultFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 13)
+second.run(2)
+print("drawn")
+"""
+
+
+def test_the_manager_of_a_closed_window_makes_room_for_a_new_one():
+    assert run_script(REPLACED).splitlines() == [
+        "This UIManager_ was deleted or replaced: its user interface no longer exists", "drawn"]
+
+
+def test_a_manager_deleted_from_its_own_frame_ends_after_that_frame(window, ui):
+    def delete_manager(element):
+        ui.delete()
+        imgui.text("still inside the frame")
+
+    element = ui.create(Builder, delete_manager)
+    run_frames(window, 3)
+    assert element.frames == 1
+    with pytest.raises(RuntimeError, match=re.escape("This UIManager_ was deleted or replaced")):
+        ui.setH1Font(FONT, 20)

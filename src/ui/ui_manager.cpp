@@ -50,15 +50,14 @@ std::string joined(const std::vector<std::string>& parts) {
 
 UIManager::UIManager(std::shared_ptr<Window> window) : Component(window) {
     if (!window) throw std::invalid_argument("Invalid Window object");
-    if (live) {
-        auto liveWindow = live->getWindow();
-        if (liveWindow && !liveWindow->isClosed())
-            throw std::runtime_error("A UIManager_ already exists: delete it before creating another one");
-        live->shutdown();
-    }
+    std::shared_ptr<Window> liveWindow = live ? live->getWindow() : nullptr;
+    if (live && liveWindow && !liveWindow->isClosed())
+        throw std::runtime_error("A UIManager_ already exists: delete it before creating another one");
     gl_context::require();
     SDL_Window* sdlWindow = window->getSDLWindow();
     if (SDL_GL_MakeCurrent(sdlWindow, currentGLContext) != 0) throw std::runtime_error(SDL_GetError());
+    // The manager of a closed window can draw nothing more: it makes room for this one.
+    if (live) live->shutdown();
 
     IMGUI_CHECKVERSION();
     context = ImGui::CreateContext();
