@@ -167,6 +167,8 @@ MISMATCHES = [
      "imgui.slider_int(): the bounds must be within half the integer range", None),
     (lambda: imgui.begin_table("t", 0), ValueError, "imgui.begin_table(): the number of columns must be from 1 to 64",
      None),
+    (lambda: imgui.begin_table("t", 1, 7 << 13), ValueError, "imgui.begin_table(): unknown sizing policy in the flags",
+     None),
     (lambda: imgui.begin_table("t", 65), ValueError,
      "imgui.begin_table(): the number of columns must be from 1 to 64", None),
     (lambda: imgui.input_text("t", "", 0), ValueError, "imgui.input_text(): buffer_length must be from 1 to 1048576",

@@ -518,6 +518,9 @@ void registerTables(py::module_& m) {
             inFrame("begin_table");
             checkedLabel("begin_table", id);
             checkedFlags("begin_table", flags, publicTableFlags);
+            // The sizing policy is a small number inside the flags, not a set of bits.
+            if ((flags & ImGuiTableFlags_SizingMask_) > ImGuiTableFlags_SizingStretchSame)
+                throw std::invalid_argument("imgui.begin_table(): unknown sizing policy in the flags");
             if (columns < 1 || columns > IMGUI_TABLE_MAX_COLUMNS)
                 throw std::invalid_argument("imgui.begin_table(): the number of columns must be from 1 to 64");
             const bool open = ImGui::BeginTable(id.c_str(), columns, flags, checkedVec2("begin_table", outerSize, "the outer size"));
