@@ -1,10 +1,9 @@
 """User-interface costs: the frame time of a window whose UI elements each build a window of
 common widgets, against the same window without a UI, and the markdown help page of the example."""
-import time
-
 import omraengine as oe
 from omraengine import imgui
 from common import print_row
+from core_loop import frame_time
 
 HELP = ("# Heading\n\nSome *emphasis*, **strong text** and `code` in a paragraph long enough to wrap "
         "over several lines of the window.\n\n- one item\n- another item\n\n## Second heading\n\n"
@@ -29,24 +28,14 @@ class Panel(oe.UIElement):
         imgui.end()
 
 
-def frame_time(elements, markdown=False, frames=60):
+def ui_frame_time(elements, markdown=False):
+    """Seconds per frame with `elements` panels, or without any UI manager when negative."""
     context = oe.Context()
     window = oe.Window_(oe.iVec2(320, 240))
     ui = window.create(oe.UIManager_) if elements >= 0 else None
     for _ in range(max(elements, 0)):
         ui.create(Panel, markdown)
-    count = [0]
-    timers = window.create(oe.TimerManager)
-
-    def tick():
-        count[0] += 1
-        if count[0] >= frames:
-            window.close()
-
-    timers.addAbsoluteTimer(tick, 0, True)
-    start = time.perf_counter()
-    window.run()
-    elapsed = (time.perf_counter() - start) / frames
+    elapsed = frame_time(window)
     if ui is not None:
         ui.delete()
     del window, context
@@ -54,7 +43,7 @@ def frame_time(elements, markdown=False, frames=60):
 
 
 def median_frame_time(elements, markdown=False, runs=3):
-    return sorted(frame_time(elements, markdown) for _ in range(runs))[runs // 2]
+    return sorted(ui_frame_time(elements, markdown) for _ in range(runs))[runs // 2]
 
 
 def main():
