@@ -51,16 +51,8 @@ class ImageWidgetTest : public GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
-        context = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(320.0f, 240.0f);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        ImGui::NewFrame();
-        UIFrame::setBuilding(true);
+        context = makeTestContext();
+        newTestFrame();
         ImGui::SetNextWindowSize(ImVec2(300.0f, 230.0f));
         ImGui::Begin("images");
     }
@@ -73,10 +65,14 @@ protected:
         GLTest::TearDown();
     }
 
-    static std::shared_ptr<Texture> textureOfSize(glm::ivec2 size) {
-        auto texture = std::make_shared<Texture>();
-        texture->size = size;
-        return texture;
+    // A texture loaded from a PNG file of the given size, as scripts make them.
+    std::shared_ptr<Texture> textureOfSize(glm::ivec2 size) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, size.x, size.y, 32, SDL_PIXELFORMAT_RGBA32);
+        const std::string path = (directory.path / ("texture" + std::to_string(++texturesMade) + ".png")).string();
+        const int saved = IMG_SavePNG(surface, path.c_str());
+        SDL_FreeSurface(surface);
+        if (saved != 0) throw std::runtime_error(IMG_GetError());
+        return std::make_shared<Texture>(path);
     }
 
     // The rectangle of the last quad drawn in the current window: the image of an image widget.
@@ -88,6 +84,8 @@ protected:
     }
 
     ImGuiContext* context = nullptr;
+    TemporaryDirectory directory;
+    int texturesMade = 0;
     const Color white{std::string("#FFFFFF")};
     const Color clear;
 };

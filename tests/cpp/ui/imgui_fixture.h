@@ -13,15 +13,29 @@
 
 inline const std::string testFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// A current Dear ImGui context for a 320 x 240 display that writes no settings file.
+inline ImGuiContext* makeTestContext() {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(320.0f, 240.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+    return context;
+}
+
+// Builds the font atlas on the CPU (the renderer backend would do it at its first frame) and
+// opens a frame that scripts may draw into.
+inline void newTestFrame() {
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    ImGui::NewFrame();
+    UIFrame::setBuilding(true);
+}
+
 class ImGuiTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        context = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(320.0f, 240.0f);
-        io.DeltaTime = 1.0f / 60.0f;
-    }
+    void SetUp() override { context = makeTestContext(); }
 
     void TearDown() override {
         if (GImGui->WithinFrameScope) endFrame();
@@ -30,14 +44,7 @@ protected:
 
     ImFont* addFont(float sizePx) { return ImGui::GetIO().Fonts->AddFontFromFileTTF(testFontPath.c_str(), sizePx); }
 
-    // Builds the font atlas (on the first frame) and opens a frame that scripts may draw into.
-    void newFrame() {
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        ImGui::NewFrame();
-        UIFrame::setBuilding(true);
-    }
+    void newFrame() { newTestFrame(); }
 
     void endFrame() {
         UIFrame::setBuilding(false);
