@@ -64,6 +64,14 @@ def test_without_position_dear_imgui_places_the_window(window, ui):
     assert (free.window_pos.x, free.window_pos.y) == (60, 60)
 
 
+def test_a_placement_an_element_does_not_use_does_not_move_the_next_one(window, ui):
+    windowless = ui.create(Builder)
+    windowless.position = oe.Vec2(100, 50)
+    free = ui.create(Builder, red_window("next"))
+    run_frames(window, 2)
+    assert (free.window_pos.x, free.window_pos.y) == (60, 60)
+
+
 def test_a_second_manager_is_refused_and_a_new_one_works_after_deletion(window, ui):
     message = "A UIManager_ already exists: delete it before creating another one"
     with pytest.raises(RuntimeError, match=re.escape(message)):

@@ -140,6 +140,8 @@ void UIManager::buildElements() {
                                     ImVec2(element->pivot.x, element->pivot.y));
         }
         element->buildFrame();
+        // A placement the element did not use must not move the next element's window.
+        GImGui->NextWindowData.ClearFlags();
         const auto leftOpen = UIFrame::unwind();
         if (!leftOpen.empty()) {
             throw std::runtime_error("The buildFrame of UI element " + element->id + " left " + joined(leftOpen) +
