@@ -24,4 +24,6 @@ PYBIND11_MODULE(omraengine, m) {
     registerUnits(m);
     registerHeightmapCamera(m);
     registerTexture(m);
+    registerUserInterface(m);
+    registerImGuiBindings(m);
 }

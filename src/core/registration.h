@@ -26,3 +26,5 @@ void registerUnitAssets(py::module_& m);
 void registerUnits(py::module_& m);
 void registerHeightmapCamera(py::module_& m);
 void registerTexture(py::module_& m);
+void registerUserInterface(py::module_& m);
+void registerImGuiBindings(py::module_& m);

@@ -7,6 +7,7 @@
 
 #include "core/window.h"
 #include "input/engine_events.h"
+#include "ui/ui_input.h"
 
 EventManager::EventManager(std::shared_ptr<Window> window)
     : Component(std::move(window)), pressTicks(SDL_GetTicks()) {}
@@ -40,10 +41,7 @@ void EventManager::handleEvent(std::shared_ptr<Window> window, SDL_Event& event)
     handleOwnEvent(window, event, consumed);
 }
 
-bool EventManager::offerToUserInterface(const SDL_Event&) {
-    // The engine creates no Dear ImGui context so far, so nothing is captured.
-    return false;
-}
+bool EventManager::offerToUserInterface(const SDL_Event& event) { return userInterfaceCapturesEvent(event); }
 
 bool EventManager::offerToListeners(const std::shared_ptr<Window>& window, SDL_Event& event) {
     const auto listeners = Manager<EventListener>::getElements();

@@ -57,8 +57,7 @@ public:
 
 private:
     // Whether the user interface wants the mouse for itself (a UI window is under the pointer),
-    // in which case the cursor stays where it is. The engine creates no user-interface context
-    // so far, so nothing claims the mouse.
+    // in which case the cursor stays where it is.
     static bool userInterfaceWantsMouse();
     // The terrain vertex under cursor vertex (i, j), if it exists.
     bool terrainVertexUnder(int i, int j, glm::ivec2& vertex) const;

@@ -1,0 +1,649 @@
+// The submodule omraengine.imgui: the widely used part of Dear ImGui for scripts' buildFrame, in
+// Python's usual style for it (snake_case names, value widgets returning (changed, value)).
+//
+// Dear ImGui checks its callers with assertions that end the process. Every call here first
+// checks that a UI frame is being built, and every argument Dear ImGui would assert on, and
+// raises a Python exception instead; opening and closing calls are matched through UIFrame.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <pybind11/stl.h>
+
+#include "core/registration.h"
+#include "graphics/color.h"
+#include "ui/ui_frame.h"
+
+namespace {
+
+// Flags beyond these bits are Dear ImGui's internal ones, which it asserts on when set by callers.
+constexpr int publicWindowFlags = (1 << 22) - 1;
+constexpr int publicTreeNodeFlags = (1 << 14) - 1;
+constexpr int publicTableFlags = (1 << 28) - 1;
+constexpr int publicInputTextFlags = (1 << 20) - 1;
+constexpr int forbiddenInputTextFlags = ImGuiInputTextFlags_Multiline | ImGuiInputTextFlags_CallbackResize |
+                                        ImGuiInputTextFlags_CallbackCompletion | ImGuiInputTextFlags_CallbackHistory |
+                                        ImGuiInputTextFlags_CallbackAlways | ImGuiInputTextFlags_CallbackCharFilter |
+                                        ImGuiInputTextFlags_CallbackEdit;
+constexpr int largestInputText = 1 << 20;
+
+std::string callName(const char* call) { return std::string("imgui.") + call + "()"; }
+
+void inFrame(const char* call) { UIFrame::requireBuilding(callName(call)); }
+
+int checkedFlags(const char* call, int flags, int allowed) {
+    if ((flags & ~allowed) != 0) throw std::invalid_argument(callName(call) + ": unknown flags " + std::to_string(flags & ~allowed));
+    return flags;
+}
+
+float checkedFloat(const char* call, float value, const char* what) {
+    if (!std::isfinite(value)) throw std::invalid_argument(callName(call) + ": " + what + " must be finite");
+    return value;
+}
+
+ImVec2 checkedVec2(const char* call, glm::vec2 value, const char* what) {
+    checkedFloat(call, value.x, what);
+    checkedFloat(call, value.y, what);
+    return ImVec2(value.x, value.y);
+}
+
+std::string checkedLabel(const char* call, const std::string& label) {
+    if (label.empty()) throw std::invalid_argument(callName(call) + ": the label cannot be empty");
+    return label;
+}
+
+// Dear ImGui's conditions are single bits; 0 means "always".
+ImGuiCond checkedCond(const char* call, int cond) {
+    if (cond != 0 && cond != ImGuiCond_Always && cond != ImGuiCond_Once && cond != ImGuiCond_FirstUseEver &&
+        cond != ImGuiCond_Appearing)
+        throw std::invalid_argument(callName(call) + ": unknown condition " + std::to_string(cond));
+    return cond;
+}
+
+ImVec4 toImVec4(const Color& color) { return ImVec4(color.rf(), color.gf(), color.bf(), color.af()); }
+
+Color fromFloats(const float rgba[4]) {
+    auto byte = [](float value) { return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); };
+    return Color(byte(rgba[0]), byte(rgba[1]), byte(rgba[2]), byte(rgba[3]));
+}
+
+// Whether table calls reach the table the script opened last, and not a window opened inside it.
+bool insideTable(const char* call) {
+    if (!ImGui::GetCurrentContext() || !GImGui->CurrentTable || !UIFrame::innermostIs(UIScope::Table)) {
+        throw std::runtime_error(callName(call) + " needs a table: call it between imgui.begin_table() and imgui.end_table()");
+    }
+    return true;
+}
+
+// What scripts read of Dear ImGui's input and output state.
+struct IOState {
+    bool wantCaptureMouse;
+    bool wantCaptureKeyboard;
+    bool wantTextInput;
+    glm::vec2 displaySize;
+    glm::vec2 mousePos;
+    float framerate;
+    float deltaTime;
+};
+
+void registerWindows(py::module_& m) {
+    m.def(
+        "begin",
+        [](const std::string& name, bool closable, int flags) {
+            inFrame("begin");
+            checkedLabel("begin", name);
+            checkedFlags("begin", flags, publicWindowFlags);
+            bool open = true;
+            const bool expanded = ImGui::Begin(name.c_str(), closable ? &open : nullptr, flags);
+            UIFrame::open(UIScope::Window);
+            return std::make_tuple(expanded, open);
+        },
+        py::arg("name"), py::arg("closable") = false, py::arg("flags") = 0);
+    m.def("end", [] {
+        inFrame("end");
+        UIFrame::close(UIScope::Window, "end");
+        ImGui::End();
+    });
+    m.def(
+        "begin_child",
+        [](const std::string& id, glm::vec2 size, bool border, int flags) {
+            inFrame("begin_child");
+            checkedLabel("begin_child", id);
+            checkedFlags("begin_child", flags, publicWindowFlags);
+            const bool visible = ImGui::BeginChild(id.c_str(), checkedVec2("begin_child", size, "the size"), border, flags);
+            UIFrame::open(UIScope::Child);
+            return visible;
+        },
+        py::arg("str_id"), py::arg("size") = glm::vec2(0.0f), py::arg("border") = false, py::arg("flags") = 0);
+    m.def("end_child", [] {
+        inFrame("end_child");
+        UIFrame::close(UIScope::Child, "end_child");
+        ImGui::EndChild();
+    });
+    m.def(
+        "set_next_window_pos",
+        [](glm::vec2 pos, int cond, glm::vec2 pivot) {
+            inFrame("set_next_window_pos");
+            ImGui::SetNextWindowPos(checkedVec2("set_next_window_pos", pos, "the position"), checkedCond("set_next_window_pos", cond),
+                                    checkedVec2("set_next_window_pos", pivot, "the pivot"));
+        },
+        py::arg("pos"), py::arg("cond") = 0, py::arg("pivot") = glm::vec2(0.0f));
+    m.def(
+        "set_next_window_size",
+        [](glm::vec2 size, int cond) {
+            inFrame("set_next_window_size");
+            ImGui::SetNextWindowSize(checkedVec2("set_next_window_size", size, "the size"), checkedCond("set_next_window_size", cond));
+        },
+        py::arg("size"), py::arg("cond") = 0);
+    m.def(
+        "set_next_window_collapsed",
+        [](bool collapsed, int cond) {
+            inFrame("set_next_window_collapsed");
+            ImGui::SetNextWindowCollapsed(collapsed, checkedCond("set_next_window_collapsed", cond));
+        },
+        py::arg("collapsed"), py::arg("cond") = 0);
+    m.def("set_next_window_bg_alpha", [](float alpha) {
+        inFrame("set_next_window_bg_alpha");
+        ImGui::SetNextWindowBgAlpha(checkedFloat("set_next_window_bg_alpha", alpha, "the alpha"));
+    });
+    m.def("get_window_pos", [] {
+        inFrame("get_window_pos");
+        const ImVec2 pos = ImGui::GetWindowPos();
+        return glm::vec2(pos.x, pos.y);
+    });
+    m.def("get_window_size", [] {
+        inFrame("get_window_size");
+        const ImVec2 size = ImGui::GetWindowSize();
+        return glm::vec2(size.x, size.y);
+    });
+    m.def("is_window_hovered", [] {
+        inFrame("is_window_hovered");
+        return ImGui::IsWindowHovered();
+    });
+}
+
+void registerText(py::module_& m) {
+    // Text goes through "%s" or the unformatted calls: a script's text is never a format string.
+    m.def("text", [](const std::string& text) {
+        inFrame("text");
+        ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+    });
+    m.def("text_colored", [](const Color& color, const std::string& text) {
+        inFrame("text_colored");
+        ImGui::TextColored(toImVec4(color), "%s", text.c_str());
+    });
+    m.def("text_disabled", [](const std::string& text) {
+        inFrame("text_disabled");
+        ImGui::TextDisabled("%s", text.c_str());
+    });
+    m.def("text_wrapped", [](const std::string& text) {
+        inFrame("text_wrapped");
+        ImGui::TextWrapped("%s", text.c_str());
+    });
+    m.def("bullet_text", [](const std::string& text) {
+        inFrame("bullet_text");
+        ImGui::BulletText("%s", text.c_str());
+    });
+    m.def("label_text", [](const std::string& label, const std::string& text) {
+        inFrame("label_text");
+        ImGui::LabelText(label.c_str(), "%s", text.c_str());
+    });
+}
+
+void registerLayout(py::module_& m) {
+    m.def("separator", [] {
+        inFrame("separator");
+        ImGui::Separator();
+    });
+    m.def(
+        "same_line",
+        [](float offset, float spacing) {
+            inFrame("same_line");
+            ImGui::SameLine(checkedFloat("same_line", offset, "the offset"), checkedFloat("same_line", spacing, "the spacing"));
+        },
+        py::arg("offset_from_start_x") = 0.0f, py::arg("spacing") = -1.0f);
+    m.def("spacing", [] {
+        inFrame("spacing");
+        ImGui::Spacing();
+    });
+    m.def("new_line", [] {
+        inFrame("new_line");
+        ImGui::NewLine();
+    });
+    m.def("dummy", [](glm::vec2 size) {
+        inFrame("dummy");
+        ImGui::Dummy(checkedVec2("dummy", size, "the size"));
+    });
+    m.def(
+        "indent", [](float width) { inFrame("indent"); ImGui::Indent(checkedFloat("indent", width, "the width")); },
+        py::arg("width") = 0.0f);
+    m.def(
+        "unindent", [](float width) { inFrame("unindent"); ImGui::Unindent(checkedFloat("unindent", width, "the width")); },
+        py::arg("width") = 0.0f);
+    m.def("begin_group", [] {
+        inFrame("begin_group");
+        ImGui::BeginGroup();
+        UIFrame::open(UIScope::Group);
+    });
+    m.def("end_group", [] {
+        inFrame("end_group");
+        UIFrame::close(UIScope::Group, "end_group");
+        ImGui::EndGroup();
+    });
+    m.def("push_item_width", [](float width) {
+        inFrame("push_item_width");
+        ImGui::PushItemWidth(checkedFloat("push_item_width", width, "the width"));
+        UIFrame::open(UIScope::ItemWidth);
+    });
+    m.def("pop_item_width", [] {
+        inFrame("pop_item_width");
+        UIFrame::close(UIScope::ItemWidth, "pop_item_width");
+        ImGui::PopItemWidth();
+    });
+    m.def("push_id", [](const std::string& id) {
+        inFrame("push_id");
+        ImGui::PushID(id.c_str());
+        UIFrame::open(UIScope::ID);
+    });
+    m.def("pop_id", [] {
+        inFrame("pop_id");
+        UIFrame::close(UIScope::ID, "pop_id");
+        ImGui::PopID();
+    });
+    m.def("push_style_color", [](int index, const Color& color) {
+        inFrame("push_style_color");
+        if (index < 0 || index >= ImGuiCol_COUNT) throw std::out_of_range("imgui.push_style_color(): unknown colour index " + std::to_string(index));
+        ImGui::PushStyleColor(index, toImVec4(color));
+        UIFrame::open(UIScope::StyleColor);
+    });
+    m.def(
+        "pop_style_color",
+        [](int count) {
+            inFrame("pop_style_color");
+            UIFrame::close(UIScope::StyleColor, count, "pop_style_color");
+            ImGui::PopStyleColor(count);
+        },
+        py::arg("count") = 1);
+}
+
+void registerWidgets(py::module_& m) {
+    m.def(
+        "button",
+        [](const std::string& label, glm::vec2 size) {
+            inFrame("button");
+            return ImGui::Button(checkedLabel("button", label).c_str(), checkedVec2("button", size, "the size"));
+        },
+        py::arg("label"), py::arg("size") = glm::vec2(0.0f));
+    m.def("small_button", [](const std::string& label) {
+        inFrame("small_button");
+        return ImGui::SmallButton(checkedLabel("small_button", label).c_str());
+    });
+    m.def("checkbox", [](const std::string& label, bool value) {
+        inFrame("checkbox");
+        const bool changed = ImGui::Checkbox(checkedLabel("checkbox", label).c_str(), &value);
+        return std::make_tuple(changed, value);
+    });
+    m.def("radio_button", [](const std::string& label, bool active) {
+        inFrame("radio_button");
+        return ImGui::RadioButton(checkedLabel("radio_button", label).c_str(), active);
+    });
+    m.def("slider_float", [](const std::string& label, float value, float min, float max) {
+        inFrame("slider_float");
+        // Dear ImGui's sliders work on half the float range.
+        for (float bound : {min, max}) {
+            if (!std::isfinite(bound) || std::fabs(bound) > FLT_MAX / 2.0f)
+                throw std::invalid_argument("imgui.slider_float(): the bounds must be finite and within half the float range");
+        }
+        checkedFloat("slider_float", value, "the value");
+        const bool changed = ImGui::SliderFloat(checkedLabel("slider_float", label).c_str(), &value, min, max);
+        return std::make_tuple(changed, value);
+    });
+    m.def("slider_int", [](const std::string& label, int value, int min, int max) {
+        inFrame("slider_int");
+        if (min < INT_MIN / 2 || max > INT_MAX / 2)
+            throw std::invalid_argument("imgui.slider_int(): the bounds must be within half the integer range");
+        const bool changed = ImGui::SliderInt(checkedLabel("slider_int", label).c_str(), &value, min, max);
+        return std::make_tuple(changed, value);
+    });
+    m.def(
+        "input_int",
+        [](const std::string& label, int value, int step) {
+            inFrame("input_int");
+            const bool changed = ImGui::InputInt(checkedLabel("input_int", label).c_str(), &value, step);
+            return std::make_tuple(changed, value);
+        },
+        py::arg("label"), py::arg("value"), py::arg("step") = 1);
+    m.def(
+        "input_float",
+        [](const std::string& label, float value, float step) {
+            inFrame("input_float");
+            checkedFloat("input_float", step, "the step");
+            const bool changed = ImGui::InputFloat(checkedLabel("input_float", label).c_str(), &value, step);
+            return std::make_tuple(changed, value);
+        },
+        py::arg("label"), py::arg("value"), py::arg("step") = 0.0f);
+    m.def(
+        "input_text",
+        [](const std::string& label, const std::string& value, int bufferLength, int flags) {
+            inFrame("input_text");
+            checkedFlags("input_text", flags, publicInputTextFlags & ~forbiddenInputTextFlags);
+            if (bufferLength < 1 || bufferLength > largestInputText)
+                throw std::invalid_argument("imgui.input_text(): buffer_length must be from 1 to 1048576");
+            std::vector<char> buffer(std::max<std::size_t>(static_cast<std::size_t>(bufferLength), value.size() + 1), '\0');
+            std::copy(value.begin(), value.end(), buffer.begin());
+            const bool changed = ImGui::InputText(checkedLabel("input_text", label).c_str(), buffer.data(), buffer.size(), flags);
+            return std::make_tuple(changed, std::string(buffer.data()));
+        },
+        py::arg("label"), py::arg("value"), py::arg("buffer_length") = 256, py::arg("flags") = 0);
+    m.def("combo", [](const std::string& label, int current, const std::vector<std::string>& items) {
+        inFrame("combo");
+        auto getter = [](void* data, int index, const char** text) {
+            const auto& list = *static_cast<const std::vector<std::string>*>(data);
+            if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return false;
+            *text = list[static_cast<std::size_t>(index)].c_str();
+            return true;
+        };
+        auto* data = const_cast<std::vector<std::string>*>(&items);
+        const bool changed = ImGui::Combo(checkedLabel("combo", label).c_str(), &current, getter, data, static_cast<int>(items.size()));
+        return std::make_tuple(changed, current);
+    });
+    m.def("begin_combo", [](const std::string& label, const std::string& preview) {
+        inFrame("begin_combo");
+        const bool open = ImGui::BeginCombo(checkedLabel("begin_combo", label).c_str(), preview.c_str());
+        if (open) UIFrame::open(UIScope::Combo);
+        return open;
+    });
+    m.def("end_combo", [] {
+        inFrame("end_combo");
+        UIFrame::close(UIScope::Combo, "end_combo");
+        ImGui::EndCombo();
+    });
+    m.def(
+        "selectable",
+        [](const std::string& label, bool selected) {
+            inFrame("selectable");
+            const bool clicked = ImGui::Selectable(checkedLabel("selectable", label).c_str(), &selected);
+            return std::make_tuple(clicked, selected);
+        },
+        py::arg("label"), py::arg("selected") = false);
+    m.def("color_edit4", [](const std::string& label, const Color& color) {
+        inFrame("color_edit4");
+        float rgba[4] = {color.rf(), color.gf(), color.bf(), color.af()};
+        const bool changed = ImGui::ColorEdit4(checkedLabel("color_edit4", label).c_str(), rgba);
+        return std::make_tuple(changed, changed ? fromFloats(rgba) : color);
+    });
+    m.def(
+        "progress_bar",
+        [](float fraction, glm::vec2 size, const std::string& overlay) {
+            inFrame("progress_bar");
+            ImGui::ProgressBar(checkedFloat("progress_bar", fraction, "the fraction"), checkedVec2("progress_bar", size, "the size"),
+                               overlay.empty() ? nullptr : overlay.c_str());
+        },
+        py::arg("fraction"), py::arg("size") = glm::vec2(-FLT_MIN, 0.0f), py::arg("overlay") = "");
+    m.def("is_item_hovered", [] {
+        inFrame("is_item_hovered");
+        return ImGui::IsItemHovered();
+    });
+    m.def(
+        "is_item_clicked",
+        [](int button) {
+            inFrame("is_item_clicked");
+            if (button < 0 || button >= ImGuiMouseButton_COUNT) throw std::out_of_range("imgui.is_item_clicked(): unknown mouse button");
+            return ImGui::IsItemClicked(button);
+        },
+        py::arg("mouse_button") = 0);
+}
+
+void registerTreesMenusPopups(py::module_& m) {
+    m.def(
+        "collapsing_header",
+        [](const std::string& label, int flags) {
+            inFrame("collapsing_header");
+            checkedFlags("collapsing_header", flags, publicTreeNodeFlags);
+            return ImGui::CollapsingHeader(checkedLabel("collapsing_header", label).c_str(), flags);
+        },
+        py::arg("label"), py::arg("flags") = 0);
+    m.def(
+        "tree_node",
+        [](const std::string& label, int flags) {
+            inFrame("tree_node");
+            checkedFlags("tree_node", flags, publicTreeNodeFlags & ~ImGuiTreeNodeFlags_NoTreePushOnOpen);
+            const bool open = ImGui::TreeNodeEx(checkedLabel("tree_node", label).c_str(), flags);
+            if (open) UIFrame::open(UIScope::TreeNode);
+            return open;
+        },
+        py::arg("label"), py::arg("flags") = 0);
+    m.def("tree_pop", [] {
+        inFrame("tree_pop");
+        UIFrame::close(UIScope::TreeNode, "tree_pop");
+        ImGui::TreePop();
+    });
+    m.def("begin_menu_bar", [] {
+        inFrame("begin_menu_bar");
+        const bool open = ImGui::BeginMenuBar();
+        if (open) UIFrame::open(UIScope::MenuBar);
+        return open;
+    });
+    m.def("end_menu_bar", [] {
+        inFrame("end_menu_bar");
+        UIFrame::close(UIScope::MenuBar, "end_menu_bar");
+        ImGui::EndMenuBar();
+    });
+    m.def(
+        "begin_menu",
+        [](const std::string& label, bool enabled) {
+            inFrame("begin_menu");
+            const bool open = ImGui::BeginMenu(checkedLabel("begin_menu", label).c_str(), enabled);
+            if (open) UIFrame::open(UIScope::Menu);
+            return open;
+        },
+        py::arg("label"), py::arg("enabled") = true);
+    m.def("end_menu", [] {
+        inFrame("end_menu");
+        UIFrame::close(UIScope::Menu, "end_menu");
+        ImGui::EndMenu();
+    });
+    m.def(
+        "menu_item",
+        [](const std::string& label, const std::string& shortcut, bool selected, bool enabled) {
+            inFrame("menu_item");
+            const bool clicked = ImGui::MenuItem(checkedLabel("menu_item", label).c_str(),
+                                                 shortcut.empty() ? nullptr : shortcut.c_str(), &selected, enabled);
+            return std::make_tuple(clicked, selected);
+        },
+        py::arg("label"), py::arg("shortcut") = "", py::arg("selected") = false, py::arg("enabled") = true);
+    m.def("begin_tooltip", [] {
+        inFrame("begin_tooltip");
+        ImGui::BeginTooltip();
+        UIFrame::open(UIScope::Tooltip);
+    });
+    m.def("end_tooltip", [] {
+        inFrame("end_tooltip");
+        UIFrame::close(UIScope::Tooltip, "end_tooltip");
+        ImGui::EndTooltip();
+    });
+    m.def("set_tooltip", [](const std::string& text) {
+        inFrame("set_tooltip");
+        ImGui::SetTooltip("%s", text.c_str());
+    });
+    m.def("open_popup", [](const std::string& id) {
+        inFrame("open_popup");
+        ImGui::OpenPopup(checkedLabel("open_popup", id).c_str());
+    });
+    m.def(
+        "begin_popup",
+        [](const std::string& id, int flags) {
+            inFrame("begin_popup");
+            checkedFlags("begin_popup", flags, publicWindowFlags);
+            const bool open = ImGui::BeginPopup(checkedLabel("begin_popup", id).c_str(), flags);
+            if (open) UIFrame::open(UIScope::Popup);
+            return open;
+        },
+        py::arg("str_id"), py::arg("flags") = 0);
+    m.def(
+        "begin_popup_modal",
+        [](const std::string& name, bool closable, int flags) {
+            inFrame("begin_popup_modal");
+            checkedFlags("begin_popup_modal", flags, publicWindowFlags);
+            bool open = true;
+            const bool visible = ImGui::BeginPopupModal(checkedLabel("begin_popup_modal", name).c_str(), closable ? &open : nullptr, flags);
+            if (visible) UIFrame::open(UIScope::Popup);
+            return std::make_tuple(visible, open);
+        },
+        py::arg("name"), py::arg("closable") = false, py::arg("flags") = 0);
+    m.def("end_popup", [] {
+        inFrame("end_popup");
+        UIFrame::close(UIScope::Popup, "end_popup");
+        ImGui::EndPopup();
+    });
+    m.def("close_current_popup", [] {
+        inFrame("close_current_popup");
+        if (!UIFrame::innermostIs(UIScope::Popup))
+            throw std::runtime_error("imgui.close_current_popup() needs an open popup: call it between imgui.begin_popup() and imgui.end_popup()");
+        ImGui::CloseCurrentPopup();
+    });
+}
+
+void registerTables(py::module_& m) {
+    m.def(
+        "begin_table",
+        [](const std::string& id, int columns, int flags, glm::vec2 outerSize) {
+            inFrame("begin_table");
+            checkedLabel("begin_table", id);
+            checkedFlags("begin_table", flags, publicTableFlags);
+            // The sizing policy is a small number inside the flags, not a set of bits.
+            if ((flags & ImGuiTableFlags_SizingMask_) > ImGuiTableFlags_SizingStretchSame)
+                throw std::invalid_argument("imgui.begin_table(): unknown sizing policy in the flags");
+            if (columns < 1 || columns > IMGUI_TABLE_MAX_COLUMNS)
+                throw std::invalid_argument("imgui.begin_table(): the number of columns must be from 1 to 64");
+            const bool open = ImGui::BeginTable(id.c_str(), columns, flags, checkedVec2("begin_table", outerSize, "the outer size"));
+            if (open) UIFrame::open(UIScope::Table);
+            return open;
+        },
+        py::arg("str_id"), py::arg("columns"), py::arg("flags") = 0, py::arg("outer_size") = glm::vec2(0.0f));
+    m.def("end_table", [] {
+        inFrame("end_table");
+        UIFrame::close(UIScope::Table, "end_table");
+        ImGui::EndTable();
+    });
+    m.def("table_next_row", [] {
+        inFrame("table_next_row");
+        insideTable("table_next_row");
+        ImGui::TableNextRow();
+    });
+    m.def("table_next_column", [] {
+        inFrame("table_next_column");
+        insideTable("table_next_column");
+        return ImGui::TableNextColumn();
+    });
+    m.def("table_setup_column", [](const std::string& label) {
+        inFrame("table_setup_column");
+        insideTable("table_setup_column");
+        ImGuiTable* table = GImGui->CurrentTable;
+        if (table->IsLayoutLocked || table->DeclColumnsCount >= table->ColumnsCount)
+            throw std::runtime_error("imgui.table_setup_column(): columns are set up once each, before the first row");
+        ImGui::TableSetupColumn(label.c_str());
+    });
+    m.def("table_headers_row", [] {
+        inFrame("table_headers_row");
+        insideTable("table_headers_row");
+        ImGui::TableHeadersRow();
+    });
+}
+
+void registerIO(py::module_& m) {
+    py::class_<IOState>(m, "IO")
+        .def_readonly("want_capture_mouse", &IOState::wantCaptureMouse)
+        .def_readonly("want_capture_keyboard", &IOState::wantCaptureKeyboard)
+        .def_readonly("want_text_input", &IOState::wantTextInput)
+        .def_readonly("display_size", &IOState::displaySize)
+        .def_readonly("mouse_pos", &IOState::mousePos)
+        .def_readonly("framerate", &IOState::framerate)
+        .def_readonly("delta_time", &IOState::deltaTime);
+    m.def("get_io", [] {
+        inFrame("get_io");
+        const ImGuiIO& io = ImGui::GetIO();
+        return IOState{io.WantCaptureMouse, io.WantCaptureKeyboard, io.WantTextInput, glm::vec2(io.DisplaySize.x, io.DisplaySize.y),
+                       glm::vec2(io.MousePos.x, io.MousePos.y), io.Framerate, io.DeltaTime};
+    });
+}
+
+void registerConstants(py::module_& m) {
+    const std::pair<const char*, int> constants[] = {
+        {"WINDOW_NONE", ImGuiWindowFlags_None},
+        {"WINDOW_NO_TITLE_BAR", ImGuiWindowFlags_NoTitleBar},
+        {"WINDOW_NO_RESIZE", ImGuiWindowFlags_NoResize},
+        {"WINDOW_NO_MOVE", ImGuiWindowFlags_NoMove},
+        {"WINDOW_NO_SCROLLBAR", ImGuiWindowFlags_NoScrollbar},
+        {"WINDOW_NO_COLLAPSE", ImGuiWindowFlags_NoCollapse},
+        {"WINDOW_ALWAYS_AUTO_RESIZE", ImGuiWindowFlags_AlwaysAutoResize},
+        {"WINDOW_NO_BACKGROUND", ImGuiWindowFlags_NoBackground},
+        {"WINDOW_NO_SAVED_SETTINGS", ImGuiWindowFlags_NoSavedSettings},
+        {"WINDOW_NO_MOUSE_INPUTS", ImGuiWindowFlags_NoMouseInputs},
+        {"WINDOW_MENU_BAR", ImGuiWindowFlags_MenuBar},
+        {"WINDOW_NO_FOCUS_ON_APPEARING", ImGuiWindowFlags_NoFocusOnAppearing},
+        {"WINDOW_NO_INPUTS", ImGuiWindowFlags_NoInputs},
+        {"WINDOW_NO_DECORATION", ImGuiWindowFlags_NoDecoration},
+        {"COND_NONE", ImGuiCond_None},
+        {"COND_ALWAYS", ImGuiCond_Always},
+        {"COND_ONCE", ImGuiCond_Once},
+        {"COND_FIRST_USE_EVER", ImGuiCond_FirstUseEver},
+        {"COND_APPEARING", ImGuiCond_Appearing},
+        {"TREE_NODE_DEFAULT_OPEN", ImGuiTreeNodeFlags_DefaultOpen},
+        {"TREE_NODE_FRAMED", ImGuiTreeNodeFlags_Framed},
+        {"TREE_NODE_LEAF", ImGuiTreeNodeFlags_Leaf},
+        {"TREE_NODE_BULLET", ImGuiTreeNodeFlags_Bullet},
+        {"TABLE_BORDERS", ImGuiTableFlags_Borders},
+        {"TABLE_ROW_BG", ImGuiTableFlags_RowBg},
+        {"TABLE_RESIZABLE", ImGuiTableFlags_Resizable},
+        {"TABLE_SIZING_FIXED_FIT", ImGuiTableFlags_SizingFixedFit},
+        {"TABLE_SIZING_STRETCH_SAME", ImGuiTableFlags_SizingStretchSame},
+        {"INPUT_TEXT_CHARS_DECIMAL", ImGuiInputTextFlags_CharsDecimal},
+        {"INPUT_TEXT_CHARS_UPPERCASE", ImGuiInputTextFlags_CharsUppercase},
+        {"INPUT_TEXT_ENTER_RETURNS_TRUE", ImGuiInputTextFlags_EnterReturnsTrue},
+        {"INPUT_TEXT_READ_ONLY", ImGuiInputTextFlags_ReadOnly},
+        {"INPUT_TEXT_PASSWORD", ImGuiInputTextFlags_Password},
+        {"COL_TEXT", ImGuiCol_Text},
+        {"COL_TEXT_DISABLED", ImGuiCol_TextDisabled},
+        {"COL_WINDOW_BG", ImGuiCol_WindowBg},
+        {"COL_CHILD_BG", ImGuiCol_ChildBg},
+        {"COL_POPUP_BG", ImGuiCol_PopupBg},
+        {"COL_BORDER", ImGuiCol_Border},
+        {"COL_FRAME_BG", ImGuiCol_FrameBg},
+        {"COL_TITLE_BG", ImGuiCol_TitleBg},
+        {"COL_TITLE_BG_ACTIVE", ImGuiCol_TitleBgActive},
+        {"COL_CHECK_MARK", ImGuiCol_CheckMark},
+        {"COL_SLIDER_GRAB", ImGuiCol_SliderGrab},
+        {"COL_BUTTON", ImGuiCol_Button},
+        {"COL_BUTTON_HOVERED", ImGuiCol_ButtonHovered},
+        {"COL_BUTTON_ACTIVE", ImGuiCol_ButtonActive},
+        {"COL_HEADER", ImGuiCol_Header},
+        {"COL_SEPARATOR", ImGuiCol_Separator},
+        {"COL_PLOT_HISTOGRAM", ImGuiCol_PlotHistogram},
+        {"MOUSE_BUTTON_LEFT", ImGuiMouseButton_Left},
+        {"MOUSE_BUTTON_RIGHT", ImGuiMouseButton_Right},
+        {"MOUSE_BUTTON_MIDDLE", ImGuiMouseButton_Middle},
+    };
+    for (const auto& [name, value] : constants) m.attr(name) = value;
+}
+
+}  // namespace
+
+void registerImGuiBindings(py::module_& m) {
+    py::module_ imgui = m.def_submodule("imgui", "Dear ImGui widgets for the buildFrame of UI elements");
+    registerWindows(imgui);
+    registerText(imgui);
+    registerLayout(imgui);
+    registerWidgets(imgui);
+    registerTreesMenusPopups(imgui);
+    registerTables(imgui);
+    registerIO(imgui);
+    registerConstants(imgui);
+}
