@@ -65,7 +65,7 @@ void UnitManager::update(int, Camera* camera) {
         const glm::vec3 normal = terrain.getCellNormal(unit.position);
         std::fill(std::begin(unit.cornerNormals), std::end(unit.cornerNormals), normal);
 
-        if (batchAssets.empty() || batchAssets.back()->textureArray != unit.asset->textureArray) {
+        if (batchAssets.empty() || batchAssets.back() != unit.asset) {
             batchAssets.push_back(unit.asset);
             batchSizes.push_back(0);
         }
