@@ -41,7 +41,9 @@ void createSharedGLContext(SDL_Window* sdlWindow) {
 }
 
 // The scene of a window of `windowSize`: as large, within what OpenGL can draw into.
-glm::ivec2 sceneSizeFor(glm::ivec2 windowSize) { return glm::clamp(windowSize, glm::ivec2(1), glm::ivec2(FrameBufferObject::maxSide())); }
+glm::ivec2 sceneSizeFor(glm::ivec2 windowSize) {
+    return glm::clamp(windowSize, glm::ivec2(1), glm::ivec2(FrameBufferObject::maxSide()));
+}
 
 // The state the window's draws rely on. The context is shared, and other windows' code (or a
 // component's) may have left it otherwise.
@@ -54,7 +56,8 @@ void useDrawState(glm::ivec2 viewport) {
 }
 
 void requireFiniteNonNegative(float value, const char* what) {
-    if (!std::isfinite(value) || value < 0.0f) throw std::invalid_argument(std::string(what) + " must be a finite number, not negative");
+    if (!std::isfinite(value) || value < 0.0f)
+        throw std::invalid_argument(std::string(what) + " must be a finite number, not negative");
 }
 
 const glm::vec4 wholeScreen(-1.0f, -1.0f, 2.0f, 2.0f);
@@ -240,8 +243,8 @@ void Window::run(int nbSteps) {
 }
 
 void Window::simulate(int& nbSteps, Uint32 lastTicks, float speedAtFrameStart) {
-    const int stepsThisFrame =
-        static_cast<int>(std::clamp(std::floor(timeToSimulate / simulationStepTime), 0.0, static_cast<double>(maxStepsPerFrame)));
+    const double owedSteps = std::floor(timeToSimulate / simulationStepTime);
+    const int stepsThisFrame = static_cast<int>(std::clamp(owedSteps, 0.0, static_cast<double>(maxStepsPerFrame)));
     for (int i = 0; i < stepsThisFrame; ++i) {
         simulationTime += simulationStepTime;
         timeToSimulate -= simulationStepTime;

@@ -57,8 +57,8 @@ void deleteName(NameDeleter deleter, GLuint name, std::uint64_t nameGeneration) 
     }
     auto& names = pending();
     // Names of contexts that are gone would only pile up.
-    names.erase(std::remove_if(names.begin(), names.end(), [&](const PendingDeletion& entry) { return entry.generation != nameGeneration; }),
-                names.end());
+    const auto stale = [&](const PendingDeletion& entry) { return entry.generation != nameGeneration; };
+    names.erase(std::remove_if(names.begin(), names.end(), stale), names.end());
     names.push_back({deleter, name, nameGeneration});
 }
 
