@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 
 #include <ft2build.h>
@@ -31,7 +32,9 @@ FontFile::FontFile(const std::string& path) : path(path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("Unable to read font file " + path);
     data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) throw std::runtime_error("Unable to read font file " + path);
+    // Dear ImGui counts font data in an int.
+    if (file.bad() || data.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw std::runtime_error("Unable to read font file " + path);
     if (data.empty() || !freeTypeCanOpen(data)) throw std::runtime_error("Unable to load font file " + path + ": not a font");
 }
 
