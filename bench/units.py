@@ -100,15 +100,21 @@ def measure(count, side, frames):
 
 def main():
     for count in (1000, 10000, 100000):
-        for side in (32, 2):
-            frames = 12 if count < 100000 else 6
+        # A frame of 100 000 blended 32 x 32 sprites takes the software rasteriser some 40 s:
+        # that case is left out.
+        for side in sides_of(count):
+            frames = 12 if count < 100000 else 4
             step, update, frame = measure(count, side, frames)
-            if side == 32:
+            if side == sides_of(count)[0]:
                 print_row("unit simulation step", count, step * 1e3, "ms")
                 print_row("unit simulation step per unit", count, step / count * 1e9, "ns")
                 print_row("unit frame update and upload", count, update * 1e3, "ms")
                 print_row("unit frame update and upload per unit", count, update / count * 1e9, "ns")
             print_row(f"frame 960x640, {side}x{side} sprites", count, frame * 1e3, "ms")
+
+
+def sides_of(count):
+    return (32, 2) if count < 100000 else (2,)
 
 
 if __name__ == "__main__":

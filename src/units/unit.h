@@ -85,43 +85,46 @@ public:
     // Sprites of a layer that exists; 0 for one that does not.
     int spritesInLayer(int layer) const;
 
-    std::shared_ptr<UnitAsset> asset;
-    float sizeFactor = 1.0f;
-    std::int32_t type = -1;
-    float lineOfSight = 0.0f;
+    // Fields the simulation step and the frame update read for every unit come first and
+    // together, the quad data next, the fields only scripts read last: a walk over 100 000 units
+    // is bound by the cache lines it touches per unit.
+    float speed = 0.0f;
+    glm::vec2 direction{0.0f, 0.0f};
     glm::vec2 position{0.0f, 0.0f};
     float terrainHeight = 0.0f;
+    float targetAcceptanceRadius = 0.5f;
+    bool stopOnReachTarget = false;
+    bool animPaused = false;
+    std::int32_t type = -1;
+    std::shared_ptr<TargetInterface> target;
+    std::shared_ptr<AnimatedUnitAsset> animatedAsset;
+    std::int32_t currentAnimFrame = -1;
+    std::int32_t msInCurrentFrame = 0;
+    float animSpeedFactor = 1.0f;
+    float lastCameraAngle = 0.0f;
+    float _orientation = 0.0f;
+    std::int32_t currentAnimationOrientation = -1;
+    std::int32_t currentSprite = -1;
+    float lineOfSight = 0.0f;
+
+    float cornerLayers[4]{};
+    glm::vec3 cornerWorldPositions[4]{};
+    glm::vec3 cornerOffsets[4]{};
+    glm::vec2 cornerTexCoords[4]{};
+    glm::vec3 cornerNormals[4]{};
+    glm::vec3 screenCorners[4]{};
+
+    std::shared_ptr<UnitAsset> asset;
+    float sizeFactor = 1.0f;
     bool canBeSelected = false;
     float displayablePercentageValue = 0.0f;
     glm::vec4 displayableValueColor{0.0f, 0.0f, 0.0f, 0.0f};
     bool shouldDisplayGauge = true;
     std::string displayableText;
-    float speed = 0.0f;
-    std::shared_ptr<TargetInterface> target;
-    float targetAcceptanceRadius = 0.5f;
-    bool stopOnReachTarget = false;
-    glm::vec2 direction{0.0f, 0.0f};
     py::object animationCallback;
-    float lastCameraAngle = 0.0f;
-    float _orientation = 0.0f;
-    std::shared_ptr<AnimatedUnitAsset> animatedAsset;
-    std::int32_t currentAnimationOrientation = -1;
-    std::int32_t currentAnimFrame = -1;
-    std::int32_t msInCurrentFrame = 0;
-    bool animPaused = false;
-    float animSpeedFactor = 1.0f;
     Delegate onTargetOrDirectionSet;
     Delegate onStoppedMoving;
     Delegate onTeleported;
-
-    glm::vec3 cornerOffsets[4]{};
-    glm::vec3 cornerWorldPositions[4]{};
-    glm::vec2 cornerTexCoords[4]{};
-    float cornerLayers[4]{};
-    glm::vec3 cornerNormals[4]{};
-    glm::vec3 screenCorners[4]{};
-
-    std::int32_t currentSprite = -1;
 
 private:
     void moveAlongDirection(int ms, float stepSpeed, UnitManager& manager);

@@ -30,7 +30,11 @@ py::object callbackObject(Callback callback) { return callback ? py::object(std:
 
 void registerUnits(py::module_& m) {
     py::class_<Unit, ManagedElement, std::shared_ptr<Unit>>(m, "Unit")
-        .def(py::init<std::shared_ptr<UnitManager>, std::shared_ptr<UnitAsset>, glm::vec2>())
+        // Made with make_shared: the reference count shares the unit's allocation, which every
+        // simulation step touches anyway.
+        .def(py::init([](std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> asset, glm::vec2 position) {
+            return std::make_shared<Unit>(std::move(manager), std::move(asset), position);
+        }))
         .def_readonly("asset", &Unit::asset)
         .def_property_readonly("screenRect", &Unit::getScreenRect)
         .def_property("currentSprite", [](const Unit& u) { return u.currentSprite; }, &Unit::setCurrentSprite)
