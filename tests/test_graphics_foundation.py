@@ -73,7 +73,7 @@ class TestTexture:
         assert str(raised.value) == NOT_TRUE_COLOR
 
     def test_missing_file_gives_sdls_error(self, window, tmp_path):
-        with pytest.raises(RuntimeError, match="^" + re.escape(f"Couldn't open {tmp_path / 'missing.png'}") + "$"):
+        with pytest.raises(RuntimeError, match="^" + re.escape(f"Couldn't open {tmp_path / 'missing.png'}: No such file or directory") + "$"):
             oe.Texture(str(tmp_path / "missing.png"))
 
     def test_file_path_is_read_only(self, window):

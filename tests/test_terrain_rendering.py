@@ -159,7 +159,7 @@ class TestTextures:
 
     def test_failed_load_consumes_no_id(self, window, images, tmp_path):
         hm = terrain(window, (1, 1))
-        with pytest.raises(RuntimeError, match="^" + re.escape(f"Couldn't open {tmp_path / 'missing.png'}") + "$"):
+        with pytest.raises(RuntimeError, match="^" + re.escape(f"Couldn't open {tmp_path / 'missing.png'}: No such file or directory") + "$"):
             hm.loadTexture(str(tmp_path / "missing.png"))
         assert hm.getTexture(0) is None
         assert hm.loadTexture(images[0]) == 0

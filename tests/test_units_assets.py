@@ -119,9 +119,9 @@ class TestLoading:
         assert (asset.getNbSteps(0), asset.animDurations) == first == (4, [pytest.approx(0.16)])
 
     @pytest.mark.parametrize("make, message", [
-        (lambda d: oe.UnitAsset(str(d / "missing.png")), "Couldn't open {d}/missing.png"),
-        (lambda d: oe.UnitAsset(str(d / "missing.slp")), "Error loading SLP file {d}/missing.slp"),
-        (lambda d: oe.UnitAsset(str(d / "missing.png") + ":whatever.txt"), "Couldn't open {d}/missing.png"),
+        (lambda d: oe.UnitAsset(str(d / "missing.png")), "Couldn't open {d}/missing.png: No such file or directory"),
+        (lambda d: oe.UnitAsset(str(d / "missing.slp")), "Error loading SLP file {d}/missing.slp: No such file or directory"),
+        (lambda d: oe.UnitAsset(str(d / "missing.png") + ":whatever.txt"), "Couldn't open {d}/missing.png: No such file or directory"),
     ])
     def test_missing_files_are_runtime_errors(self, window, tmp_path, make, message):
         asset = make(tmp_path)
