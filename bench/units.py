@@ -1,7 +1,8 @@
 """Unit costs on a 256 x 256-cell terrain, for 1 000, 10 000 and 100 000 animated units walking
 to targets, of two types that see each other: the unit manager's simulation step (movement,
 animation, visibility rebuild), its per-frame CPU work (sprites, normals, batches, buffer fill
-and the buffer upload), and the whole frame at 960 x 640 with 32 x 32 and 2 x 2-pixel sprites.
+and the buffer upload), and the whole frame at 960 x 640 with 32 x 32 and 2 x 2-pixel sprites (the simulation steps
+the frame ran left out).
 
 The manager's own work is timed between two timer managers created just before and just after
 it: their callbacks, which run in component order in every step and every frame, bracket it."""
@@ -38,11 +39,12 @@ def animated_asset(folder, side):
 
 
 class Bracket:
-    """Durations between a start and an end callback, in seconds."""
+    """Durations between a start and an end callback, in seconds, and their running total."""
 
     def __init__(self):
         self.started = None
         self.samples = []
+        self.total = 0.0
 
     def start(self):
         self.started = time.perf_counter()
@@ -50,18 +52,22 @@ class Bracket:
     def end(self):
         if self.started is not None:
             self.samples.append(time.perf_counter() - self.started)
+            self.total += self.samples[-1]
             self.started = None
 
 
 def measure(count, side, frames):
     context = oe.Context()
+    # The frame-rate floor stays on: a slow frame then runs one simulation step, not all the
+    # steps its duration owes.
     window = oe.Window_(WINDOW)
-    window.minFPSForAcceleratedSim = 0
     terrain = window.create(oe.Heightmap, oe.iVec2(CELLS, CELLS))
     before = window.create(oe.TimerManager)
     units = window.create(oe.UnitManager, terrain)
     after = window.create(oe.TimerManager)
-    units.baseUnitSizeFactor = 1.0 / side
+    # 0.05 world units per sprite pixel: 32 x 32 sprites stand some 40 pixels tall in the
+    # window, 2 x 2 ones a few pixels.
+    units.baseUnitSizeFactor = 0.05
     units.setVisibleTypes(1, [2], 4.0)
     units.setVisibleTypes(2, [1], 4.0)
     rng = random.Random(1)
@@ -82,10 +88,16 @@ def measure(count, side, frames):
     before.addAbsoluteTimer(update.start, 0, True)
     count_frames = [0]
 
+    stepped = [0.0]
+
     def frame_end():
         update.end()
         count_frames[0] += 1
         frame.end()
+        # A frame's own cost: without the unit simulation steps it ran.
+        if frame.samples:
+            frame.samples[-1] -= step.total - stepped[0]
+        stepped[0] = step.total
         frame.start()
         if count_frames[0] >= frames + 2:
             window.close()

@@ -83,6 +83,7 @@ void Unit::setDirection(glm::vec2 newDirection) {
     requireFinite(newDirection, "Direction");
     direction = directionBetween(glm::vec2(0.0f), newDirection);
     target.reset();
+    targetIsStatic = false;
     stopOnReachTarget = false;
     announceTargetOrDirection();
 }
@@ -90,6 +91,8 @@ void Unit::setDirection(glm::vec2 newDirection) {
 void Unit::setTarget(glm::vec2 targetPosition) {
     requireFinite(targetPosition, "Target position");
     target = std::make_shared<StaticTarget>(targetPosition);
+    staticTargetPosition = targetPosition;
+    targetIsStatic = true;
     stopOnReachTarget = true;
     aimAt(targetPosition);
     announceTargetOrDirection();
@@ -98,6 +101,7 @@ void Unit::setTarget(glm::vec2 targetPosition) {
 void Unit::setTarget(std::shared_ptr<Unit> unit) {
     if (unit) aimAt(unit->position);
     target = std::move(unit);
+    targetIsStatic = false;
     stopOnReachTarget = false;
     announceTargetOrDirection();
 }
@@ -313,13 +317,14 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
     // Whatever the step does to speed, it still moves at the speed it started with.
     float stepSpeed = speed;
     if (target) {
-        if (!target->isValid()) {
+        if (!targetIsStatic && !target->isValid()) {
             speed = 0.0f;
             broadcastStopped();
             stopOnReachTarget = false;
             target.reset();
+            targetIsStatic = false;
         } else {
-            const glm::vec2 targetPosition = target->getPosition();
+            const glm::vec2 targetPosition = targetIsStatic ? staticTargetPosition : target->getPosition();
             const glm::vec2 toTarget = targetPosition - position;
             const bool within = glm::dot(toTarget, toTarget) < targetAcceptanceRadius * targetAcceptanceRadius;
             if (stopOnReachTarget && within) {
@@ -329,7 +334,10 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
             } else {
                 direction = directionBetween(position, targetPosition);
                 // A follower inside the acceptance radius slows to its target's pace.
-                if (within) stepSpeed = std::min(speed, std::sqrt(std::max(0.0f, glm::dot(target->getVelocity(), direction))));
+                if (within) {
+                    const glm::vec2 velocity = targetIsStatic ? glm::vec2(0.0f) : target->getVelocity();
+                    stepSpeed = std::min(speed, std::sqrt(std::max(0.0f, glm::dot(velocity, direction))));
+                }
             }
         }
     }

@@ -97,6 +97,10 @@ public:
     bool animPaused = false;
     std::int32_t type = -1;
     std::shared_ptr<TargetInterface> target;
+    // A copy of the point when `target` is the unit's own StaticTarget: the step then reads it
+    // here rather than from the target's separate allocation.
+    glm::vec2 staticTargetPosition{0.0f, 0.0f};
+    bool targetIsStatic = false;
     std::shared_ptr<AnimatedUnitAsset> animatedAsset;
     std::int32_t currentAnimFrame = -1;
     std::int32_t msInCurrentFrame = 0;
