@@ -8,7 +8,7 @@ terabytes of address space), so a loader that decodes before it checks fails the
 instead of filling gigabytes, and one that blocks on a FIFO runs into the child's timeout."""
 import json
 import os
-import re
+import pathlib
 import subprocess
 import sys
 import textwrap
@@ -16,6 +16,7 @@ import textwrap
 import pytest
 
 import hostile_files
+import omraengine as oe
 
 ADDRESS_SPACE_LIMIT = 3 << 30
 CHILD_TIMEOUT = 60
@@ -176,3 +177,13 @@ def test_texture_array_beyond_its_budget_is_refused(outcomes, names, kind, messa
 
 def test_the_child_saw_a_texture_limit(outcomes):
     assert outcomes[0] >= 1024  # OpenGL 3.3 promises at least this much
+
+
+@pytest.mark.parametrize("name", ["rgba.png", "gradient.bmp", "grey.jpg"])
+def test_real_images_of_each_format_still_load(window, name):
+    # Small real files of the three formats the engine reads, from the fuzz seed corpus.
+    path = pathlib.Path(__file__).resolve().parent.parent / "fuzz" / "corpus" / "image" / name
+    asset = oe.AnimatedUnitAsset([str(path)], [], [])
+    asset.load()
+    assert asset.isLoaded()
+    assert asset.getNbSteps(0) == 1  # one sprite: the whole image
