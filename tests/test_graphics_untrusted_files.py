@@ -9,6 +9,7 @@ instead of filling gigabytes, and one that blocks on a FIFO runs into the child'
 import json
 import os
 import pathlib
+import select
 import subprocess
 import sys
 import textwrap
@@ -123,8 +124,15 @@ def outcomes(tmp_path_factory):
     child = subprocess.Popen(
         [sys.executable, "-c", CHILD, json.dumps([ADDRESS_SPACE_LIMIT, str(image), str(description)])],
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    first = child.stdout.readline()
-    side = json.loads(first)[1] if first else 0
+    # A child that never gets as far as its first line (no display, a driver that hangs) must
+    # not hang the session: the wait for that line is bounded like the loads themselves.
+    ready, _, _ = select.select([child.stdout], [], [], CHILD_TIMEOUT)
+    first = child.stdout.readline() if ready else ""
+    if not first:
+        child.kill()
+        child.communicate()
+        pytest.fail(f"the loading child reported nothing within {CHILD_TIMEOUT} s")
+    side = json.loads(first)[1]
     (directory / "wider_than_opengl.png").write_bytes(hostile_files.blank_png(side + 1, 1))
 
     requests = [(loader, str(directory / name)) for name, _, _ in IMAGE_CASES for loader in IMAGE_LOADERS]
