@@ -23,6 +23,7 @@ PYBIND11_MODULE(omraengine, m) {
     registerUnitAssets(m);
     registerUnits(m);
     registerHeightmapCamera(m);
+    registerUnitSelector(m);
     registerTexture(m);
     registerUserInterface(m);
     registerImGuiBindings(m);
