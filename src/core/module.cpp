@@ -26,5 +26,6 @@ PYBIND11_MODULE(omraengine, m) {
     registerUnitSelector(m);
     registerTexture(m);
     registerUserInterface(m);
+    registerPlots(m);
     registerImGuiBindings(m);
 }

@@ -28,4 +28,5 @@ void registerHeightmapCamera(py::module_& m);
 void registerUnitSelector(py::module_& m);
 void registerTexture(py::module_& m);
 void registerUserInterface(py::module_& m);
+void registerPlots(py::module_& m);
 void registerImGuiBindings(py::module_& m);
