@@ -301,11 +301,15 @@ void plotLine(const char* label, const float* xs, const float* ys, int count, in
             if (y != path.back().y) path.emplace_back(runX, y);
         runHasMore = false;
     };
+    // plotToPixels as one multiply-add per coordinate, the scales computed once per line.
+    const PlotLayout& l = s.layout;
+    const double scaleX = l.plotArea.GetWidth() / (l.xMax - l.xMin), scaleY = -l.plotArea.GetHeight() / (l.yMax - l.yMin);
+    const double originX = l.plotArea.Min.x - l.xMin * scaleX, originY = l.plotArea.Max.y - l.yMin * scaleY;
     const char* xBytes = reinterpret_cast<const char*>(xs);
     const char* yBytes = reinterpret_cast<const char*>(ys);
     if (count <= 0) count = 0;
-    for (int k = 0; k < count; ++k) {
-        const std::int64_t i = ((std::int64_t(offset) % count + count) + k) % count;
+    std::int64_t i = count > 0 ? (std::int64_t(offset) % count + count) % count : 0;
+    for (int k = 0; k < count; ++k, i = i + 1 == count ? 0 : i + 1) {
         float x, y;
         std::memcpy(&x, xBytes + i * stride, sizeof x);
         std::memcpy(&y, yBytes + i * stride, sizeof y);
@@ -314,7 +318,7 @@ void plotLine(const char* label, const float* xs, const float* ys, int count, in
             flush();
             continue;
         }
-        const ImVec2 p = plotToPixels(x, y);
+        const ImVec2 p(static_cast<float>(originX + x * scaleX), static_cast<float>(originY + y * scaleY));
         if (!path.empty() && std::floor(p.x) == runColumn) {
             runLow = std::min(runLow, p.y);
             runHigh = std::max(runHigh, p.y);
