@@ -23,7 +23,9 @@ PYBIND11_MODULE(omraengine, m) {
     registerUnitAssets(m);
     registerUnits(m);
     registerHeightmapCamera(m);
+    registerUnitSelector(m);
     registerTexture(m);
     registerUserInterface(m);
+    registerPlots(m);
     registerImGuiBindings(m);
 }

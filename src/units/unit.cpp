@@ -398,8 +398,16 @@ glm::ivec4 Unit::getScreenRect() {
     auto manager = unitManager.lock();
     const std::shared_ptr<Window> window = manager ? manager->getWindow() : nullptr;
     if (!window || window->isClosed()) return glm::ivec4(0);
-    projectScreenCorners(manager->lastViewProjection, manager->lastBillboard);
-    const glm::vec2 size(window->getWindowSize());
+    // A deleted unit is on no screen: its corners collapse onto the window's centre.
+    if (deleted)
+        std::fill(std::begin(screenCorners), std::end(screenCorners), glm::vec3(0.0f));
+    else
+        projectScreenCorners(manager->lastViewProjection, manager->lastBillboard);
+    return screenRectFromCorners(window->getWindowSize());
+}
+
+glm::ivec4 Unit::screenRectFromCorners(glm::ivec2 windowSize) const {
+    const glm::vec2 size(windowSize);
     const glm::vec3 *c = screenCorners;
     auto pixels = [](float v) { return unit_math::saturatedInt(static_cast<double>(v)); };
     return glm::ivec4(pixels((c[1].x + 1.0f) * 0.5f * size.x), pixels(size.y - (c[0].y + 1.0f) * 0.5f * size.y),

@@ -72,8 +72,11 @@ public:
     void simulateStep(int ms, UnitManager& manager);
     // Once per rendered frame, with the camera's angle in degrees: facing and sprite.
     void updateSpriteForCamera(float cameraAngle);
-    // (x, y, w, h) in window pixels from the top-left corner; (0, 0, 0, 0) without a window.
+    // (x, y, w, h) in window pixels from the top-left corner; (0, 0, 0, 0) without a window, the
+    // empty rectangle at the window's centre once deleted.
     glm::ivec4 getScreenRect();
+    // The rectangle of the corners as they are now, in a window of that size.
+    glm::ivec4 screenRectFromCorners(glm::ivec2 windowSize) const;
     // The corners in normalised device coordinates through a view-projection and billboard
     // matrix, the way the vertex stage places them.
     void projectScreenCorners(const glm::mat4& viewProjection, const glm::mat4& billboard);

@@ -1,0 +1,62 @@
+// Plot: the series kept by name and drawn each frame in a window of imposed size.
+#include "ui/plot.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include <imgui.h>
+
+#include "ui/plotting.h"
+#include "units/unit_math.h"
+
+Plot::Plot(std::shared_ptr<UIManager> manager, std::string plotTitle, int windowFlags)
+    : UIElement(std::move(manager)), title(std::move(plotTitle)), flags(windowFlags) {
+    plotting::Style& style = plotting::getStyle();
+    style.colors[plotting::Col_FrameBg].w = 0.3f;
+    style.colors[plotting::Col_PlotBg].w = 0.5f;
+}
+
+void Plot::addPoints(const std::string& name, float x, float y) {
+    bool found = false;
+    for (PlotSeries& s : series) {
+        if (s.name != name) continue;
+        s.xs.push_back(x);
+        s.ys.push_back(y);
+        found = true;
+    }
+    if (!found) series.push_back(PlotSeries{name, {x}, {y}});
+    // A NaN fails both comparisons and leaves the maxima as they are.
+    if (x > xMax) xMax = x;
+    if (y > yMax) yMax = y;
+}
+
+void Plot::clear() {
+    series.clear();
+    xMax = 0.0f;
+    yMax = 0.0f;
+}
+
+std::string Plot::lastValueLabel(float y) { return std::to_string(unit_math::saturatedInt(static_cast<double>(y))); }
+
+void Plot::buildFrame() {
+    ImGui::SetNextWindowSize(ImVec2(size.x, size.y), 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(3.0f, 3.0f));
+    ImGui::Begin(title.c_str(), nullptr, flags);
+    plotting::pushStyleColor(plotting::Col_FrameBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    plotting::pushStyleColor(plotting::Col_PlotBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    plotting::setNextPlotLimits(0.0, xMax, 0.0, yMax, ImGuiCond_Always);
+    const char* xLabel = xAxisTitle.empty() ? nullptr : xAxisTitle.c_str();
+    const char* yLabel = yAxisTitle.empty() ? nullptr : yAxisTitle.c_str();
+    if (plotting::beginPlot(title.c_str(), xLabel, yLabel, ImVec2(-1.0f, -1.0f), plotting::PlotFlags_NoTitle)) {
+        for (const PlotSeries& s : series) {
+            const int count = static_cast<int>(std::min<std::size_t>(s.xs.size(), INT32_MAX));
+            plotting::plotLine(s.name.c_str(), s.xs.data(), s.ys.data(), count);
+            if (annotateLastValue && !s.ys.empty())
+                plotting::annotateClamped(s.xs.back(), s.ys.back(), ImVec2(-1.0f, 0.0f), lastValueLabel(s.ys.back()).c_str());
+        }
+        plotting::endPlot();
+    }
+    plotting::popStyleColor(2);
+    ImGui::End();
+    ImGui::PopStyleVar();
+}

@@ -1,0 +1,277 @@
+// UnitSelector: projection, picking, selection and the selection overlays.
+#include "units/unit_selector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+
+#include "core/window.h"
+#include "graphics/camera.h"
+#include "graphics/colored_rectangles.h"
+#include "terrain/heightmap_camera.h"
+#include "ui/in_game_text.h"
+#include "ui/ui_manager.h"
+#include "units/unit_manager.h"
+#include "units/unit_math.h"
+
+namespace {
+
+const glm::vec4 hitboxColor(0.0f, 0.0f, 1.0f, 1.0f);
+const glm::vec4 outlineColor(0.0f, 0.0f, 0.0f, 1.0f);
+const glm::vec4 selectionRectangleColor(1.0f, 1.0f, 1.0f, 1.0f);
+
+void drawRectangles(const std::vector<glm::ivec4>& rectangles, glm::ivec2 viewport, bool filled, glm::vec4 color) {
+    if (rectangles.empty()) return;
+    ColoredRectangles(rectangles, viewport, filled, color).render();
+}
+
+// Bounds of one axis of a rectangle whose size may be negative, in 64 bits: x + w of two 32-bit
+// values does not always fit 32 bits.
+std::int64_t low(std::int32_t x, std::int32_t w) { return std::min<std::int64_t>(x, std::int64_t(x) + w); }
+std::int64_t high(std::int32_t x, std::int32_t w) { return std::max<std::int64_t>(x, std::int64_t(x) + w); }
+
+// Distance from a point to the rectangle along one axis; 0 inside.
+double axisDistance(int p, std::int32_t x, std::int32_t w) {
+    const std::int64_t clamped = std::clamp<std::int64_t>(p, low(x, w), high(x, w));
+    return static_cast<double>(p - clamped);
+}
+
+}  // namespace
+
+std::size_t UnitSelector::ColorHash::operator()(const glm::vec4& c) const {
+    std::size_t seed = 0;
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &c[i], sizeof bits);
+        seed ^= std::hash<std::uint32_t>()(bits) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
+    }
+    return seed;
+}
+
+UnitSelector::UnitSelector(std::shared_ptr<Window> window, std::shared_ptr<UnitManager> manager)
+    : Component(std::move(window)), unitManager(std::move(manager)) {
+    if (!unitManager) throw std::invalid_argument("Invalid UnitManager object");
+}
+
+bool UnitSelector::overlaps(glm::ivec4 a, glm::ivec4 b) {
+    return low(a.x, a.z) < high(b.x, b.z) && low(b.x, b.z) < high(a.x, a.z) && low(a.y, a.w) < high(b.y, b.w) &&
+           low(b.y, b.w) < high(a.y, a.w);
+}
+
+glm::ivec4 UnitSelector::madePositive(glm::ivec4 r) {
+    // The smallest 32-bit size has no positive counterpart: it saturates.
+    auto flip = [](std::int32_t& position, std::int32_t& size) {
+        if (size > 0) return;
+        position = unit_math::saturatedInt(std::int64_t(position) + size);
+        size = unit_math::saturatedInt(-std::int64_t(size));
+    };
+    flip(r.x, r.z);
+    flip(r.y, r.w);
+    return r;
+}
+
+bool UnitSelector::isPickable(const Unit& unit) const {
+    if (unit.isDeleted() || !unit.canBeSelected) return false;
+    if (!hasProjected) return true;
+    const glm::vec3 feet(unit.position, unit.terrainHeight);
+    return glm::distance(feet, lastCameraPosition) > unitManager->elementNearPlane;
+}
+
+void UnitSelector::cleanSelection() {
+    selection.erase(std::remove_if(selection.begin(), selection.end(),
+                                   [](const std::weak_ptr<Unit>& entry) {
+                                       auto unit = entry.lock();
+                                       return !unit || unit->isDeleted() || !unit->canBeSelected;
+                                   }),
+                    selection.end());
+}
+
+void UnitSelector::projectUnits(Camera& camera) {
+    const glm::mat4 billboard = unitManager->billboardMatrix(camera);
+    const glm::mat4 viewProjection = camera.getViewProjectionMatrix();
+    lastCameraPosition = camera.currentPosition;
+    hasProjected = true;
+    // Script code cannot run during the projection: the manager's list is walked in place.
+    unitManager->refreshElements();
+    for (const auto& element : unitManager->elements) {
+        Unit& unit = *element;
+        if (isPickable(unit))
+            unit.projectScreenCorners(viewProjection, billboard);
+        else
+            std::fill(std::begin(unit.screenCorners), std::end(unit.screenCorners), glm::vec3(0.0f));
+    }
+}
+
+void UnitSelector::update(int, Camera* camera) {
+    if (camera) projectUnits(*camera);
+    cleanSelection();
+    if (inGameText) inGameText->texts.clear();
+    gaugeFills.clear();
+    gaugeOutlines.clear();
+    hitboxes.clear();
+    const auto window = getWindow();
+    if (!window || window->isClosed()) return;
+    const glm::ivec2 windowSize = window->getWindowSize();
+    // Copies of the references: creating the label element calls into the script module.
+    const auto selected = selection;
+    for (const auto& entry : selected) {
+        if (auto unit = entry.lock()) addOverlays(*unit, windowSize);
+    }
+}
+
+UnitSelector::GaugePlacement UnitSelector::placeGauge(glm::ivec2 anchor, glm::ivec2 size, float percentage) {
+    const int gw = size.x, gh = size.y;
+    // A quarter of the gauge's width above the anchor, centred on it.
+    const int x = unit_math::saturatedInt(static_cast<double>(anchor.x) - 0.5 * gw);
+    const int y = unit_math::saturatedInt(static_cast<double>(anchor.y) - 0.25 * gw);
+    const int filled = unit_math::saturatedInt(static_cast<double>(percentage * static_cast<float>(gw) / 100.0f));
+    return {glm::ivec4(x, y, filled, gh), glm::ivec4(x, y, gw, gh), glm::ivec2(anchor.x, unit_math::saturatedInt(std::int64_t(anchor.y) + gh))};
+}
+
+void UnitSelector::addOverlays(Unit& unit, glm::ivec2 windowSize) {
+    const glm::ivec4 r = unit.screenRectFromCorners(windowSize);
+    // The point above the ground anchor at the height of the asset's tallest sprite: gauges stay
+    // still while the unit animates.
+    std::int64_t gx = r.x, gy = r.y;
+    const UnitAsset& asset = *unit.asset;
+    const auto layer = static_cast<std::size_t>(unit.getCurrentTexture());
+    if (layer < asset.spriteRects.size() && unit.currentSprite >= 0 &&
+        static_cast<std::size_t>(unit.currentSprite) < asset.spriteRects[layer].size()) {
+        const SpriteRect& s = asset.spriteRects[layer][static_cast<std::size_t>(unit.currentSprite)];
+        const float sw = std::abs(static_cast<float>(s.w)), sh = std::abs(static_cast<float>(s.h));
+        const double rw = std::abs(static_cast<double>(r.z)), rh = std::abs(static_cast<double>(r.w));
+        if (sw > 0.0f) gx += unit_math::saturatedInt(static_cast<double>(std::round(static_cast<float>(rw * s.hotspotX) / sw)));
+        if (sh > 0.0f)
+            gy += unit_math::saturatedInt(
+                static_cast<double>(std::round(static_cast<float>((static_cast<double>(s.hotspotY) - asset.maxHotspotY) * rh) / sh)));
+    }
+    int anchorX = unit_math::saturatedInt(gx), anchorY = unit_math::saturatedInt(gy);
+    if (unit.shouldDisplayGauge) {
+        const GaugePlacement gauge = placeGauge({anchorX, anchorY}, gaugeSize, unit.displayablePercentageValue);
+        gaugeFills[unit.displayableValueColor].push_back(gauge.fill);
+        gaugeOutlines.push_back(gauge.outline);
+        anchorY = gauge.below.y;
+    }
+    if (!unit.displayableText.empty()) labels().texts.push_back(TextEntry{unit.displayableText, {anchorX, anchorY}, {0.5f, 1.0f}});
+    if (displayUnitSelectionHitboxes) hitboxes.push_back(r);
+}
+
+InGameText& UnitSelector::labels() {
+    if (inGameText) return *inGameText;
+    const auto window = getWindow();
+    std::shared_ptr<UIManager> ui;
+    if (window) {
+        for (const auto& component : window->getElements()) {
+            ui = std::dynamic_pointer_cast<UIManager>(component);
+            if (ui && !ui->isDeleted()) break;
+            ui = nullptr;
+        }
+    }
+    if (!ui) throw std::runtime_error("No UIManager attached to the window, cannot display in-game text");
+    auto text = std::dynamic_pointer_cast<InGameText>(ui->create(py::type::of<InGameText>(), py::args()));
+    inGameText = std::move(text);
+    return *inGameText;
+}
+
+void UnitSelector::render(Camera* camera) {
+    if (!camera) return;
+    const glm::ivec2 viewport = camera->getViewportSize();
+    if (viewport.x <= 0 || viewport.y <= 0) return;
+    if (displayUnitSelectionHitboxes) drawRectangles(hitboxes, viewport, false, hitboxColor);
+    for (const auto& [color, fills] : gaugeFills) drawRectangles(fills, viewport, true, color);
+    drawRectangles(gaugeOutlines, viewport, false, outlineColor);
+    if (displaySelectionRectangle) drawRectangles({madePositive(selectionRectangle)}, viewport, false, selectionRectangleColor);
+}
+
+void UnitSelector::select(glm::ivec4 rect, bool add, const UnitFilter& filter) {
+    // Built aside and installed at the end: a filter that raises leaves the selection as it was.
+    std::vector<std::weak_ptr<Unit>> result;
+    if (add) {
+        cleanSelection();
+        result = selection;
+    }
+    const std::vector<std::weak_ptr<Unit>> current = result;
+    auto isCurrent = [&current](const std::shared_ptr<Unit>& unit) {
+        return std::any_of(current.begin(), current.end(), [&unit](const std::weak_ptr<Unit>& e) { return e.lock() == unit; });
+    };
+    for (const auto& unit : unitManager->getElements()) {
+        if (!isPickable(*unit) || (filter && !filter(unit))) continue;
+        // The filter may have deleted it or cleared its flag.
+        if (!isPickable(*unit) || isCurrent(unit)) continue;
+        if (overlaps(unit->getScreenRect(), rect)) result.push_back(unit);
+    }
+    selection = std::move(result);
+}
+
+std::shared_ptr<Unit> UnitSelector::getSelectableUnit(glm::ivec2 point, float maxDistance) {
+    std::shared_ptr<Unit> best;
+    double bestDistance = 0.0;
+    for (const auto& unit : unitManager->getElements()) {
+        if (!isPickable(*unit)) continue;
+        const glm::ivec4 r = unit->getScreenRect();
+        const double d = std::hypot(axisDistance(point.x, r.x, r.z), axisDistance(point.y, r.y, r.w));
+        if (!(d <= maxDistance)) continue;
+        if (!best || d < bestDistance || (d == bestDistance && unit->screenCorners[0].z < best->screenCorners[0].z)) {
+            best = unit;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+bool UnitSelector::isSelectionEmpty() {
+    cleanSelection();
+    return selection.empty();
+}
+
+void UnitSelector::addToSelection(const std::shared_ptr<Unit>& unit) {
+    if (!unit) throw std::invalid_argument("Invalid Unit object");
+    selection.push_back(unit);
+}
+
+void UnitSelector::removeFromSelection(const std::shared_ptr<Unit>& unit) {
+    selection.erase(std::remove_if(selection.begin(), selection.end(), [&unit](const std::weak_ptr<Unit>& e) { return e.lock() == unit; }),
+                    selection.end());
+}
+
+void UnitSelector::deleteOneInSelection() {
+    cleanSelection();
+    if (selection.empty()) return;
+    if (auto unit = selection.front().lock()) unit->deleteElement();
+    cleanSelection();
+}
+
+void UnitSelector::goBackToSelection(HeightmapCamera& camera) {
+    cleanSelection();
+    glm::vec2 sum(0.0f);
+    float count = 0.0f;
+    for (const auto& entry : selection) {
+        if (auto unit = entry.lock()) {
+            sum += unit->position;
+            count += 1.0f;
+        }
+    }
+    if (count == 0.0f) return;
+    // setAim2DPosition clamps the mean onto the camera's terrain.
+    camera.setAim2DPosition(sum / count);
+}
+
+void UnitSelector::moveSelection(glm::vec2 target) {
+    // Refused before any unit moves, rather than after the first one.
+    unit_math::requireFinite(target, "Target position");
+    cleanSelection();
+    // The references are copied first: setTarget tells scripts, which may change the selection.
+    const auto selected = getSelection();
+    for (const auto& unit : selected) unit->setTarget(target);
+}
+
+UnitVector UnitSelector::getSelection() {
+    cleanSelection();
+    UnitVector units;
+    units.reserve(selection.size());
+    for (const auto& entry : selection)
+        if (auto unit = entry.lock()) units.push_back(unit);
+    return units;
+}

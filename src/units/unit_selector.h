@@ -1,0 +1,83 @@
+// UnitSelector: the window component that projects units to the screen every frame, answers
+// point picks and rectangle selections, keeps the selected units, and draws their gauges, hit
+// boxes, labels and the selection rectangle over the scene.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "core/component.h"
+#include "units/unit.h"
+
+class HeightmapCamera;
+class InGameText;
+class UnitManager;
+
+class UnitSelector : public Component {
+public:
+    using UnitFilter = std::function<bool(const std::shared_ptr<Unit>&)>;
+
+    // std::invalid_argument "Invalid UnitManager object" for an empty manager.
+    UnitSelector(std::shared_ptr<Window> window, std::shared_ptr<UnitManager> unitManager);
+
+    void update(int msElapsed, Camera* camera) override;
+    void render(Camera* camera) override;
+
+    std::shared_ptr<Unit> getSelectableUnit(glm::ivec2 point, float maxDistance);
+    // An empty filter accepts every unit.
+    void select(glm::ivec4 rect, bool add, const UnitFilter& filter = nullptr);
+    void clearSelection() { selection.clear(); }
+    bool isSelectionEmpty();
+    void addToSelection(const std::shared_ptr<Unit>& unit);
+    void removeFromSelection(const std::shared_ptr<Unit>& unit);
+    void deleteOneInSelection();
+    void goBackToSelection(HeightmapCamera& camera);
+    void moveSelection(glm::vec2 target);
+    UnitVector getSelection();
+
+    // Drops the units that are gone, deleted or no longer selectable, keeping the order.
+    void cleanSelection();
+    void projectUnits(Camera& camera);
+
+    // Strict overlap of two (x, y, w, h) rectangles, either of which may have negative sizes.
+    static bool overlaps(glm::ivec4 a, glm::ivec4 b);
+    struct GaugePlacement {
+        glm::ivec4 fill;
+        glm::ivec4 outline;
+        // Where a label goes below the gauge: its bottom-centre.
+        glm::ivec2 below;
+    };
+    // The gauge of a unit whose anchor point is `anchor`, filled to `percentage` of its width.
+    static GaugePlacement placeGauge(glm::ivec2 anchor, glm::ivec2 gaugeSize, float percentage);
+    // The rectangle with non-negative sizes covering the same pixels.
+    static glm::ivec4 madePositive(glm::ivec4 r);
+
+    std::shared_ptr<UnitManager> unitManager;
+    std::shared_ptr<InGameText> inGameText;
+    glm::ivec4 selectionRectangle{-1, -1, -1, -1};
+    // Vec4 keys hashed by their bytes: a few distinct gauge colours per frame.
+    struct ColorHash {
+        std::size_t operator()(const glm::vec4& c) const;
+    };
+    std::unordered_map<glm::vec4, std::vector<glm::ivec4>, ColorHash> gaugeFills;
+    std::vector<glm::ivec4> gaugeOutlines;
+    std::vector<glm::ivec4> hitboxes;
+    glm::ivec2 gaugeSize{20, 4};
+    bool displayUnitSelectionHitboxes = false;
+    bool displaySelectionRectangle = false;
+    std::vector<std::weak_ptr<Unit>> selection;
+
+private:
+    // Whether a unit can be picked or rectangle-selected: not deleted, selectable, and not so
+    // near the camera of the last projection that its quad is cut by the near plane.
+    bool isPickable(const Unit& unit) const;
+    void addOverlays(Unit& unit, glm::ivec2 windowSize);
+    InGameText& labels();
+
+    bool hasProjected = false;
+    glm::vec3 lastCameraPosition{0.0f};
+};
