@@ -92,5 +92,8 @@ void registerUnits(py::module_& m) {
         .def_property("heightmap", &UnitManager::getHeightmap, &UnitManager::setHeightmap)
         .def_property("baseUnitSizeFactor", [](const UnitManager& manager) { return manager.baseUnitSizeFactor; },
                       &UnitManager::setBaseUnitSizeFactor)
-        .def_readwrite("unitsCanWrapAroundWorld", &UnitManager::unitsCanWrapAroundWorld);
+        .def_readwrite("unitsCanWrapAroundWorld", &UnitManager::unitsCanWrapAroundWorld)
+        .def("findPath", [](UnitManager& manager, glm::vec2 start, glm::vec2 goal) { return manager.findPath(start, goal).waypoints; })
+        .def_property("pathNodeBudget", [](const UnitManager& manager) { return manager.pathfinder.nodeBudget; },
+                      &UnitManager::setPathNodeBudget);
 }

@@ -54,6 +54,17 @@ void UnitManager::updateSimulation(int msSimulationStep) {
     rebuildVisibility(std::move(units));
 }
 
+PathResult UnitManager::findPath(glm::vec2 start, glm::vec2 goal) {
+    unit_math::requireFinite(start, "Path start");
+    unit_math::requireFinite(goal, "Path goal");
+    return pathfinder.findPath(NavigationGrid(heightmap->getNbCells(), heightmap->getNavigation()), start, goal);
+}
+
+void UnitManager::setPathNodeBudget(int nodes) {
+    if (nodes <= 0) throw std::invalid_argument("The path node budget must be positive");
+    pathfinder.nodeBudget = nodes;
+}
+
 void UnitManager::setHeightmap(std::shared_ptr<Heightmap> newHeightmap) { heightmap = checkedHeightmap(std::move(newHeightmap)); }
 
 void UnitManager::setBaseUnitSizeFactor(float factor) {

@@ -14,6 +14,7 @@
 #include "graphics/gl_object.h"
 #include "graphics/program.h"
 #include "terrain/heightmap.h"
+#include "units/pathfinding.h"
 #include "units/unit.h"
 #include "units/visibility_grid.h"
 
@@ -54,6 +55,13 @@ public:
     // The lineOfSight units of a type start with: the type's default, or 0 without an entry.
     float defaultLineOfSight(int type) const;
 
+    // --- Paths ---
+    // A path over the terrain's navigable cells (see PathResult); std::invalid_argument for
+    // non-finite points.
+    PathResult findPath(glm::vec2 start, glm::vec2 goal);
+    // std::invalid_argument unless > 0.
+    void setPathNodeBudget(int nodes);
+
     void setHeightmap(std::shared_ptr<Heightmap> newHeightmap);
     const std::shared_ptr<Heightmap>& getHeightmap() const { return heightmap; }
     void setBaseUnitSizeFactor(float factor);
@@ -74,6 +82,7 @@ public:
     std::shared_ptr<Heightmap> heightmap;
     float baseUnitSizeFactor = 1.0f;
     bool unitsCanWrapAroundWorld = false;
+    Pathfinder pathfinder;
 
     int quadCount = 0;
     float elementNearPlane = 2.0f;
