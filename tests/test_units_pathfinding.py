@@ -6,7 +6,7 @@ import re
 import pytest
 
 import omraengine as oe
-from unit_world import World
+from unit_world import World, placeholder
 
 
 def draw(world, rows):
@@ -94,3 +94,122 @@ class TestNodeBudget:
         with pytest.raises(ValueError, match=re.escape("The path node budget must be positive")):
             world.units.pathNodeBudget = budget
         assert world.units.pathNodeBudget == 1 << 17
+
+
+def walker(world, x, y, speed=2.0):
+    unit = world.unit(placeholder(), x, y)
+    events = []
+    unit.onTargetOrDirectionSet.bind(lambda: events.append("set"))
+    unit.onStoppedMoving.bind(lambda: events.append("stopped"))
+    unit.onTargetOrDirectionSet.bind(lambda: setattr(unit, "speed", speed))
+    return unit, events
+
+
+def walk(world, unit, steps):
+    """Runs the loop; returns the cells the unit stood on after each step."""
+    cells = []
+    world.run_steps(steps, lambda n: cells.append((int(unit.position.x), int(unit.position.y))))
+    return cells
+
+
+class TestMoveTo:
+    def test_walks_around_a_u_shaped_obstacle_and_arrives(self, world):
+        draw(world, U_SHAPE)
+        unit, events = walker(world, 4.5, 2.5)
+        unit.moveTo(oe.Vec2(4.5, 0.5))
+        assert points(unit.path) == [(1.5, 2.5), (1.5, 0.5), (4.5, 0.5)]
+        cells = walk(world, unit, 60)
+        assert all(world.terrain.getIsNavigable(oe.Vec2(x + 0.5, y + 0.5)) for x, y in cells)
+        assert events == ["set", "stopped"]
+        assert math.dist((unit.position.x, unit.position.y), (4.5, 0.5)) < unit.targetAcceptanceRadius
+        assert unit.path == [] and unit.speed == 0
+
+    def test_path_shrinks_as_waypoints_are_passed(self, world):
+        draw(world, U_SHAPE)
+        unit, _ = walker(world, 4.5, 2.5)
+        unit.moveTo(oe.Vec2(4.5, 0.5))
+        lengths = []
+        world.run_steps(40, lambda n: lengths.append(len(unit.path)))
+        assert lengths == sorted(lengths, reverse=True) and lengths[0] == 3 and lengths[-1] == 0
+        # The target is always the first waypoint ahead.
+        assert points([unit.getTargetPosition()]) == [(4.5, 0.5)]
+
+    @pytest.mark.parametrize("cancel", [
+        lambda u: u.setTarget(oe.Vec2(1, 1)),
+        lambda u: u.setTarget(None),
+        lambda u: setattr(u, "direction", oe.Vec2(1, 0)),
+        lambda u: u.stopMoving(),
+    ], ids=["setTarget", "setTarget_unit", "direction", "stopMoving"])
+    def test_other_orders_cancel_the_path(self, world, cancel):
+        draw(world, U_SHAPE)
+        unit, _ = walker(world, 4.5, 2.5)
+        unit.moveTo(oe.Vec2(4.5, 0.5))
+        cancel(unit)
+        assert unit.path == []
+
+    def test_replans_when_a_wall_appears_across_the_way(self, world):
+        draw(world, ["." * 12] * 12)
+        unit, events = walker(world, 1.5, 6.5)
+        unit.moveTo(oe.Vec2(10.5, 6.5))
+        assert len(unit.path) == 1
+
+        def build_wall(n):
+            if n == 5:  # a wall at x = 6 with one gap, at y = 1
+                for y in range(12):
+                    world.terrain.setIsNavigable(oe.iVec2(6, y), y == 1)
+
+        world.run_steps(120, build_wall)
+        assert events == ["set", "stopped"]
+        assert math.dist((unit.position.x, unit.position.y), (10.5, 6.5)) < 0.5
+
+    def test_a_goal_sealed_off_under_the_path_ends_at_the_nearest_reachable_place(self, world):
+        draw(world, ["." * 12] * 12)
+        unit, events = walker(world, 1.5, 6.5)
+        unit.moveTo(oe.Vec2(10.5, 6.5))
+
+        def seal(n):
+            if n == 5:
+                for y in range(12):
+                    world.terrain.setIsNavigable(oe.iVec2(6, y), False)
+
+        world.run_steps(60, seal)
+        assert events == ["set", "stopped"]
+        assert math.dist((unit.position.x, unit.position.y), (5.5, 6.5)) < 0.5
+
+    def test_a_unit_on_a_blocked_cell_walks_out_first(self, world):
+        draw(world, ["...", "##.", "#.."])
+        unit, events = walker(world, 0.4, 2.5)
+        unit.moveTo(oe.Vec2(2.5, 0.5))
+        walk(world, unit, 30)
+        assert events == ["set", "stopped"]
+        assert math.dist((unit.position.x, unit.position.y), (2.5, 0.5)) < 0.5
+
+    def test_nowhere_to_go_stops_the_unit(self, world):
+        draw(world, ["##", "##"])
+        unit, events = walker(world, 0.5, 0.5)
+        unit.speed = 1
+        unit.moveTo(oe.Vec2(1.5, 1.5))
+        assert events == ["stopped"] and unit.speed == 0 and unit.path == []
+
+    def test_a_path_cut_by_the_node_budget_is_continued_step_by_step(self, world):
+        world.terrain.resize(oe.iVec2(40, 40))
+        world.units.pathNodeBudget = 8
+        unit, events = walker(world, 0.5, 0.5, speed=5.0)
+        unit.moveTo(oe.Vec2(39.5, 20.5))
+        before = world.units.pathNodesExpanded
+        per_step = []
+        last = [before]
+
+        def count(n):
+            per_step.append(world.units.pathNodesExpanded - last[0])
+            last[0] = world.units.pathNodesExpanded
+
+        world.run_steps(200, count)
+        assert events == ["set", "stopped"]
+        assert math.dist((unit.position.x, unit.position.y), (39.5, 20.5)) < 0.5
+        assert max(per_step) <= 8
+
+    def test_goal_must_be_finite(self, world):
+        unit, _ = walker(world, 0.5, 0.5)
+        with pytest.raises(ValueError, match=re.escape("Goal must have finite coordinates")):
+            unit.moveTo(oe.Vec2(math.nan, 1))

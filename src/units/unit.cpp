@@ -81,6 +81,7 @@ void Unit::aimAt(glm::vec2 targetPosition) { direction = directionBetween(positi
 
 void Unit::setDirection(glm::vec2 newDirection) {
     requireFinite(newDirection, "Direction");
+    path.clear();
     direction = directionBetween(glm::vec2(0.0f), newDirection);
     target.reset();
     stopOnReachTarget = false;
@@ -89,6 +90,7 @@ void Unit::setDirection(glm::vec2 newDirection) {
 
 void Unit::setTarget(glm::vec2 targetPosition) {
     requireFinite(targetPosition, "Target position");
+    path.clear();
     target = std::make_shared<StaticTarget>(targetPosition);
     stopOnReachTarget = true;
     aimAt(targetPosition);
@@ -96,6 +98,7 @@ void Unit::setTarget(glm::vec2 targetPosition) {
 }
 
 void Unit::setTarget(std::shared_ptr<Unit> unit) {
+    path.clear();
     if (unit) aimAt(unit->position);
     target = std::move(unit);
     stopOnReachTarget = false;
@@ -114,6 +117,7 @@ bool Unit::hasReachedTarget() {
 }
 
 void Unit::stopMoving() {
+    path.clear();
     speed = 0.0f;
     broadcastStopped();
 }
@@ -312,7 +316,9 @@ void Unit::advanceAnimation(int ms) {
 void Unit::simulateStep(int ms, UnitManager& manager) {
     // Whatever the step does to speed, it still moves at the speed it started with.
     float stepSpeed = speed;
-    if (target) {
+    if (path.size() > 1) {
+        walkPathLegs(ms, stepSpeed, manager);
+    } else if (target) {
         if (!target->isValid()) {
             speed = 0.0f;
             broadcastStopped();
@@ -323,9 +329,13 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
             const glm::vec2 toTarget = targetPosition - position;
             const bool within = glm::dot(toTarget, toTarget) < targetAcceptanceRadius * targetAcceptanceRadius;
             if (stopOnReachTarget && within) {
-                speed = 0.0f;
-                broadcastStopped();
-                stopOnReachTarget = false;
+                // The end of a path cut short by the search budget leads on to its next part.
+                if (!continueIncompletePath(manager)) {
+                    path.clear();
+                    speed = 0.0f;
+                    broadcastStopped();
+                    stopOnReachTarget = false;
+                }
             } else {
                 direction = directionBetween(position, targetPosition);
                 // A follower inside the acceptance radius slows to its target's pace.
@@ -333,7 +343,7 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
             }
         }
     }
-    if (direction.x != 0.0f || direction.y != 0.0f) moveAlongDirection(ms, stepSpeed, manager);
+    if (path.size() <= 1 && (direction.x != 0.0f || direction.y != 0.0f)) moveAlongDirection(ms, stepSpeed, manager);
     if (animSpeedFactor != 0.0f && !animPaused && animatedAsset) advanceAnimation(ms);
 }
 
@@ -354,10 +364,14 @@ void Unit::moveAlongDirection(int ms, float stepSpeed, UnitManager& manager) {
         wrapped = next != unwrapped;
     }
     // getIsNavigable is false outside the terrain and for non-finite positions.
-    if (!terrain.getIsNavigable(next)) {
-        speed = 0.0f;
-        broadcastStopped();
+    const bool allowed = path.empty() ? terrain.getIsNavigable(next) : pathStepAllowed(next, terrain);
+    if (!allowed) {
+        if (!replanAfterBlockedStep(manager)) {
+            speed = 0.0f;
+            broadcastStopped();
+        }
     } else {
+        replannedAfterBlock = false;
         position = next;
         terrainHeight = terrain.getHeight(next);
     }

@@ -50,6 +50,8 @@ void registerUnits(py::module_& m) {
         .def("setTarget", py::overload_cast<glm::vec2>(&Unit::setTarget))
         .def("setTarget", py::overload_cast<std::shared_ptr<Unit>>(&Unit::setTarget))
         .def("hasReachedTarget", &Unit::hasReachedTarget)
+        .def("moveTo", &Unit::moveTo)
+        .def_property_readonly("path", [](const Unit& u) { return u.path; })
         .def("stopMoving", &Unit::stopMoving)
         .def_property("direction", [](const Unit& u) { return u.direction; }, &Unit::setDirection)
         .def_readwrite("stopOnReachTarget", &Unit::stopOnReachTarget)
@@ -95,5 +97,6 @@ void registerUnits(py::module_& m) {
         .def_readwrite("unitsCanWrapAroundWorld", &UnitManager::unitsCanWrapAroundWorld)
         .def("findPath", [](UnitManager& manager, glm::vec2 start, glm::vec2 goal) { return manager.findPath(start, goal).waypoints; })
         .def_property("pathNodeBudget", [](const UnitManager& manager) { return manager.pathfinder.nodeBudget; },
-                      &UnitManager::setPathNodeBudget);
+                      &UnitManager::setPathNodeBudget)
+        .def_readonly("pathNodesExpanded", &UnitManager::pathNodesExpanded);
 }

@@ -57,7 +57,9 @@ void UnitManager::updateSimulation(int msSimulationStep) {
 PathResult UnitManager::findPath(glm::vec2 start, glm::vec2 goal) {
     unit_math::requireFinite(start, "Path start");
     unit_math::requireFinite(goal, "Path goal");
-    return pathfinder.findPath(NavigationGrid(heightmap->getNbCells(), heightmap->getNavigation()), start, goal);
+    PathResult result = pathfinder.findPath(NavigationGrid(heightmap->getNbCells(), heightmap->getNavigation()), start, goal);
+    pathNodesExpanded += result.expandedNodes;
+    return result;
 }
 
 void UnitManager::setPathNodeBudget(int nodes) {

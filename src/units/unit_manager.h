@@ -83,6 +83,9 @@ public:
     float baseUnitSizeFactor = 1.0f;
     bool unitsCanWrapAroundWorld = false;
     Pathfinder pathfinder;
+    // Nodes expanded by every search so far: what planning has cost, counted in work rather
+    // than in time, so that tests and budgets do not depend on the machine.
+    std::int64_t pathNodesExpanded = 0;
 
     int quadCount = 0;
     float elementNearPlane = 2.0f;
