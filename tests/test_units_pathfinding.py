@@ -213,3 +213,42 @@ class TestMoveTo:
         unit, _ = walker(world, 0.5, 0.5)
         with pytest.raises(ValueError, match=re.escape("Goal must have finite coordinates")):
             unit.moveTo(oe.Vec2(math.nan, 1))
+
+
+class TestGroups:
+    def test_twenty_units_arrive_spread_out(self, world):
+        rows = ["." * 30 for _ in range(30)]
+        draw(world, rows)
+        for y in range(25):
+            world.terrain.setIsNavigable(oe.iVec2(15, y), False)
+        group = [walker(world, 2.5 + i % 5, 2.5 + i // 5, speed=4.0) for i in range(20)]
+        units = [unit for unit, _ in group]
+        before = world.units.pathNodesExpanded
+        world.units.moveUnitsTo(units, oe.Vec2(25.5, 4.5))
+        shared = world.units.pathNodesExpanded - before
+        world.run_steps(150)
+        for unit, events in group:
+            assert events == ["set", "stopped"]
+            assert math.dist((unit.position.x, unit.position.y), (25.5, 4.5)) < 8
+        positions = [(u.position.x, u.position.y) for u in units]
+        closest = min(math.dist(a, b) for i, a in enumerate(positions) for b in positions[i + 1:])
+        assert closest >= 1.0
+        # One search for the group, not one per unit: fewer nodes than a single unit's search
+        # times the group's size.
+        alone = world.units.pathNodesExpanded
+        world.units.findPath(oe.Vec2(2.5, 2.5), oe.Vec2(25.5, 4.5))
+        assert shared < 20 * (world.units.pathNodesExpanded - alone)
+
+    def test_deleted_units_stay_behind(self, world):
+        (kept, _), (gone, _) = walker(world, 1.5, 1.5), walker(world, 2.5, 1.5)
+        gone.delete()
+        world.units.moveUnitsTo([kept, gone], oe.Vec2(6.5, 6.5))
+        assert len(kept.path) == 1 and gone.path == []
+
+    def test_a_unit_of_another_manager_is_refused_before_any_moves(self, window, world):
+        other = window.create(oe.UnitManager, world.terrain)
+        mine, _ = walker(world, 1.5, 1.5)
+        stranger = other.create(oe.Unit, placeholder(), oe.Vec2(2.5, 2.5))
+        with pytest.raises(ValueError, match=re.escape("A unit of another unit manager cannot be sent with this one's units")):
+            world.units.moveUnitsTo([mine, stranger], oe.Vec2(6.5, 6.5))
+        assert mine.path == []

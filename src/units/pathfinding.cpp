@@ -38,6 +38,20 @@ struct OpenNode {
     }
 };
 
+// The moves out of a cell: to the eight neighbours that are navigable, diagonally only when
+// both cells beside the diagonal are navigable too (no corner cutting).
+template <typename Visit>
+void forEachMove(const NavigationGrid& grid, glm::ivec2 cell, Visit visit) {
+    for (int ox = -1; ox <= 1; ++ox) {
+        for (int oy = -1; oy <= 1; ++oy) {
+            if ((ox == 0 && oy == 0) || !grid.isNavigable(cell.x + ox, cell.y + oy)) continue;
+            const bool diagonal = ox != 0 && oy != 0;
+            if (diagonal && (!grid.isNavigable(cell.x + ox, cell.y) || !grid.isNavigable(cell.x, cell.y + oy))) continue;
+            visit(glm::ivec2(cell.x + ox, cell.y + oy), diagonal ? diagonalCost : 1.0);
+        }
+    }
+}
+
 }  // namespace
 
 NavigationGrid::NavigationGrid(glm::ivec2 cells, const std::vector<bool>& navigation)
@@ -96,6 +110,18 @@ void Pathfinder::prepare(std::size_t cells) {
     }
 }
 
+bool Pathfinder::relax(std::int32_t cell, std::int32_t parent, double cost) {
+    if (stamps[cell] != stamp) {
+        stamps[cell] = stamp;
+        closed[cell] = 0;
+    } else if (closed[cell] || cost >= costs[cell]) {
+        return false;
+    }
+    costs[cell] = cost;
+    parents[cell] = parent;
+    return true;
+}
+
 glm::ivec2 Pathfinder::nearestNavigableCell(const NavigationGrid& grid, glm::vec2 point) {
     const glm::ivec2 size = grid.getSize();
     if (size.x <= 0 || size.y <= 0 || !std::isfinite(point.x) || !std::isfinite(point.y)) return glm::ivec2(-1);
@@ -137,10 +163,7 @@ std::vector<glm::ivec2> Pathfinder::findCellPath(const NavigationGrid& grid, glm
 
     std::priority_queue<OpenNode> open;
     const std::int32_t start = grid.index(from.x, from.y);
-    stamps[start] = stamp;
-    costs[start] = 0.0;
-    parents[start] = -1;
-    closed[start] = 0;
+    relax(start, -1, 0.0);
     open.push({octile(from, goalCell), 0.0, start});
     std::int32_t best = start;
     double bestDistance = distanceToGoal(from);
@@ -168,25 +191,11 @@ std::vector<glm::ivec2> Pathfinder::findCellPath(const NavigationGrid& grid, glm
             *exhausted = true;
             break;
         }
-        for (int ox = -1; ox <= 1; ++ox) {
-            for (int oy = -1; oy <= 1; ++oy) {
-                if ((ox == 0 && oy == 0) || !grid.isNavigable(cell.x + ox, cell.y + oy)) continue;
-                const bool diagonal = ox != 0 && oy != 0;
-                if (diagonal && (!grid.isNavigable(cell.x + ox, cell.y) || !grid.isNavigable(cell.x, cell.y + oy))) continue;
-                const glm::ivec2 next(cell.x + ox, cell.y + oy);
-                const std::int32_t n = grid.index(next.x, next.y);
-                const double g = node.g + (diagonal ? diagonalCost : 1.0);
-                if (stamps[n] != stamp) {
-                    stamps[n] = stamp;
-                    closed[n] = 0;
-                } else if (closed[n] || g >= costs[n]) {
-                    continue;
-                }
-                costs[n] = g;
-                parents[n] = node.cell;
-                open.push({g + octile(next, goalCell), g, n});
-            }
-        }
+        forEachMove(grid, cell, [&](glm::ivec2 next, double stepCost) {
+            const std::int32_t n = grid.index(next.x, next.y);
+            const double g = node.g + stepCost;
+            if (relax(n, node.cell, g)) open.push({g + octile(next, goalCell), g, n});
+        });
     }
 
     *cost = costs[best];
@@ -200,6 +209,11 @@ std::vector<glm::vec2> Pathfinder::smooth(const NavigationGrid& grid, glm::vec2 
     std::vector<glm::vec2> kept;
     glm::vec2 anchor = from;
     for (std::size_t i = 0; i < points.size(); ++i) {
+        // Open ground is the common case: one long check instead of one per point.
+        if (i + 1 < points.size() && grid.lineOfSight(anchor, points.back())) {
+            kept.push_back(points.back());
+            break;
+        }
         if (i + 1 < points.size() && grid.lineOfSight(anchor, points[i + 1])) continue;
         kept.push_back(points[i]);
         anchor = points[i];
@@ -227,4 +241,93 @@ PathResult Pathfinder::findPath(const NavigationGrid& grid, glm::vec2 start, glm
     if (result.waypoints.empty() || end != anchor) points.push_back(end);
     for (glm::vec2 p : smooth(grid, anchor, points)) result.waypoints.push_back(p);
     return result;
+}
+
+Pathfinder::GroupPlan Pathfinder::planGroup(const NavigationGrid& grid, const std::vector<glm::vec2>& starts, glm::vec2 goal) {
+    GroupPlan plan;
+    std::vector<PathResult>& results = plan.paths;
+    results.resize(starts.size());
+    const glm::ivec2 size = grid.getSize();
+    glm::ivec2 source = NavigationGrid::cellOf(goal);
+    const bool goalNavigable = std::isfinite(goal.x) && std::isfinite(goal.y) && grid.isNavigable(source.x, source.y);
+    if (!goalNavigable) source = nearestNavigableCell(grid, goal);
+    if (source.x < 0) return plan;
+
+    // Which units wait for the field to reach their cell.
+    prepare(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y));
+    std::vector<std::int32_t> startCells(starts.size(), -1);
+    std::vector<std::uint8_t> isStart(costs.size(), 0);
+    std::size_t waiting = 0;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const glm::ivec2 c = NavigationGrid::cellOf(starts[i]);
+        if (!grid.isNavigable(c.x, c.y)) continue;
+        startCells[i] = grid.index(c.x, c.y);
+        if (!isStart[static_cast<std::size_t>(startCells[i])]) ++waiting;
+        isStart[static_cast<std::size_t>(startCells[i])] = 1;
+    }
+
+    // Dijkstra from the goal's cell; the moves are symmetric, so a cell's parent is its next
+    // step toward the goal.
+    std::vector<glm::ivec2> lattice, others;
+    std::priority_queue<OpenNode> open;
+    const std::int32_t first = grid.index(source.x, source.y);
+    relax(first, -1, 0.0);
+    open.push({0.0, 0.0, first});
+    int expanded = 0;
+    std::size_t reachedStarts = 0;
+    while (!open.empty() && expanded < nodeBudget) {
+        const OpenNode node = open.top();
+        open.pop();
+        if (closed[node.cell] || node.g > costs[node.cell]) continue;
+        closed[node.cell] = 1;
+        ++expanded;
+        const glm::ivec2 cell(node.cell / size.y, node.cell % size.y);
+        const glm::ivec2 offset = cell - source;
+        (offset.x % 2 == 0 && offset.y % 2 == 0 ? lattice : others).push_back(cell);
+        if (isStart[static_cast<std::size_t>(node.cell)]) {
+            isStart[static_cast<std::size_t>(node.cell)] = 0;
+            reachedStarts += 1;
+        }
+        if (reachedStarts == waiting && lattice.size() >= starts.size()) break;
+        forEachMove(grid, cell, [&](glm::ivec2 next, double stepCost) {
+            const std::int32_t n = grid.index(next.x, next.y);
+            const double g = node.g + stepCost;
+            if (relax(n, node.cell, g)) open.push({g, g, n});
+        });
+    }
+
+    // Units the field reached, nearest first, take the arrival points nearest the goal.
+    auto reached = [&](std::size_t i) {
+        const std::int32_t c = startCells[i];
+        return c >= 0 && stamps[c] == stamp && closed[c];
+    };
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        if (reached(i)) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return costs[startCells[a]] < costs[startCells[b]]; });
+    std::vector<glm::ivec2> slots = std::move(lattice);
+    slots.insert(slots.end(), others.begin(), others.end());
+
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t i = order[k];
+        const glm::ivec2 slotCell = slots[k % slots.size()];
+        // Cell centres keep arrival points two cells apart; a lone unit goes to the goal itself.
+        const bool alone = order.size() == 1 && slotCell == source && goalNavigable;
+        const glm::vec2 slot = alone ? goal : NavigationGrid::centreOf(slotCell);
+        std::vector<glm::vec2> chain;
+        for (std::int32_t c = startCells[i]; c >= 0; c = parents[c]) chain.push_back(NavigationGrid::centreOf({c / size.y, c % size.y}));
+        // Leave the way to the goal where the arrival point comes into sight.
+        std::size_t last = chain.size() - 1;
+        while (last > 0 && grid.lineOfSight(chain[last - 1], slot)) --last;
+        chain.resize(last + 1);
+        chain.push_back(slot);
+        PathResult& result = results[i];
+        result.waypoints = smooth(grid, starts[i], chain);
+        result.gridCost = costs[startCells[i]];
+        result.reachesGoal = true;
+    }
+    plan.sharedExpandedNodes = expanded;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        if (!reached(i)) results[i] = findPath(grid, starts[i], goal);
+    return plan;
 }

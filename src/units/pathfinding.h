@@ -65,11 +65,26 @@ public:
     // Drops every point that the one before the last kept point sees past it.
     static std::vector<glm::vec2> smooth(const NavigationGrid& grid, glm::vec2 from, const std::vector<glm::vec2>& points);
 
+    // Paths for a group sent to one goal: one reverse search from the goal (a field of costs
+    // and next cells toward it) serves every unit it reaches; each unit gets its own arrival
+    // point, two cells apart from the others' (a checkerboard of every other cell around the
+    // goal, nearest first, the goal's own cell first; the goal itself for a group of one), so the group does not pile on one point.
+    // Units the shared search does not reach (another island, past the budget) plan alone,
+    // to the goal. Paths in the order of `starts`.
+    struct GroupPlan {
+        std::vector<PathResult> paths;
+        // Nodes the shared search expanded (the units' own searches count in their paths).
+        int sharedExpandedNodes = 0;
+    };
+    GroupPlan planGroup(const NavigationGrid& grid, const std::vector<glm::vec2>& starts, glm::vec2 goal);
+
     // Nodes one search may expand; > 0.
     int nodeBudget = defaultNodeBudget;
 
 private:
     void prepare(std::size_t cells);
+    // Records a cheaper way to a cell not yet closed in this search; false if it is not one.
+    bool relax(std::int32_t cell, std::int32_t parent, double cost);
 
     std::vector<double> costs;
     std::vector<std::int32_t> parents;

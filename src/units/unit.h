@@ -65,6 +65,8 @@ public:
     // the reachable place nearest to it; a unit that cannot reach any stops.
     // std::invalid_argument for a non-finite goal; std::runtime_error once the manager is gone.
     void moveTo(glm::vec2 goal);
+    // Walks a path planned elsewhere (a group's), as moveTo does; re-plans aim at `goal`.
+    void walkPath(PathResult planned, glm::vec2 goal);
 
     glm::vec2 getTargetPosition();
     bool hasReachedTarget();

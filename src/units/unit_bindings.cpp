@@ -98,5 +98,10 @@ void registerUnits(py::module_& m) {
         .def("findPath", [](UnitManager& manager, glm::vec2 start, glm::vec2 goal) { return manager.findPath(start, goal).waypoints; })
         .def_property("pathNodeBudget", [](const UnitManager& manager) { return manager.pathfinder.nodeBudget; },
                       &UnitManager::setPathNodeBudget)
+        .def("moveUnitsTo", [](UnitManager& manager, const py::iterable& units, glm::vec2 goal) {
+            UnitVector group;
+            for (py::handle unit : units) group.push_back(unit.cast<std::shared_ptr<Unit>>());
+            manager.moveUnitsTo(group, goal);
+        })
         .def_readonly("pathNodesExpanded", &UnitManager::pathNodesExpanded);
 }

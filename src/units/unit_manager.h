@@ -59,6 +59,10 @@ public:
     // A path over the terrain's navigable cells (see PathResult); std::invalid_argument for
     // non-finite points.
     PathResult findPath(glm::vec2 start, glm::vec2 goal);
+    // Sends every unit of the list (deleted ones skipped) to the goal as one group: one shared
+    // search, arrival points spread around the goal (Pathfinder::planGroup).
+    // std::invalid_argument, before any unit moves, for a unit of another manager.
+    void moveUnitsTo(const UnitVector& units, glm::vec2 goal);
     // std::invalid_argument unless > 0.
     void setPathNodeBudget(int nodes);
 

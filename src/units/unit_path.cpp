@@ -12,7 +12,10 @@ void Unit::moveTo(glm::vec2 goal) {
     unit_math::requireFinite(goal, "Goal");
     auto manager = unitManager.lock();
     if (!manager) throw std::runtime_error("This unit's manager no longer exists");
-    PathResult planned = manager->findPath(position, goal);
+    walkPath(manager->findPath(position, goal), goal);
+}
+
+void Unit::walkPath(PathResult planned, glm::vec2 goal) {
     const bool standing = speed == 0.0f;
     followPath(std::move(planned), goal);
     if (!path.empty() && standing) onTargetOrDirectionSet.broadcast(py::tuple());

@@ -1,6 +1,7 @@
 // Paths on small grids drawn as text ('#' blocked, '.' free; row r is y = r, column c is x = c):
 // exact costs and waypoints, corners, unreachable goals, blocked starts, and optimality against
 // a plain Dijkstra on random grids.
+#include <algorithm>
 #include <cmath>
 #include <queue>
 #include <random>
@@ -203,6 +204,55 @@ TEST(Pathfinding, WorkArraysAreReusedAcrossGridsOfOtherSizes) {
     EXPECT_TRUE(finder.findPath(large.view(), centre(0, 0), centre(0, 2)).reachesGoal);
     EXPECT_TRUE(finder.findPath(small.view(), centre(0, 0), centre(1, 1)).reachesGoal);
     EXPECT_NEAR(finder.findPath(large.view(), centre(0, 0), centre(0, 2)).gridCost, 4.0, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GroupPlanning, OneSharedSearchGivesEveryUnitItsOwnArrivalPoint) {
+    std::vector<std::string> rows(30, std::string(30, '.'));
+    for (int y = 0; y < 25; ++y) rows[static_cast<std::size_t>(y)][15] = '#';  // a wall to go around
+    TextGrid grid(rows);
+    std::vector<glm::vec2> starts;
+    for (int i = 0; i < 20; ++i) starts.push_back(centre(2 + i % 5, 2 + i / 5));
+    Pathfinder finder;
+    const glm::vec2 goal(25.3f, 4.6f);
+    const Pathfinder::GroupPlan plan = finder.planGroup(grid.view(), starts, goal);
+    ASSERT_EQ(plan.paths.size(), starts.size());
+    std::vector<glm::vec2> arrivals;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const PathResult& path = plan.paths[i];
+        ASSERT_FALSE(path.waypoints.empty());
+        EXPECT_EQ(path.expandedNodes, 0) << "unit " << i << " searched alone";
+        glm::vec2 from = starts[i];
+        for (glm::vec2 p : path.waypoints) {
+            EXPECT_TRUE(grid.view().lineOfSight(from, p)) << i;
+            from = p;
+        }
+        arrivals.push_back(path.waypoints.back());
+    }
+    // The goal's cell is one arrival point; all are two cells apart and near the goal.
+    EXPECT_NE(std::find(arrivals.begin(), arrivals.end(), centre(25, 4)), arrivals.end());
+    for (std::size_t a = 0; a < arrivals.size(); ++a) {
+        EXPECT_LT(glm::distance(arrivals[a], goal), 8.0f);
+        for (std::size_t b = a + 1; b < arrivals.size(); ++b) EXPECT_GE(glm::distance(arrivals[a], arrivals[b]), 2.0f);
+    }
+    // Cheaper than one search per unit.
+    int alone = 0;
+    for (glm::vec2 s : starts) alone += finder.findPath(grid.view(), s, goal).expandedNodes;
+    EXPECT_LT(plan.sharedExpandedNodes, alone);
+}
+
+TEST(GroupPlanning, UnitsTheSharedSearchCannotReachPlanAlone) {
+    TextGrid grid({"..#..", "..#..", "..#.."});
+    Pathfinder finder;
+    const Pathfinder::GroupPlan plan = finder.planGroup(grid.view(), {centre(0, 1), centre(4, 1)}, centre(3, 1));
+    EXPECT_EQ(plan.paths[0].waypoints, std::vector<glm::vec2>{centre(1, 1)});  // nearest on its island
+    EXPECT_EQ(plan.paths[1].waypoints.back(), centre(3, 1));
+    // A group of one goes to the goal itself.
+    const glm::vec2 goal(3.2f, 1.7f);
+    EXPECT_EQ(finder.planGroup(grid.view(), {centre(4, 1)}, goal).paths[0].waypoints.back(), goal);
 }
 
 }  // namespace
