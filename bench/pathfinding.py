@@ -1,6 +1,7 @@
 """Pathfinding costs: paths per second on 256 x 256 and 1024 x 1024-cell terrains with 30 %
 random obstacles and as a maze, and 1 000 units sent to one goal as a group: the time to plan
 them and the longest simulation step (movement and re-planning) while they walk."""
+import pathlib
 import random
 import statistics
 import sys
@@ -9,34 +10,8 @@ import time
 import omraengine as oe
 from common import print_row
 
-sys.setrecursionlimit(10000)
-
-
-def random_obstacles(cells, rng, share=0.3):
-    return [rng.random() >= share for _ in range(cells * cells)]
-
-
-def maze(cells, rng):
-    """Corridors one cell wide between walls one cell thick (a depth-first maze), x-major."""
-    free = [[False] * cells for _ in range(cells)]
-    rooms = cells // 2
-    seen = [[False] * rooms for _ in range(rooms)]
-    stack = [(0, 0)]
-    seen[0][0] = True
-    free[0][0] = True
-    while stack:
-        x, y = stack[-1]
-        options = [(x + dx, y + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))
-                   if 0 <= x + dx < rooms and 0 <= y + dy < rooms and not seen[x + dx][y + dy]]
-        if not options:
-            stack.pop()
-            continue
-        nx, ny = rng.choice(options)
-        seen[nx][ny] = True
-        free[2 * nx][2 * ny] = True
-        free[x + nx][y + ny] = True  # the wall between the two rooms
-        stack.append((nx, ny))
-    return [free[x][y] for x in range(cells) for y in range(cells)]
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tools"))
+from navigation_maps import maze, random_obstacles  # noqa: E402
 
 
 def free_points(flags, cells, rng, count):

@@ -1,11 +1,13 @@
 """Paths over the terrain's navigation grid, drawn as text ('#' blocked, '.' free; row r is
 y = r, column c is x = c): waypoints, unreachable goals, blocked starts, the node budget."""
 import math
+import random
 import re
 
 import pytest
 
 import omraengine as oe
+from navigation_maps import maze
 from unit_world import World, placeholder
 
 
@@ -89,6 +91,29 @@ class TestNodeBudget:
         world.units.pathNodeBudget = 100000
         assert points(world.units.findPath(oe.Vec2(0.5, 0.5), oe.Vec2(63.5, 63.5))) == [(63.5, 63.5)]
 
+    def test_no_step_pays_more_than_the_budget_in_a_512_maze(self, world):
+        world.terrain.resize(oe.iVec2(512, 512))
+        world.terrain.setNavigation(maze(512, random.Random(7)))
+        world.units.pathNodeBudget = 200
+        unit, events = walker(world, 0.5, 0.5, speed=50.0)
+        before = world.units.pathNodesExpanded
+        unit.moveTo(oe.Vec2(510.5, 510.5))
+        assert 0 < world.units.pathNodesExpanded - before <= 200
+        per_step, last = [], [world.units.pathNodesExpanded]
+
+        def count(n):
+            per_step.append(world.units.pathNodesExpanded - last[0])
+            last[0] = world.units.pathNodesExpanded
+
+        world.run_steps(300, count)
+        # Searches went on as the unit walked (it reached the ends of partial paths), each one
+        # within the budget. A search that finds nothing nearer the goal than where the unit
+        # stands (a dead end of a maze bigger than the budget) ends the walk there.
+        assert sum(1 for n in per_step if n) >= 2
+        assert max(per_step) <= 200
+        assert events in (["set"], ["set", "stopped"])
+        assert (events == ["set"]) == (unit.path != [])
+
     @pytest.mark.parametrize("budget", [0, -5])
     def test_budget_must_be_positive(self, world, budget):
         with pytest.raises(ValueError, match=re.escape("The path node budget must be positive")):
@@ -123,6 +148,14 @@ class TestMoveTo:
         assert events == ["set", "stopped"]
         assert math.dist((unit.position.x, unit.position.y), (4.5, 0.5)) < unit.targetAcceptanceRadius
         assert unit.path == [] and unit.speed == 0
+
+    def test_a_fast_unit_does_not_overshoot_its_waypoints(self, world):
+        draw(world, U_SHAPE)
+        unit, events = walker(world, 4.5, 2.5, speed=50.0)  # 5 cells per step
+        unit.moveTo(oe.Vec2(4.5, 0.5))
+        cells = walk(world, unit, 6)
+        assert all(world.terrain.getIsNavigable(oe.Vec2(x + 0.5, y + 0.5)) for x, y in cells)
+        assert events == ["set", "stopped"] and points([unit.position]) == [(4.5, 0.5)]
 
     def test_path_shrinks_as_waypoints_are_passed(self, world):
         draw(world, U_SHAPE)

@@ -316,7 +316,11 @@ void Unit::advanceAnimation(int ms) {
 void Unit::simulateStep(int ms, UnitManager& manager) {
     // Whatever the step does to speed, it still moves at the speed it started with.
     float stepSpeed = speed;
-    if (path.size() > 1) {
+    // A unit on a path walks its legs without overshooting a waypoint; the last waypoint is a
+    // target like any other, which stops the unit on arrival.
+    const bool onPath = !path.empty();
+    const bool walkingLegs = path.size() > 1;
+    if (walkingLegs) {
         walkPathLegs(ms, stepSpeed, manager);
     } else if (target) {
         if (!target->isValid()) {
@@ -343,7 +347,11 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
             }
         }
     }
-    if (path.size() <= 1 && (direction.x != 0.0f || direction.y != 0.0f)) moveAlongDirection(ms, stepSpeed, manager);
+    if (!walkingLegs && path.size() == 1) {
+        walkPathLegs(ms, stepSpeed, manager);
+    } else if (!onPath && (direction.x != 0.0f || direction.y != 0.0f)) {
+        moveAlongDirection(ms, stepSpeed, manager);
+    }
     if (animSpeedFactor != 0.0f && !animPaused && animatedAsset) advanceAnimation(ms);
 }
 
@@ -364,14 +372,10 @@ void Unit::moveAlongDirection(int ms, float stepSpeed, UnitManager& manager) {
         wrapped = next != unwrapped;
     }
     // getIsNavigable is false outside the terrain and for non-finite positions.
-    const bool allowed = path.empty() ? terrain.getIsNavigable(next) : pathStepAllowed(next, terrain);
-    if (!allowed) {
-        if (!replanAfterBlockedStep(manager)) {
-            speed = 0.0f;
-            broadcastStopped();
-        }
+    if (!terrain.getIsNavigable(next)) {
+        speed = 0.0f;
+        broadcastStopped();
     } else {
-        replannedAfterBlock = false;
         position = next;
         terrainHeight = terrain.getHeight(next);
     }

@@ -143,7 +143,7 @@ private:
     // Takes a planned path (empty: stop) and aims at its first waypoint.
     void followPath(PathResult planned, glm::vec2 goal);
     void aimAtNextWaypoint();
-    // Walks this step's distance along the legs before the last one, passing waypoints exactly.
+    // Walks this step's distance along the legs, passing waypoints exactly, up to the last one.
     void walkPathLegs(int ms, float stepSpeed, UnitManager& manager);
     // Whether a move on a path may end at `next`: a navigable cell, or anything while the unit
     // is still walking out of a cell it may not stand on.

@@ -1,6 +1,6 @@
-// Unit: walking a planned path. Each waypoint is the unit's target in turn; the legs before the
-// last are walked here, passing every waypoint exactly so the unit stays on the legs the search
-// checked; the last leg is an ordinary target that stops the unit on arrival.
+// Unit: walking a planned path. Each waypoint is the unit's target in turn; the legs are walked
+// here, passing every waypoint exactly and never overshooting the last, so the unit stays on the
+// legs the search checked; the last waypoint stops the unit as any target does.
 #include <cmath>
 #include <stdexcept>
 
@@ -74,8 +74,8 @@ void Unit::walkPathLegs(int ms, float stepSpeed, UnitManager& manager) {
         arriveAt(next, terrain);
         if (!passes) return;
         remaining -= distance;
-        // The last waypoint is left to the target handling of the next step, which stops the
-        // unit there as it stops at any target.
+        // The unit waits on the last waypoint for the target handling of the next step, which
+        // stops it there as it stops at any target.
         if (path.size() == 1) return;
         path.erase(path.begin());
         aimAtNextWaypoint();
