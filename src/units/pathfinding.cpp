@@ -308,22 +308,34 @@ Pathfinder::GroupPlan Pathfinder::planGroup(const NavigationGrid& grid, const st
     std::vector<glm::ivec2> slots = std::move(lattice);
     slots.insert(slots.end(), others.begin(), others.end());
 
+    // Every reached cell's parent links lead to the goal, so a unit's way to its arrival point
+    // is its way up the tree to the first cell it shares with the arrival point's way, then
+    // down that one: every step a move the search made. Smoothing then straightens it.
+    std::vector<std::uint32_t> marks(costs.size(), 0);
     for (std::size_t k = 0; k < order.size(); ++k) {
         const std::size_t i = order[k];
         const glm::ivec2 slotCell = slots[k % slots.size()];
+        const auto mark = static_cast<std::uint32_t>(k + 1);
+        std::vector<std::int32_t> cells;
+        for (std::int32_t c = startCells[i]; c >= 0; c = parents[c]) {
+            cells.push_back(c);
+            marks[static_cast<std::size_t>(c)] = mark;
+        }
+        std::vector<std::int32_t> down;
+        std::int32_t meet = grid.index(slotCell.x, slotCell.y);
+        for (; marks[static_cast<std::size_t>(meet)] != mark; meet = parents[meet]) down.push_back(meet);
+        cells.resize(static_cast<std::size_t>(std::find(cells.begin(), cells.end(), meet) - cells.begin()) + 1);
+        cells.insert(cells.end(), down.rbegin(), down.rend());
+
+        std::vector<glm::vec2> points;
+        for (std::int32_t c : cells) points.push_back(NavigationGrid::centreOf({c / size.y, c % size.y}));
         // Cell centres keep arrival points two cells apart; a lone unit goes to the goal itself.
-        const bool alone = order.size() == 1 && slotCell == source && goalNavigable;
-        const glm::vec2 slot = alone ? goal : NavigationGrid::centreOf(slotCell);
-        std::vector<glm::vec2> chain;
-        for (std::int32_t c = startCells[i]; c >= 0; c = parents[c]) chain.push_back(NavigationGrid::centreOf({c / size.y, c % size.y}));
-        // Leave the way to the goal where the arrival point comes into sight.
-        std::size_t last = chain.size() - 1;
-        while (last > 0 && grid.lineOfSight(chain[last - 1], slot)) --last;
-        chain.resize(last + 1);
-        chain.push_back(slot);
+        if (order.size() == 1 && slotCell == source && goalNavigable) points.back() = goal;
         PathResult& result = results[i];
-        result.waypoints = smooth(grid, starts[i], chain);
-        result.gridCost = costs[startCells[i]];
+        result.waypoints = smooth(grid, starts[i], points);
+        // Up to the meeting cell and down to the arrival point, as walked before smoothing.
+        const std::int32_t slotIndex = grid.index(slotCell.x, slotCell.y);
+        result.gridCost = costs[startCells[i]] + costs[slotIndex] - 2.0 * costs[meet];
         result.reachesGoal = true;
     }
     plan.sharedExpandedNodes = expanded;

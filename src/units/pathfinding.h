@@ -65,8 +65,8 @@ public:
     // Drops every point that the one before the last kept point sees past it.
     static std::vector<glm::vec2> smooth(const NavigationGrid& grid, glm::vec2 from, const std::vector<glm::vec2>& points);
 
-    // Paths for a group sent to one goal: one reverse search from the goal (a field of costs
-    // and next cells toward it) serves every unit it reaches; each unit gets its own arrival
+    // Paths for a group sent to one goal: one reverse search from the goal (a tree of next
+    // cells toward it) serves every unit it reaches; each unit gets its own arrival
     // point, two cells apart from the others' (a checkerboard of every other cell around the
     // goal, nearest first, the goal's own cell first; the goal itself for a group of one), so the group does not pile on one point.
     // Units the shared search does not reach (another island, past the budget) plan alone,

@@ -256,3 +256,30 @@ TEST(GroupPlanning, UnitsTheSharedSearchCannotReachPlanAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Arrival points hidden from the goal behind obstacles are reached by ways around them.
+TEST(GroupPlanning, EveryLegIsWalkableAmongRandomObstacles) {
+    std::mt19937 random(99);
+    std::vector<std::string> rows(40, std::string(40, '.'));
+    for (auto& row : rows)
+        for (char& c : row) c = random() % 100 < 30 ? '#' : '.';
+    TextGrid grid(rows);
+    const NavigationGrid view = grid.view();
+    std::vector<glm::vec2> starts;
+    for (int y = 0; y < 10 && starts.size() < 60; ++y)
+        for (int x = 0; x < 10; ++x)
+            if (view.isNavigable(x, y)) starts.push_back(centre(x, y));
+    Pathfinder finder;
+    const Pathfinder::GroupPlan plan = finder.planGroup(view, starts, centre(30, 30));
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        glm::vec2 from = starts[i];
+        for (glm::vec2 p : plan.paths[i].waypoints) {
+            EXPECT_TRUE(view.lineOfSight(from, p)) << "unit " << i << " to " << p.x << ", " << p.y;
+            from = p;
+        }
+    }
+}
+
+}  // namespace
