@@ -23,7 +23,7 @@ SDL_KEYDOWN = 0x300
 SDL_MOUSEWHEEL = 0x403
 KEY_LEFT, KEY_RIGHT, KEY_DOWN, KEY_UP = 0x40000050, 0x4000004F, 0x40000051, 0x40000052
 WALK_SPEED = 1.6
-# Cells lower than this are water: soldiers stop at the shore.
+# Cells lower than this are water: soldiers find their way around it.
 SHORE = 0.3
 
 
@@ -54,7 +54,7 @@ class Soldier:
     def think(self):
         if self.unit.speed == 0 and self.army.clock >= self.rest_until:
             self.rest_until = math.inf
-            self.unit.setTarget(self.army.random_land())
+            self.unit.moveTo(self.army.random_land())
 
 
 class Army:

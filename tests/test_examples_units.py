@@ -54,3 +54,32 @@ def test_soldiers_walk_to_their_targets_and_rest(window, army):
     moved = sum(1 for s, p in zip(army.soldiers, start) if s.unit.position != p)
     assert moved == len(army.soldiers)
     assert seen["walking"] > 0 and seen["idle"] > 0
+
+
+def test_soldiers_walk_around_the_water_to_their_targets(window):
+    sys.path.insert(0, str(EXAMPLES))
+    try:
+        import demo_units
+    finally:
+        sys.path.remove(str(EXAMPLES))
+    # A lake across most of the island, x-major heights: open only for y >= 20.
+    heights = [0.0 if 10 <= x <= 14 and y <= 19 else 1.0 for x in range(25) for y in range(25)]
+    terrain = window.create(oe.Heightmap, oe.iVec2(24, 24), heights)
+    army = demo_units.attach(window, terrain, window.create(oe.EventManager), window.create(oe.TimerManager))
+    window.minFPSForAcceleratedSim = 0
+    window.simulationSpeedFactor = 20
+    arrivals, sides = [], {id(s): set() for s in army.soldiers}
+    for soldier in army.soldiers:
+        soldier.unit.onStoppedMoving.bind(lambda unit=soldier.unit: arrivals.append(unit.hasReachedTarget()))
+
+    def sample():
+        for soldier in army.soldiers:
+            p = soldier.unit.position
+            assert terrain.getIsNavigable(p), "no soldier walks into the water"
+            sides[id(soldier)].add(p.x < 12)
+
+    timers = window.create(oe.TimerManager)
+    timers.addTimer(sample, 0.2, True)
+    window.run(600)
+    assert arrivals and all(arrivals), "every soldier that stopped stopped at its target, none at the shore"
+    assert sum(1 for seen in sides.values() if seen == {True, False}) >= 3, "soldiers crossed around the lake"

@@ -81,6 +81,7 @@ void Unit::aimAt(glm::vec2 targetPosition) { direction = directionBetween(positi
 
 void Unit::setDirection(glm::vec2 newDirection) {
     requireFinite(newDirection, "Direction");
+    path.clear();
     direction = directionBetween(glm::vec2(0.0f), newDirection);
     target.reset();
     targetIsStatic = false;
@@ -90,6 +91,7 @@ void Unit::setDirection(glm::vec2 newDirection) {
 
 void Unit::setTarget(glm::vec2 targetPosition) {
     requireFinite(targetPosition, "Target position");
+    path.clear();
     target = std::make_shared<StaticTarget>(targetPosition);
     staticTargetPosition = targetPosition;
     targetIsStatic = true;
@@ -99,6 +101,7 @@ void Unit::setTarget(glm::vec2 targetPosition) {
 }
 
 void Unit::setTarget(std::shared_ptr<Unit> unit) {
+    path.clear();
     if (unit) aimAt(unit->position);
     target = std::move(unit);
     targetIsStatic = false;
@@ -118,6 +121,7 @@ bool Unit::hasReachedTarget() {
 }
 
 void Unit::stopMoving() {
+    path.clear();
     speed = 0.0f;
     broadcastStopped();
 }
@@ -316,7 +320,13 @@ void Unit::advanceAnimation(int ms) {
 void Unit::simulateStep(int ms, UnitManager& manager) {
     // Whatever the step does to speed, it still moves at the speed it started with.
     float stepSpeed = speed;
-    if (target) {
+    // A unit on a path walks its legs without overshooting a waypoint; the last waypoint is a
+    // target like any other, which stops the unit on arrival.
+    const bool onPath = !path.empty();
+    const bool walkingLegs = path.size() > 1;
+    if (walkingLegs) {
+        walkPathLegs(ms, stepSpeed, manager);
+    } else if (target) {
         if (!targetIsStatic && !target->isValid()) {
             speed = 0.0f;
             broadcastStopped();
@@ -328,9 +338,13 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
             const glm::vec2 toTarget = targetPosition - position;
             const bool within = glm::dot(toTarget, toTarget) < targetAcceptanceRadius * targetAcceptanceRadius;
             if (stopOnReachTarget && within) {
-                speed = 0.0f;
-                broadcastStopped();
-                stopOnReachTarget = false;
+                // The end of a path cut short by the search budget leads on to its next part.
+                if (!continueIncompletePath(manager)) {
+                    path.clear();
+                    speed = 0.0f;
+                    broadcastStopped();
+                    stopOnReachTarget = false;
+                }
             } else {
                 direction = directionBetween(position, targetPosition);
                 // A follower inside the acceptance radius slows to its target's pace.
@@ -341,7 +355,11 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
             }
         }
     }
-    if (direction.x != 0.0f || direction.y != 0.0f) moveAlongDirection(ms, stepSpeed, manager);
+    if (!walkingLegs && path.size() == 1) {
+        walkPathLegs(ms, stepSpeed, manager);
+    } else if (!onPath && (direction.x != 0.0f || direction.y != 0.0f)) {
+        moveAlongDirection(ms, stepSpeed, manager);
+    }
     if (animSpeedFactor != 0.0f && !animPaused && animatedAsset) advanceAnimation(ms);
 }
 

@@ -11,11 +11,13 @@
 
 #include "core/delegate.h"
 #include "core/managed_element.h"
+#include "units/pathfinding.h"
 #include "units/unit_asset.h"
 #include "units/unit_target.h"
 
 namespace py = pybind11;
 
+class Heightmap;
 class UnitManager;
 
 // The quad a unit draws is kept ready in the exact per-corner layout the manager uploads
@@ -57,6 +59,14 @@ public:
     void setCurrentAnimFrame(int frame);
     int getNumSprites() const;
     int getNumTextures() const;
+
+    // Plans a path to the goal through the manager and walks it leg by leg: each waypoint is
+    // the target in turn, the last one stops the unit. A goal that cannot be reached leads to
+    // the reachable place nearest to it; a unit that cannot reach any stops.
+    // std::invalid_argument for a non-finite goal; std::runtime_error once the manager is gone.
+    void moveTo(glm::vec2 goal);
+    // Walks a path planned elsewhere (a group's), as moveTo does; re-plans aim at `goal`.
+    void walkPath(PathResult planned, glm::vec2 goal);
 
     glm::vec2 getTargetPosition();
     bool hasReachedTarget();
@@ -132,8 +142,30 @@ public:
     Delegate onTargetOrDirectionSet;
     Delegate onStoppedMoving;
     Delegate onTeleported;
+    // The waypoints still ahead, the current target first; empty when not on a path.
+    std::vector<glm::vec2> path;
 
 private:
+    // --- Paths (unit_path.cpp) ---
+    // Takes a planned path (empty: stop) and aims at its first waypoint.
+    void followPath(PathResult planned, glm::vec2 goal);
+    void aimAtNextWaypoint();
+    // Walks this step's distance along the legs, passing waypoints exactly, up to the last one.
+    void walkPathLegs(int ms, float stepSpeed, UnitManager& manager);
+    // Whether a move on a path may end at `next`: a navigable cell, or anything while the unit
+    // is still walking out of a cell it may not stand on.
+    bool pathStepAllowed(glm::vec2 next, const Heightmap& terrain) const;
+    // A path step ran into a blocked cell (the navigation changed): plan again from here. False
+    // when the unit must stop instead: no path left, or the step after a re-plan is blocked too.
+    bool replanAfterBlockedStep(UnitManager& manager);
+    // At the end of a path cut short by the search's node budget: the next part of it.
+    bool continueIncompletePath(UnitManager& manager);
+    void arriveAt(glm::vec2 point, const Heightmap& terrain);
+
+    glm::vec2 pathGoal{0.0f, 0.0f};
+    bool pathIncomplete = false;
+    bool replannedAfterBlock = false;
+
     void moveAlongDirection(int ms, float stepSpeed, UnitManager& manager);
     void advanceAnimation(int ms);
     // The quad of sprite s of the current layer, which must exist.

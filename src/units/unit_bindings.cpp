@@ -50,6 +50,8 @@ void registerUnits(py::module_& m) {
         .def("setTarget", py::overload_cast<glm::vec2>(&Unit::setTarget))
         .def("setTarget", py::overload_cast<std::shared_ptr<Unit>>(&Unit::setTarget))
         .def("hasReachedTarget", &Unit::hasReachedTarget)
+        .def("moveTo", &Unit::moveTo)
+        .def_property_readonly("path", [](const Unit& u) { return u.path; })
         .def("stopMoving", &Unit::stopMoving)
         .def_property("direction", [](const Unit& u) { return u.direction; }, &Unit::setDirection)
         .def_readwrite("stopOnReachTarget", &Unit::stopOnReachTarget)
@@ -92,5 +94,14 @@ void registerUnits(py::module_& m) {
         .def_property("heightmap", &UnitManager::getHeightmap, &UnitManager::setHeightmap)
         .def_property("baseUnitSizeFactor", [](const UnitManager& manager) { return manager.baseUnitSizeFactor; },
                       &UnitManager::setBaseUnitSizeFactor)
-        .def_readwrite("unitsCanWrapAroundWorld", &UnitManager::unitsCanWrapAroundWorld);
+        .def_readwrite("unitsCanWrapAroundWorld", &UnitManager::unitsCanWrapAroundWorld)
+        .def("findPath", [](UnitManager& manager, glm::vec2 start, glm::vec2 goal) { return manager.findPath(start, goal).waypoints; })
+        .def_property("pathNodeBudget", [](const UnitManager& manager) { return manager.pathfinder.nodeBudget; },
+                      &UnitManager::setPathNodeBudget)
+        .def("moveUnitsTo", [](UnitManager& manager, const py::iterable& units, glm::vec2 goal) {
+            UnitVector group;
+            for (py::handle unit : units) group.push_back(unit.cast<std::shared_ptr<Unit>>());
+            manager.moveUnitsTo(group, goal);
+        })
+        .def_readonly("pathNodesExpanded", &UnitManager::pathNodesExpanded);
 }

@@ -54,6 +54,43 @@ void UnitManager::updateSimulation(int msSimulationStep) {
     rebuildVisibility(std::move(units));
 }
 
+PathResult UnitManager::findPath(glm::vec2 start, glm::vec2 goal) {
+    unit_math::requireFinite(start, "Path start");
+    unit_math::requireFinite(goal, "Path goal");
+    PathResult result = pathfinder.findPath(NavigationGrid(heightmap->getNbCells(), heightmap->getNavigation()), start, goal);
+    pathNodesExpanded += result.expandedNodes;
+    return result;
+}
+
+void UnitManager::moveUnitsTo(const UnitVector& units, glm::vec2 goal) {
+    unit_math::requireFinite(goal, "Goal");
+    // Copies: the units' delegates run scripts, which may change the list and the units.
+    UnitVector group;
+    std::vector<glm::vec2> starts;
+    for (const auto& unit : units) {
+        if (unit && unit->getUnitManager().get() != this)
+            throw std::invalid_argument("A unit of another unit manager cannot be sent with this one's units");
+    }
+    for (const auto& unit : units) {
+        if (!unit || unit->isDeleted()) continue;
+        group.push_back(unit);
+        starts.push_back(unit->position);
+    }
+    Pathfinder::GroupPlan plan =
+        pathfinder.planGroup(NavigationGrid(heightmap->getNbCells(), heightmap->getNavigation()), starts, goal);
+    pathNodesExpanded += plan.sharedExpandedNodes;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        pathNodesExpanded += plan.paths[i].expandedNodes;
+        const glm::vec2 arrival = plan.paths[i].waypoints.empty() ? goal : plan.paths[i].waypoints.back();
+        group[i]->walkPath(std::move(plan.paths[i]), arrival);
+    }
+}
+
+void UnitManager::setPathNodeBudget(int nodes) {
+    if (nodes <= 0) throw std::invalid_argument("The path node budget must be positive");
+    pathfinder.nodeBudget = nodes;
+}
+
 void UnitManager::setHeightmap(std::shared_ptr<Heightmap> newHeightmap) { heightmap = checkedHeightmap(std::move(newHeightmap)); }
 
 void UnitManager::setBaseUnitSizeFactor(float factor) {

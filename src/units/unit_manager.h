@@ -14,6 +14,7 @@
 #include "graphics/gl_object.h"
 #include "graphics/program.h"
 #include "terrain/heightmap.h"
+#include "units/pathfinding.h"
 #include "units/unit.h"
 #include "units/visibility_grid.h"
 
@@ -54,6 +55,17 @@ public:
     // The lineOfSight units of a type start with: the type's default, or 0 without an entry.
     float defaultLineOfSight(int type) const;
 
+    // --- Paths ---
+    // A path over the terrain's navigable cells (see PathResult); std::invalid_argument for
+    // non-finite points.
+    PathResult findPath(glm::vec2 start, glm::vec2 goal);
+    // Sends every unit of the list (deleted ones skipped) to the goal as one group: one shared
+    // search, arrival points spread around the goal (Pathfinder::planGroup).
+    // std::invalid_argument, before any unit moves, for a unit of another manager.
+    void moveUnitsTo(const UnitVector& units, glm::vec2 goal);
+    // std::invalid_argument unless > 0.
+    void setPathNodeBudget(int nodes);
+
     void setHeightmap(std::shared_ptr<Heightmap> newHeightmap);
     const std::shared_ptr<Heightmap>& getHeightmap() const { return heightmap; }
     void setBaseUnitSizeFactor(float factor);
@@ -74,6 +86,10 @@ public:
     std::shared_ptr<Heightmap> heightmap;
     float baseUnitSizeFactor = 1.0f;
     bool unitsCanWrapAroundWorld = false;
+    Pathfinder pathfinder;
+    // Nodes expanded by every search so far: what planning has cost, counted in work rather
+    // than in time, so that tests and budgets do not depend on the machine.
+    std::int64_t pathNodesExpanded = 0;
 
     int quadCount = 0;
     float elementNearPlane = 2.0f;
