@@ -58,3 +58,15 @@ def test_destroying_the_context_of_a_window_that_never_ran_deletes_the_shared_co
               "c = oe.Context()\nw = oe.Window_(oe.iVec2(64, 64))\ndel c\n"
               "c = oe.Context()\nw2 = oe.Window_(oe.iVec2(64, 64))\nw2.run(1)\nprint(w2.captureFrame()[0])\n")
     assert run_script(script).stdout.strip() == "ivec2(64, 64)"
+
+
+def test_many_overlapping_contexts_keep_the_engine_initialised():
+    # SDL counts its initialisations in a byte: a Context that initialised SDL again while
+    # another lived would wrap that count after 255 of them and leave video shut.
+    script = ("import omraengine as oe\n"
+              "contexts = [oe.Context() for _ in range(256)]\n"
+              "w = oe.Window_(oe.iVec2(64, 64))\nw.run(1)\nprint('ran', w.simulationTime)\n"
+              "del contexts[:]\n")
+    result = run_script(script)
+    assert result.stdout.strip() == "ran 16"
+    assert result.stderr.count("INFO: Shutting down Omra Engine") == 1

@@ -14,6 +14,12 @@
 Context::Context() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Initializing Omra Engine");
+    // Overlapping contexts share the first one's initialisation: SDL counts its initialisations
+    // in a byte, which 256 live contexts would wrap to zero, leaving video shut.
+    if (liveContexts > 0) {
+        ++liveContexts;
+        return;
+    }
     // A value chosen beforehand, by the environment or the script, stays in force.
     if (!SDL_GetHint(SDL_HINT_WINDOWS_DPI_AWARENESS)) SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     keepSdlAwayFromSignals();
