@@ -2,6 +2,7 @@
 own fields, the chart's window with its imposed size and flags, and the frame-rate overlay's
 place and labels, read back from the window."""
 import gc
+import re
 
 import pytest
 
@@ -54,6 +55,29 @@ class TestPlotProperties:
         assert plot.size == oe.Vec2(500, 250)
         plot.size = oe.Vec2(100, 80)
         assert plot.size == oe.Vec2(100, 80)
+
+    @pytest.mark.parametrize("args, message", [
+        (("",), "Plot.title cannot be empty"),
+        (("Chart", 1 << 24), "Plot.flags: unknown flags 16777216"),
+    ])
+    def test_bad_titles_and_flags_are_refused(self, ui, args, message):
+        with pytest.raises(ValueError, match=re.escape(message)):
+            ui.create(oe.Plot, *args)
+        plot = ui.create(oe.Plot, "Chart", 1)
+        with pytest.raises(ValueError, match=re.escape(message)):
+            if args[0] == "":
+                plot.title = ""
+            else:
+                plot.flags = args[1]
+        assert (plot.title, plot.flags) == ("Chart", 1)
+
+    def test_an_unusable_size_still_draws(self, window, ui):
+        plot = ui.create(oe.Plot, "Chart")
+        plot.size.x = float("nan")
+        plot.size.y = -5
+        plot.addPoints("a", 1, 1)
+        last_frame(window, 2)
+        assert plot.size.y == -5
 
     def test_a_plot_needs_a_ui_manager(self, window):
         with pytest.raises(TypeError):

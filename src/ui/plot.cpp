@@ -1,7 +1,9 @@
 // Plot: the series kept by name and drawn each frame in a window of imposed size.
 #include "ui/plot.h"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <cstdint>
 
 #include <imgui.h>
@@ -9,11 +11,29 @@
 #include "ui/plotting.h"
 #include "units/unit_math.h"
 
-Plot::Plot(std::shared_ptr<UIManager> manager, std::string plotTitle, int windowFlags)
-    : UIElement(std::move(manager)), title(std::move(plotTitle)), flags(windowFlags) {
+namespace {
+
+// Flags beyond these bits are Dear ImGui's internal ones.
+constexpr int publicWindowFlags = (1 << 22) - 1;
+
+}  // namespace
+
+Plot::Plot(std::shared_ptr<UIManager> manager, std::string plotTitle, int windowFlags) : UIElement(std::move(manager)) {
+    setTitle(std::move(plotTitle));
+    setFlags(windowFlags);
     plotting::Style& style = plotting::getStyle();
     style.colors[plotting::Col_FrameBg].w = 0.3f;
     style.colors[plotting::Col_PlotBg].w = 0.5f;
+}
+
+void Plot::setTitle(std::string newTitle) {
+    if (newTitle.empty()) throw std::invalid_argument("Plot.title cannot be empty");
+    title = std::move(newTitle);
+}
+
+void Plot::setFlags(int newFlags) {
+    if ((newFlags & ~publicWindowFlags) != 0) throw std::invalid_argument("Plot.flags: unknown flags " + std::to_string(newFlags & ~publicWindowFlags));
+    flags = newFlags;
 }
 
 void Plot::addPoints(const std::string& name, float x, float y) {
@@ -39,7 +59,10 @@ void Plot::clear() {
 std::string Plot::lastValueLabel(float y) { return std::to_string(unit_math::saturatedInt(static_cast<double>(y))); }
 
 void Plot::buildFrame() {
-    ImGui::SetNextWindowSize(ImVec2(size.x, size.y), 0);
+    // size aliases a script-visible vector: whatever was written there, Dear ImGui gets a size it
+    // can lay out (0 fits the contents on that axis).
+    auto usable = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 100000.0f) : 0.0f; };
+    ImGui::SetNextWindowSize(ImVec2(usable(size.x), usable(size.y)), 0);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(3.0f, 3.0f));
     ImGui::Begin(title.c_str(), nullptr, flags);
     plotting::pushStyleColor(plotting::Col_FrameBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));

@@ -21,6 +21,11 @@ public:
     // chart of the engine wants them behind a game scene.
     Plot(std::shared_ptr<UIManager> manager, std::string title, int flags = 0);
 
+    // std::invalid_argument for an empty title (Dear ImGui names the window after it) or flags
+    // beyond Dear ImGui's public window flags, which it asserts on.
+    void setTitle(std::string newTitle);
+    void setFlags(int newFlags);
+
     void addPoints(const std::string& name, float x, float y);
     void clear();
     void buildFrame() override;

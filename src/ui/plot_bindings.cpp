@@ -12,8 +12,8 @@ void registerPlots(py::module_& m) {
         .def(py::init<std::shared_ptr<UIManager>, std::string, int>())
         .def("addPoints", &Plot::addPoints)
         .def("clear", &Plot::clear)
-        .def_readwrite("title", &Plot::title)
-        .def_readwrite("flags", &Plot::flags)
+        .def_property("title", [](const Plot& p) { return p.title; }, &Plot::setTitle)
+        .def_property("flags", [](const Plot& p) { return p.flags; }, &Plot::setFlags)
         // By reference: plot.size.x = 500 widens the window.
         .def_property(
             "size", [](Plot& p) -> glm::vec2& { return p.size; }, [](Plot& p, glm::vec2 value) { p.size = value; },
