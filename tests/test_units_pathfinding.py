@@ -157,6 +157,16 @@ class TestMoveTo:
         assert all(world.terrain.getIsNavigable(oe.Vec2(x + 0.5, y + 0.5)) for x, y in cells)
         assert events == ["set", "stopped"] and points([unit.position]) == [(4.5, 0.5)]
 
+    def test_a_unit_sent_on_from_its_arrival_handler_stops_at_the_next_goal(self, world):
+        draw(world, ["." * 8] * 8)
+        unit, events = walker(world, 0.5, 0.5)
+        goals = [oe.Vec2(6.5, 0.5), oe.Vec2(6.5, 6.5)]
+        unit.onStoppedMoving.bind(lambda: unit.moveTo(goals.pop(0)) if goals else None)
+        unit.moveTo(oe.Vec2(3.5, 0.5))
+        walk(world, unit, 80)
+        assert events == ["set", "stopped"] * 3
+        assert math.dist((unit.position.x, unit.position.y), (6.5, 6.5)) < 0.5 and unit.path == []
+
     def test_path_shrinks_as_waypoints_are_passed(self, world):
         draw(world, U_SHAPE)
         unit, _ = walker(world, 4.5, 2.5)

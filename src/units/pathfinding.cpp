@@ -208,15 +208,21 @@ std::vector<glm::ivec2> Pathfinder::findCellPath(const NavigationGrid& grid, glm
 std::vector<glm::vec2> Pathfinder::smooth(const NavigationGrid& grid, glm::vec2 from, const std::vector<glm::vec2>& points) {
     std::vector<glm::vec2> kept;
     glm::vec2 anchor = from;
+    bool endTried = false;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        // Open ground is the common case: one long check instead of one per point.
-        if (i + 1 < points.size() && grid.lineOfSight(anchor, points.back())) {
-            kept.push_back(points.back());
-            break;
+        // Open ground is the common case: one long check per anchor, instead of one per point,
+        // when the anchor sees the end.
+        if (!endTried && i + 1 < points.size()) {
+            endTried = true;
+            if (grid.lineOfSight(anchor, points.back())) {
+                kept.push_back(points.back());
+                break;
+            }
         }
         if (i + 1 < points.size() && grid.lineOfSight(anchor, points[i + 1])) continue;
         kept.push_back(points[i]);
         anchor = points[i];
+        endTried = false;
     }
     return kept;
 }

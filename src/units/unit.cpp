@@ -344,6 +344,8 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
                     speed = 0.0f;
                     broadcastStopped();
                     stopOnReachTarget = false;
+                    // A script that sent the unit on from its handler keeps its new path's stop.
+                    if (!path.empty()) stopOnReachTarget = path.size() == 1;
                 }
             } else {
                 direction = directionBetween(position, targetPosition);
