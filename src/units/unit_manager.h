@@ -104,15 +104,26 @@ private:
     // are few, and a short linear search beats hashing every unit.
     const TypeSlot* findSlot(int type) const;
     void rebuildTypeSlots();
-    void fillGrids(UnitVector units);
+    void rebuildVisibility(std::shared_ptr<UnitVector> units);
+    void fillGrids(std::shared_ptr<UnitVector> units);
     void uploadQuads();
 
     std::vector<TypeSlot> typeSlots;
+    // The type and position of every unit of a rebuild, read once from the units: the grids are
+    // filled from this dense copy rather than from a second walk over the heap.
+    struct GridSample {
+        int type;
+        glm::vec2 position;
+    };
+    std::vector<GridSample> gridSamples;
     // The units the grids index: the list of the last rebuild, then the units inserted since.
-    // Holding them keeps every unit a grid names alive until the next rebuild.
-    UnitVector gridUnits;
+    // Holding them keeps every unit a grid names alive until the next rebuild. Shared with the
+    // simulation step, which walks it when it is still the current list instead of copying
+    // 100 000 references; an insertion while it is shared copies it first.
+    std::shared_ptr<UnitVector> gridUnits = std::make_shared<UnitVector>();
     // Indices of the quads drawn so far: they depend on the count alone, so they are uploaded
     // again only when the count grows.
     std::vector<unsigned int> indexData;
     std::size_t uploadedIndexQuads = 0;
+
 };
