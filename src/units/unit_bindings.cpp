@@ -92,5 +92,6 @@ void registerUnits(py::module_& m) {
         .def_property("heightmap", &UnitManager::getHeightmap, &UnitManager::setHeightmap)
         .def_property("baseUnitSizeFactor", [](const UnitManager& manager) { return manager.baseUnitSizeFactor; },
                       &UnitManager::setBaseUnitSizeFactor)
-        .def_readwrite("unitsCanWrapAroundWorld", &UnitManager::unitsCanWrapAroundWorld);
+        .def_readwrite("unitsCanWrapAroundWorld", &UnitManager::unitsCanWrapAroundWorld)
+        .def_readonly("lastUploadSeconds", &UnitManager::lastUploadSeconds);
 }

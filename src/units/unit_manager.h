@@ -93,6 +93,9 @@ public:
     // The projection of the last frame update, for the units' screen rectangles.
     glm::mat4 lastViewProjection{1.0f};
     glm::mat4 lastBillboard{1.0f};
+    // Wall time of the last frame update's buffer upload, in seconds: the driver's share of the
+    // update, which benchmarks separate from the engine's own work.
+    double lastUploadSeconds = 0.0;
 
 private:
     struct TypeSlot {
