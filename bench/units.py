@@ -1,7 +1,7 @@
 """Unit costs on a 256 x 256-cell terrain, for 1 000, 10 000 and 100 000 animated units walking
 to targets, of two types that see each other: the unit manager's simulation step (movement,
-animation, visibility rebuild), its per-frame CPU work (sprites, normals, batches, buffer fill
-and the buffer upload), and the whole frame at 960 x 640 with 32 x 32 and 2 x 2-pixel sprites (the simulation steps
+animation, visibility rebuild), its per-frame CPU work (sprites, normals, batches, buffer fill;
+the driver's upload, which the manager times itself, left out), and the whole frame at 960 x 640 with 32 x 32 and 2 x 2-pixel sprites (the simulation steps
 the frame ran left out).
 
 The manager's own work is timed between two timer managers created just before and just after
@@ -92,6 +92,9 @@ def measure(count, side, frames):
 
     def frame_end():
         update.end()
+        # The engine's own work: without the driver's copy of the buffer.
+        if update.samples:
+            update.samples[-1] -= units.lastUploadSeconds
         count_frames[0] += 1
         frame.end()
         # A frame's own cost: without the unit simulation steps it ran.
@@ -120,8 +123,8 @@ def main():
             if side == sides_of(count)[0]:
                 print_row("unit simulation step", count, step * 1e3, "ms")
                 print_row("unit simulation step per unit", count, step / count * 1e9, "ns")
-                print_row("unit frame update and upload", count, update * 1e3, "ms")
-                print_row("unit frame update and upload per unit", count, update / count * 1e9, "ns")
+                print_row("unit frame update (CPU)", count, update * 1e3, "ms")
+                print_row("unit frame update (CPU) per unit", count, update / count * 1e9, "ns")
             print_row(f"frame 960x640, {side}x{side} sprites", count, frame * 1e3, "ms")
 
 

@@ -109,6 +109,7 @@ public:
     bool stopOnReachTarget = false;
     bool animPaused = false;
     std::int32_t type = -1;
+    float lineOfSight = 0.0f;
     std::shared_ptr<TargetInterface> target;
     // A copy of the point when `target` is the unit's own StaticTarget: the step then reads it
     // here rather than from the target's separate allocation.
@@ -122,7 +123,6 @@ public:
     float _orientation = 0.0f;
     std::int32_t currentAnimationOrientation = -1;
     std::int32_t currentSprite = -1;
-    float lineOfSight = 0.0f;
 
     float cornerLayers[4]{};
     glm::vec3 cornerWorldPositions[4]{};

@@ -103,5 +103,6 @@ void registerUnits(py::module_& m) {
             for (py::handle unit : units) group.push_back(unit.cast<std::shared_ptr<Unit>>());
             manager.moveUnitsTo(group, goal);
         })
-        .def_readonly("pathNodesExpanded", &UnitManager::pathNodesExpanded);
+        .def_readonly("pathNodesExpanded", &UnitManager::pathNodesExpanded)
+        .def_readonly("lastUploadSeconds", &UnitManager::lastUploadSeconds);
 }

@@ -1,6 +1,7 @@
 // UnitManager's drawing: turning units to the camera, filling the structure-of-arrays vertex
 // buffer batch by batch, and the two passes (alpha-tested opaque, then blended).
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -76,7 +77,9 @@ void UnitManager::update(int, Camera* camera) {
         std::memcpy(layers + 4 * j, unit.cornerLayers, 4 * sizeof(float));
         std::memcpy(normals + 12 * j, unit.cornerNormals, 12 * sizeof(float));
     }
+    const auto uploadStart = std::chrono::steady_clock::now();
     uploadQuads();
+    lastUploadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - uploadStart).count();
 }
 
 void UnitManager::uploadQuads() {

@@ -40,17 +40,26 @@ std::shared_ptr<Unit> UnitManager::create(py::object type, py::args args) {
     return unit;
 }
 
+namespace {
+
+bool sameUnits(const UnitVector& a, const UnitVector& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) { return x.get() == y.get(); });
+}
+
+}  // namespace
+
 void UnitManager::updateSimulation(int msSimulationStep) {
-    // A copy: delegates and animation callbacks may create and delete units during the walk.
-    UnitVector units = getElements();
-    for (const auto& unit : units) unit->simulateStep(msSimulationStep, *this);
-    // When no script created or deleted a unit meanwhile, the copy is still the list, and it
-    // becomes the grids' list without copying it again.
+    // The walk needs a list no script changes under it: delegates and animation callbacks may
+    // create and delete units, or rebuild the grids. The grids' list is usually the current one:
+    // it is then shared (this reference keeps it and its units alive), not copied.
     refreshElements();
-    const bool unchanged = units.size() == elements.size() &&
-                           std::equal(units.begin(), units.end(), elements.begin(),
-                                      [](const auto& a, const auto& b) { return a.get() == b.get(); });
-    if (!unchanged) units = elements;
+    std::shared_ptr<UnitVector> units = sameUnits(*gridUnits, elements) ? gridUnits : std::make_shared<UnitVector>(elements);
+    for (const auto& unit : *units) unit->simulateStep(msSimulationStep, *this);
+    // When no script created or deleted a unit meanwhile, the walked list is still the list,
+    // and it becomes the grids' list without copying it again.
+    refreshElements();
+    if (!sameUnits(*units, elements)) units = std::make_shared<UnitVector>(elements);
     rebuildVisibility(std::move(units));
 }
 
@@ -143,38 +152,44 @@ void UnitManager::rebuildTypeSlots() {
 
 void UnitManager::rebuildVisibility() { rebuildVisibility(getElements()); }
 
-void UnitManager::rebuildVisibility(UnitVector units) {
+void UnitManager::rebuildVisibility(UnitVector units) { rebuildVisibility(std::make_shared<UnitVector>(std::move(units))); }
+
+void UnitManager::rebuildVisibility(std::shared_ptr<UnitVector> units) {
     for (auto& [type, entry] : visibilityTable) entry.maxLineOfSight = 0.0f;
     // Slots of the table's entries, for the line-of-sight pass.
     rebuildTypeSlots();
-    for (const auto& unit : units) {
-        const TypeSlot* slot = findSlot(unit->type);
-        if (slot && slot->entry && !slot->entry->visibleTypes.empty() && unit->lineOfSight > slot->entry->maxLineOfSight)
-            slot->entry->maxLineOfSight = unit->lineOfSight;
+    // One pass over the units, scattered on the heap; the grids are filled from the copy.
+    gridSamples.resize(units->size());
+    for (std::size_t i = 0; i < units->size(); ++i) {
+        const Unit& unit = *(*units)[i];
+        gridSamples[i] = GridSample{unit.type, unit.position};
+        const TypeSlot* slot = findSlot(unit.type);
+        if (slot && slot->entry && !slot->entry->visibleTypes.empty() && unit.lineOfSight > slot->entry->maxLineOfSight)
+            slot->entry->maxLineOfSight = unit.lineOfSight;
     }
     // Now that the lines of sight are known, which observer types have a grid.
     rebuildTypeSlots();
     fillGrids(std::move(units));
 }
 
-void UnitManager::fillGrids(UnitVector units) {
+void UnitManager::fillGrids(std::shared_ptr<UnitVector> units) {
     const glm::vec2 lastVertex(heightmap->getNbVertices() - 1);
     for (auto& [type, entry] : visibilityTable) {
         const float d = entry.maxLineOfSight;
         if (d > 0.0f) {
             const glm::ivec2 lastCell(unit_math::saturatedInt(static_cast<double>(lastVertex.x / d)),
                                       unit_math::saturatedInt(static_cast<double>(lastVertex.y / d)));
-            entry.grid.reset(d, lastCell, units.size());
+            entry.grid.reset(d, lastCell, units->size());
         } else {
             entry.grid.reset(1.0f, glm::ivec2(-1), 0);
         }
     }
     gridUnits = std::move(units);
-    for (std::size_t i = 0; i < gridUnits.size(); ++i) {
-        const Unit& unit = *gridUnits[i];
-        const TypeSlot* slot = findSlot(unit.type);
+    for (std::size_t i = 0; i < gridSamples.size(); ++i) {
+        const GridSample& sample = gridSamples[i];
+        const TypeSlot* slot = findSlot(sample.type);
         if (!slot) continue;
-        for (VisibilityGrid* grid : slot->observerGrids) grid->add(static_cast<std::uint32_t>(i), unit.position);
+        for (VisibilityGrid* grid : slot->observerGrids) grid->add(static_cast<std::uint32_t>(i), sample.position);
     }
     for (auto& [type, entry] : visibilityTable) entry.grid.finish();
 }
@@ -182,8 +197,10 @@ void UnitManager::fillGrids(UnitVector units) {
 void UnitManager::insertIntoGrids(const std::shared_ptr<Unit>& unit) {
     const TypeSlot* slot = findSlot(unit->type);
     if (!slot || slot->observerGrids.empty()) return;
-    const auto index = static_cast<std::uint32_t>(gridUnits.size());
-    gridUnits.push_back(unit);
+    // A simulation step may be walking the list: it gets a copy of its own.
+    if (gridUnits.use_count() > 1) gridUnits = std::make_shared<UnitVector>(*gridUnits);
+    const auto index = static_cast<std::uint32_t>(gridUnits->size());
+    gridUnits->push_back(unit);
     for (VisibilityGrid* grid : slot->observerGrids) grid->insert(index, unit->position);
 }
 
@@ -206,7 +223,7 @@ UnitVector UnitManager::getVisibleUnits(glm::vec2 p, int type, float lineOfSight
     for (std::int64_t x = std::max<std::int64_t>(cx - 1, 0); x <= std::min(lastX, cx + 1); ++x) {
         for (std::int64_t y = std::max<std::int64_t>(cy - 1, 0); y <= std::min(lastY, cy + 1); ++y) {
             entry.grid.forEachInCell(x, y, [&](std::uint32_t index) {
-                const std::shared_ptr<Unit>& unit = gridUnits[index];
+                const std::shared_ptr<Unit>& unit = (*gridUnits)[index];
                 const glm::vec2 offset = unit->position - p;
                 if (glm::dot(offset, offset) <= los2) seen.push_back(unit);
             });

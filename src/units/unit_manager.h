@@ -109,6 +109,9 @@ public:
     // The projection of the last frame update, for the units' screen rectangles.
     glm::mat4 lastViewProjection{1.0f};
     glm::mat4 lastBillboard{1.0f};
+    // Wall time of the last frame update's buffer upload, in seconds: the driver's share of the
+    // update, which benchmarks separate from the engine's own work.
+    double lastUploadSeconds = 0.0;
 
 private:
     struct TypeSlot {
@@ -120,15 +123,26 @@ private:
     // are few, and a short linear search beats hashing every unit.
     const TypeSlot* findSlot(int type) const;
     void rebuildTypeSlots();
-    void fillGrids(UnitVector units);
+    void rebuildVisibility(std::shared_ptr<UnitVector> units);
+    void fillGrids(std::shared_ptr<UnitVector> units);
     void uploadQuads();
 
     std::vector<TypeSlot> typeSlots;
+    // The type and position of every unit of a rebuild, read once from the units: the grids are
+    // filled from this dense copy rather than from a second walk over the heap.
+    struct GridSample {
+        int type;
+        glm::vec2 position;
+    };
+    std::vector<GridSample> gridSamples;
     // The units the grids index: the list of the last rebuild, then the units inserted since.
-    // Holding them keeps every unit a grid names alive until the next rebuild.
-    UnitVector gridUnits;
+    // Holding them keeps every unit a grid names alive until the next rebuild. Shared with the
+    // simulation step, which walks it when it is still the current list instead of copying
+    // 100 000 references; an insertion while it is shared copies it first.
+    std::shared_ptr<UnitVector> gridUnits = std::make_shared<UnitVector>();
     // Indices of the quads drawn so far: they depend on the count alone, so they are uploaded
     // again only when the count grows.
     std::vector<unsigned int> indexData;
     std::size_t uploadedIndexQuads = 0;
+
 };
