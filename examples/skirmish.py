@@ -138,8 +138,9 @@ class Rally(oe.EventListener_):
         return True
 
 
-def hashes_at(window, skirmish, steps):
-    """Runs the window to the last of `steps` and returns {step: state hash} at each of them."""
+def hashes_at(window, skirmish, steps, render_every=None):
+    """Runs the window to the last of `steps` and returns {step: state hash} at each of them: in
+    real time, or fast-forward rendering every `render_every` steps (0: after the last only)."""
     wanted, hashes, count = set(steps), {}, [0]
 
     def tick():
@@ -149,7 +150,7 @@ def hashes_at(window, skirmish, steps):
 
     # Created after the skirmish's own timers, so it sees each step once the rules have run.
     window.create(oe.TimerManager).addTimer(tick, 0, True)
-    window.run(max(steps))
+    window.run(max(steps), render_every)
     return hashes
 
 
@@ -159,6 +160,9 @@ def main(argv=None):
     parser.add_argument("--steps", type=int, default=1000)
     parser.add_argument("--units", type=int, default=500)
     parser.add_argument("--size", default="320x240", help="window size, WIDTHxHEIGHT")
+    parser.add_argument("--render-every", type=int, default=None,
+                        help="fast-forward, rendering a frame every N steps (0: only after the last step)")
+    parser.add_argument("--screenshot", help="save the last frame to this PNG file")
     args = parser.parse_args(argv)
     width, height = (int(v) for v in args.size.split("x"))
     context = oe.Context(args.seed)
@@ -166,7 +170,9 @@ def main(argv=None):
     window.minFPSForAcceleratedSim = 0
     window.simulationSpeedFactor = 50
     skirmish = Skirmish(window, args.units)
-    final = hashes_at(window, skirmish, [args.steps])[args.steps]
+    final = hashes_at(window, skirmish, [args.steps], args.render_every)[args.steps]
+    if args.screenshot:
+        window.saveScreenshot(args.screenshot)
     blue, red = skirmish.teams()
     print(f"seed={args.seed} steps={args.steps} blue={blue} red={red} hash={final}")
     del context

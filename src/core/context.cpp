@@ -1,6 +1,7 @@
 // Engine start-up and shut-down.
 #include "core/context.h"
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -10,11 +11,29 @@
 #include "core/stop_signals.h"
 #include "graphics/gl_context.h"
 
+namespace {
+
+// On a machine without a display server (a build or training server), SDL would find no video
+// driver: its offscreen driver then gives windows an EGL context that renders to no screen, so
+// headless runs need no virtual X server. A driver chosen by the environment or the script wins.
+void renderOffscreenWithoutDisplay() {
+#ifdef __linux__
+    const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+    if (noDisplay && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "No display: rendering offscreen");
+    }
+#endif
+}
+
+}  // namespace
+
 Context::Context(std::optional<std::uint64_t> seed) {
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Initializing Omra Engine");
     // A value chosen beforehand, by the environment or the script, stays in force.
     if (!SDL_GetHint(SDL_HINT_WINDOWS_DPI_AWARENESS)) SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     keepSdlAwayFromSignals();
+    renderOffscreenWithoutDisplay();
     if (SDL_Init(SDL_INIT_VIDEO) < 0) throw std::runtime_error(std::string("SDL could not initialize! ") + SDL_GetError());
     if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG))
         throw std::runtime_error(std::string("SDL_image could not initialize! ") + SDL_GetError());
