@@ -56,7 +56,7 @@ class Skirmish:
         self.manager.setVisibleTypes(0, [1], SIGHT)
         self.manager.setVisibleTypes(1, [0], SIGHT)
         self.events = window.create(oe.EventManager)
-        Rally(self.events, self)
+        self.events.create(Rally, self)
         self.timers = window.create(oe.TimerManager)
         self.timers.addTimer(self.think, THINK_SECONDS, True)
         asset = soldier_asset()
@@ -163,6 +163,8 @@ def main(argv=None):
     parser.add_argument("--render-every", type=int, default=None,
                         help="fast-forward, rendering a frame every N steps (0: only after the last step)")
     parser.add_argument("--screenshot", help="save the last frame to this PNG file")
+    parser.add_argument("--record", help="record the input of the match into this file")
+    parser.add_argument("--replay", help="replay the input recorded in this file")
     args = parser.parse_args(argv)
     width, height = (int(v) for v in args.size.split("x"))
     context = oe.Context(args.seed)
@@ -170,7 +172,13 @@ def main(argv=None):
     window.minFPSForAcceleratedSim = 0
     window.simulationSpeedFactor = 50
     skirmish = Skirmish(window, args.units)
+    if args.record:
+        skirmish.events.startRecording()
+    if args.replay:
+        skirmish.events.startReplay(args.replay)
     final = hashes_at(window, skirmish, [args.steps], args.render_every)[args.steps]
+    if args.record:
+        skirmish.events.saveRecording(args.record)
     if args.screenshot:
         window.saveScreenshot(args.screenshot)
     blue, red = skirmish.teams()

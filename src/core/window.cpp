@@ -282,6 +282,7 @@ void Window::renderTimedFrame(Uint32& lastTicks) {
 }
 
 void Window::runStep() {
+    for (auto& component : getElements()) component->prepareSimulationStep();
     simulationTime += simulationStepTime;
     ++simulationStep;
     for (auto& component : getElements()) component->updateSimulation(simulationStepTime);
