@@ -58,12 +58,17 @@ def test_a_replay_ends_the_match_as_the_recorded_run(recorded):
     assert match() != final, "the recorded clicks changed the match"
 
 
+def records_of(data):
+    """(step, event type) of each event of a recording file."""
+    count = struct.unpack_from("<Q", data, 24)[0]
+    return [(struct.unpack_from("<Q", data, 32 + 64 * i)[0], struct.unpack_from("<I", data, 40 + 64 * i)[0])
+            for i in range(count)]
+
+
 def test_the_recording_holds_the_clicks_after_their_steps(recorded):
     path, _ = recorded
     data = path.read_bytes()
-    count = struct.unpack_from("<Q", data, 24)[0]
-    records = [(struct.unpack_from("<Q", data, 32 + 64 * i)[0], struct.unpack_from("<I", data, 40 + 64 * i)[0])
-               for i in range(count)]
+    records = records_of(data)
     clicks = [step for step, kind in records if kind == oe.EVENT_CLICK]
     assert len(clicks) == 2 and 30 <= clicks[0] and 120 <= clicks[1] <= STEPS
     assert data[:8] == b"OMRAINPT" and struct.unpack_from("<IIQ", data, 8) == (1, 56, SEED)
@@ -133,3 +138,34 @@ def test_a_missing_recording_and_saving_without_recording(tmp_path, window):
     events.startRecording()
     events.stopRecording()
     assert not events.recording and not missing.exists()
+
+
+def test_real_input_replays_to_the_same_final_state(tmp_path):
+    """Clicks and a drag of the real X pointer, recorded in a real-time run that they end, replay
+    fast-forward to the same state after the same number of steps."""
+    path = tmp_path / "real.omrainput"
+    context = oe.Context(SEED)
+    window = oe.Window_(SMALL)
+    window.simulationSpeedFactor = 4
+    game = skirmish.Skirmish(window, 100)
+    game.events.startRecording()
+    recorder = game.events.create(drv.Recorder)
+    # A slow loaded machine must not turn the clicks into long clicks.
+    game.events.longClickTimeout = 5000
+    steps = (drv.press(60, 50) + drv.release() + drv.press(250, 180) + [drv.Pointer("move", 290, 200)] +
+             drv.release() + drv.press(200, 40) + drv.release())
+    drv.Scenario(window, recorder, steps).run()
+    game.events.saveRecording(str(path))
+    recorded_steps, recorded = window.simulationStep, game.state_hash()
+    kinds = {kind for _, kind in records_of(path.read_bytes())}
+    assert {drv.MOUSEBUTTONDOWN, oe.EVENT_DRAG_BEGIN, oe.EVENT_DRAG_END} <= kinds
+    del context
+
+    context = oe.Context(SEED)
+    window = oe.Window_(SMALL)
+    game = skirmish.Skirmish(window, 100)
+    game.events.startReplay(str(path))
+    window.run(recorded_steps, 0)
+    assert not game.events.replaying
+    assert game.state_hash() == recorded
+    del context
