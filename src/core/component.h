@@ -14,6 +14,9 @@ public:
     // The managing window, or empty once it is gone.
     std::shared_ptr<Window> getWindow() override;
 
+    // Called on every component before each simulation step begins: what must happen between two
+    // steps whether or not a frame comes between them (replayed input).
+    virtual void prepareSimulationStep() {}
     // Called once per fixed simulation step, with the step length in milliseconds.
     virtual void updateSimulation(int msSimulationStep);
     // Called once per rendered frame, before rendering, with the real duration of the last frame.

@@ -2,17 +2,33 @@
 #include "core/context.h"
 
 #include <cstdlib>
-#include <ctime>
 #include <stdexcept>
 #include <string>
 
 #include <SDL_image.h>
 
+#include "core/random.h"
 #include "core/stop_signals.h"
 #include "graphics/gl_context.h"
 
-Context::Context() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+namespace {
+
+// On a machine without a display server (a build or training server), SDL would find no video
+// driver: its offscreen driver then gives windows an EGL context that renders to no screen, so
+// headless runs need no virtual X server. A driver chosen by the environment or the script wins.
+void renderOffscreenWithoutDisplay() {
+#ifdef __linux__
+    const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+    if (noDisplay && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "No display: rendering offscreen");
+    }
+#endif
+}
+
+}  // namespace
+
+Context::Context(std::optional<std::uint64_t> seed) {
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Initializing Omra Engine");
     // Overlapping contexts share the first one's initialisation: SDL counts its initialisations
     // in a byte, which 256 live contexts would wrap to zero, leaving video shut.
@@ -23,9 +39,11 @@ Context::Context() {
     // A value chosen beforehand, by the environment or the script, stays in force.
     if (!SDL_GetHint(SDL_HINT_WINDOWS_DPI_AWARENESS)) SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     keepSdlAwayFromSignals();
+    renderOffscreenWithoutDisplay();
     if (SDL_Init(SDL_INIT_VIDEO) < 0) throw std::runtime_error(std::string("SDL could not initialize! ") + SDL_GetError());
     if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG))
         throw std::runtime_error(std::string("SDL_image could not initialize! ") + SDL_GetError());
+    engine_random::seed(seed ? *seed : engine_random::clockSeed());
     ++liveContexts;
 }
 
@@ -46,3 +64,7 @@ glm::ivec4 Context::getDisplayRect(int index) {
         throw std::invalid_argument("Invalid display index " + std::to_string(index) + ": " + SDL_GetError());
     return glm::ivec4(0, 0, mode.w, mode.h);
 }
+
+void Context::setSeed(std::uint64_t seed) { engine_random::seed(seed); }
+
+std::uint64_t Context::getSeed() { return engine_random::currentSeed(); }

@@ -1,6 +1,9 @@
 // The engine-wide initialisation scope.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include <SDL.h>
 #include <glm/glm.hpp>
 
@@ -9,7 +12,10 @@
 // by a traceback), the engine shuts down with the last of them, never under a living one.
 class Context {
 public:
-    Context();
+    // With a seed, every random draw the engine makes follows from it, so that the same script
+    // with the same inputs runs the same way every time; without one the seed comes from the
+    // clock. The seed is taken once SDL is up: a Context that fails to start changes nothing.
+    explicit Context(std::optional<std::uint64_t> seed = std::nullopt);
     ~Context();
 
     Context(const Context&) = delete;
@@ -17,6 +23,11 @@ public:
 
     // (0, 0, width, height) of the desktop mode of display `index`.
     static glm::ivec4 getDisplayRect(int index = 0);
+
+    // Restarts the engine's random draws from `seed`, e.g. before each match of a series.
+    static void setSeed(std::uint64_t seed);
+    // The seed the draws last started from (given, or chosen from the clock).
+    static std::uint64_t getSeed();
 
 private:
     static inline int liveContexts = 0;

@@ -209,32 +209,20 @@ void Window::setMinFPSForAcceleratedSim(float fps) {
     minFPSForAcceleratedSim = fps;
 }
 
-void Window::run(int nbSteps) {
+void Window::run(int nbSteps, std::optional<int> renderEvery) {
     if (running)
         throw std::runtime_error("Cannot call Window::run while the window is already running. Try using a Timer instead");
+    if (renderEvery && *renderEvery < 0)
+        throw std::invalid_argument("renderEvery must be 0 (render after the last step only) or a positive number of steps");
     requireOpen();
     makeContextCurrent();
     if (nbSteps < 0) nbSteps = -1;
-    Uint32 lastTicks = SDL_GetTicks();
     running = true;
     log("Running");
     const StopSignalScope stopSignals;
     try {
-        while (nbSteps != 0 && !closeRequested) {
-            if (StopSignalScope::requested()) {
-                close();
-                break;
-            }
-            const Uint32 now = SDL_GetTicks();
-            frameTime = static_cast<int>(now - lastTicks);
-            const float speedAtFrameStart = simulationSpeedFactor;
-            if (!paused) timeToSimulate += static_cast<double>(frameTime) * simulationSpeedFactor;
-            // Time owed beyond the steps one frame may run is dropped rather than carried over.
-            timeToSimulate = std::min(timeToSimulate, static_cast<double>(maxStepsPerFrame) * simulationStepTime);
-            lastTicks = SDL_GetTicks();
-            simulate(nbSteps, lastTicks, speedAtFrameStart);
-            renderFrame();
-        }
+        if (renderEvery) runFastForward(nbSteps, *renderEvery);
+        else runRealTime(nbSteps);
     } catch (...) {
         endLoop();
         throw;
@@ -242,13 +230,70 @@ void Window::run(int nbSteps) {
     endLoop();
 }
 
+void Window::runRealTime(int nbSteps) {
+    Uint32 lastTicks = SDL_GetTicks();
+    while (nbSteps != 0 && !closeRequested) {
+        if (StopSignalScope::requested()) {
+            close();
+            break;
+        }
+        const Uint32 now = SDL_GetTicks();
+        frameTime = static_cast<int>(now - lastTicks);
+        const float speedAtFrameStart = simulationSpeedFactor;
+        if (!paused) timeToSimulate += static_cast<double>(frameTime) * simulationSpeedFactor;
+        // Time owed beyond the steps one frame may run is dropped rather than carried over.
+        timeToSimulate = std::min(timeToSimulate, static_cast<double>(maxStepsPerFrame) * simulationStepTime);
+        lastTicks = SDL_GetTicks();
+        simulate(nbSteps, lastTicks, speedAtFrameStart);
+        renderFrame();
+    }
+}
+
+// Real time, the speed factor and the frame-rate floor pace a real-time run; here nothing does.
+// Paused, the loop renders frames without steps as the real-time loop does, so that input or
+// the interface can resume it.
+void Window::runFastForward(int nbSteps, int renderEvery) {
+    Uint32 lastTicks = SDL_GetTicks();
+    int stepsSinceFrame = 0;
+    while (nbSteps != 0 && !closeRequested) {
+        if (StopSignalScope::requested()) {
+            close();
+            break;
+        }
+        if (paused) {
+            renderTimedFrame(lastTicks);
+            continue;
+        }
+        runStep();
+        if (nbSteps != -1) --nbSteps;
+        ++stepsSinceFrame;
+        if (nbSteps == 0 || closeRequested || (renderEvery > 0 && stepsSinceFrame >= renderEvery)) {
+            renderTimedFrame(lastTicks);
+            stepsSinceFrame = 0;
+        }
+    }
+}
+
+void Window::renderTimedFrame(Uint32& lastTicks) {
+    const Uint32 now = SDL_GetTicks();
+    frameTime = static_cast<int>(now - lastTicks);
+    lastTicks = now;
+    renderFrame();
+}
+
+void Window::runStep() {
+    for (auto& component : getElements()) component->prepareSimulationStep();
+    simulationTime += simulationStepTime;
+    ++simulationStep;
+    for (auto& component : getElements()) component->updateSimulation(simulationStepTime);
+}
+
 void Window::simulate(int& nbSteps, Uint32 lastTicks, float speedAtFrameStart) {
     const double owedSteps = std::floor(timeToSimulate / simulationStepTime);
     const int stepsThisFrame = static_cast<int>(std::clamp(owedSteps, 0.0, static_cast<double>(maxStepsPerFrame)));
     for (int i = 0; i < stepsThisFrame; ++i) {
-        simulationTime += simulationStepTime;
         timeToSimulate -= simulationStepTime;
-        for (auto& component : getElements()) component->updateSimulation(simulationStepTime);
+        runStep();
         if (nbSteps != -1 && --nbSteps == 0) return;
 
         // Estimate what all the steps of this frame will cost from what they cost so far.

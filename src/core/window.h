@@ -30,7 +30,12 @@ public:
                     int windowFlags = 0);
     ~Window() override;
 
-    void run(int nbSteps = -1);
+    // The main loop. Without `renderEvery` it follows real time. With it, it fast-forwards:
+    // steps follow each other without waiting for real time and none is dropped, a frame is
+    // rendered every `renderEvery` steps (never, for 0) and after the last step, so that the
+    // window shows, and captureFrame returns, the state the run ended in. std::invalid_argument
+    // for a negative `renderEvery`.
+    void run(int nbSteps = -1, std::optional<int> renderEvery = std::nullopt);
     void close();
 
     // Every setter checks and builds first and commits last: when it throws, nothing changed.
@@ -69,12 +74,20 @@ public:
     std::int64_t simulationTime = 0;
     int lastRenderTime = 0;
     bool paused = false;
+    // Simulation steps run so far: what recorded input is placed by.
+    std::int64_t simulationStep = 0;
     // Simulated milliseconds owed, at most maxStepsPerFrame steps.
     double timeToSimulate = 0.0;
 
 private:
+    void runRealTime(int nbSteps);
+    void runFastForward(int nbSteps, int renderEvery);
     // Runs the simulation steps owed in one frame, counting `nbSteps` down when it is not -1.
     void simulate(int& nbSteps, Uint32 lastTicks, float speedAtFrameStart);
+    // One simulation step of every component.
+    void runStep();
+    // Renders a frame whose frameTime is the real time since `lastTicks`, and moves `lastTicks`.
+    void renderTimedFrame(Uint32& lastTicks);
     void renderFrame();
     // Builds the camera's frame buffers at sceneSize and the rectangle that shows them, then
     // installs both; on an error the window and the camera are as they were.

@@ -17,7 +17,7 @@ void registerWindow(py::module_& m) {
         .def(py::init<glm::ivec4, int>(), py::arg("windowScreenRect") = glm::ivec4(undefined, undefined, -1, -1),
              py::arg("windowFlags") = 0)
         .def_readonly_static("maxStepsPerFrame", &Window::maxStepsPerFrame)
-        .def("run", &Window::run, py::arg("nbSteps") = -1)
+        .def("run", &Window::run, py::arg("nbSteps") = -1, py::arg("renderEvery") = py::none())
         .def("close", &Window::close)
         .def_property("windowSize", &Window::getWindowSize, &Window::setWindowSize)
         .def_property_readonly("dpiZoom", [](const Window&) { return 1.0f; })
@@ -27,6 +27,7 @@ void registerWindow(py::module_& m) {
         .def_property_readonly("absoluteTime", [](const Window&) { return static_cast<int>(SDL_GetTicks()); })
         .def_property("simulationStepTime", &Window::getSimulationStepTime, &Window::setSimulationStepTime)
         .def_readonly("simulationTime", &Window::simulationTime)
+        .def_readonly("simulationStep", &Window::simulationStep)
         .def_property("simulationSpeedFactor", &Window::getSimulationSpeedFactor, &Window::setSimulationSpeedFactor)
         .def_property("minFPSForAcceleratedSim", &Window::getMinFPSForAcceleratedSim, &Window::setMinFPSForAcceleratedSim)
         .def_readwrite("paused", &Window::paused)

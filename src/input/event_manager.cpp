@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/random.h"
 #include "core/window.h"
 #include "input/engine_events.h"
 #include "ui/ui_input.h"
@@ -13,6 +14,11 @@ EventManager::EventManager(std::shared_ptr<Window> window)
     : Component(std::move(window)), pressTicks(SDL_GetTicks()) {}
 
 void EventManager::update(int, Camera*) {
+    if (replay) {
+        setLiveInputAside();
+        dispatchDueReplayedEvents();
+        return;
+    }
     pushedThisFrame = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(getWindow(), event);
@@ -36,7 +42,8 @@ void EventManager::deliverPushedGestures() {
 
 void EventManager::handleEvent(std::shared_ptr<Window> window, SDL_Event& event) {
     if (event.type == SDL_MOUSEMOTION) lastMotionWasTouch = event.motion.which == SDL_TOUCH_MOUSEID;
-    bool consumed = offerToUserInterface(event);
+    bool consumed = !dispatchingReplay && offerToUserInterface(event);
+    if (!consumed && recording) recording->events.push_back({static_cast<std::uint64_t>(currentStep() - recordingFirstStep), event});
     if (!consumed) consumed = offerToListeners(window, event);
     handleOwnEvent(window, event, consumed);
 }
@@ -72,6 +79,14 @@ void EventManager::handleOwnEvent(const std::shared_ptr<Window>& window, const S
             window->followWindowResize(glm::ivec2(event.window.data1, event.window.data2));
         }
         break;
+    default:
+        if (!dispatchingReplay) handleGestureInput(event, consumed);
+        break;
+    }
+}
+
+void EventManager::handleGestureInput(const SDL_Event& event, bool consumed) {
+    switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
         if (!consumed) {
             pressPosition = glm::ivec2(event.button.x, event.button.y);
@@ -152,3 +167,67 @@ void EventManager::pushAs(Uint32 type, SDL_Event event) {
 }
 
 bool EventManager::leftButtonHeld() { return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0; }
+
+// --- Recording and replay ---
+
+std::int64_t EventManager::currentStep() {
+    auto window = getWindow();
+    return window ? window->simulationStep : 0;
+}
+
+void EventManager::startRecording() {
+    InputRecording fresh;
+    fresh.seed = engine_random::currentSeed();
+    recordingFirstStep = currentStep();
+    recording = std::move(fresh);
+}
+
+void EventManager::stopRecording() { recording.reset(); }
+
+void EventManager::saveRecording(const std::string& path) const {
+    if (!recording) throw std::runtime_error("Nothing to save: this event manager is not recording");
+    recording->save(path);
+}
+
+void EventManager::startReplay(const std::string& path) {
+    InputRecording loaded = InputRecording::load(path);
+    if (loaded.seed != engine_random::currentSeed()) {
+        throw std::runtime_error("Cannot replay '" + path + "': it was recorded with seed " + std::to_string(loaded.seed) +
+                                 " and the engine's seed is " + std::to_string(engine_random::currentSeed()) +
+                                 " (give the Context the recording's seed)");
+    }
+    replay = Replay{std::move(loaded), 0, currentStep()};
+}
+
+void EventManager::prepareSimulationStep() {
+    if (replay) dispatchDueReplayedEvents();
+}
+
+void EventManager::setLiveInputAside() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            if (auto window = getWindow()) window->close();
+        }
+    }
+}
+
+// An event recorded after step s is handed over once s steps have run since the replay began.
+// The index is read again after every dispatch: a listener may stop the replay or start another.
+void EventManager::dispatchDueReplayedEvents() {
+    while (replay && replay->next < replay->recording.events.size()) {
+        const RecordedEvent& due = replay->recording.events[replay->next];
+        if (static_cast<std::int64_t>(due.step) > currentStep() - replay->firstStep) return;
+        SDL_Event event = due.event;
+        ++replay->next;
+        dispatchingReplay = true;
+        try {
+            handleEvent(getWindow(), event);
+        } catch (...) {
+            dispatchingReplay = false;
+            throw;
+        }
+        dispatchingReplay = false;
+    }
+    replay.reset();
+}

@@ -28,7 +28,13 @@ void registerEventManager(py::module_& m) {
         .def_readwrite("maxDistanceForClick", &EventManager::maxDistanceForClick)
         .def_readwrite("longClickTimeout", &EventManager::longClickTimeout)
         .def_readwrite("lastMotionWasTouch", &EventManager::lastMotionWasTouch)
-        .def_readwrite("lastTouchID", &EventManager::lastTouchID);
+        .def_readwrite("lastTouchID", &EventManager::lastTouchID)
+        .def("startRecording", &EventManager::startRecording)
+        .def("stopRecording", &EventManager::stopRecording)
+        .def_property_readonly("recording", &EventManager::isRecording)
+        .def("saveRecording", &EventManager::saveRecording, py::arg("path"))
+        .def("startReplay", &EventManager::startReplay, py::arg("path"))
+        .def_property_readonly("replaying", &EventManager::isReplaying);
 
     m.attr("EVENT_CLICK") = EVENT_CLICK;
     m.attr("EVENT_LONG_CLICK_BEGIN") = EVENT_LONG_CLICK_BEGIN;

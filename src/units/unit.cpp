@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <stdexcept>
 
+#include "core/random.h"
 #include "core/window.h"
 #include "units/unit_manager.h"
 #include "units/unit_math.h"
@@ -48,11 +48,11 @@ Unit::Unit(std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> unit
 
     sizeFactor = manager->baseUnitSizeFactor;
     animatedAsset = std::dynamic_pointer_cast<AnimatedUnitAsset>(asset);
-    _orientation = static_cast<float>(std::rand()) * 4.656613e-10f * 360.0f;  // rand() x 2^-31 x 360
+    _orientation = static_cast<float>(engine_random::next31()) * 4.656613e-10f * 360.0f;  // x 2^-31 x 360
     setPosition(startPosition);
     std::fill(std::begin(cornerLayers), std::end(cornerLayers), 0.0f);
     const unsigned sprites = static_cast<unsigned>(asset->spriteRects[0].size());
-    setCurrentSprite(static_cast<int>(static_cast<unsigned>(std::rand()) % sprites));
+    setCurrentSprite(static_cast<int>(engine_random::next31() % sprites));
     if (animatedAsset) {
         canBeSelected = true;
         startAnimation(0, 1.0f, py::none());

@@ -1,0 +1,35 @@
+// The engine's random sequence: a 64-bit Mersenne twister, whose output the C++ standard fixes.
+#include "core/random.h"
+
+#include <ctime>
+#include <random>
+
+namespace engine_random {
+
+namespace {
+
+struct State {
+    std::uint64_t seed = 0;
+    std::mt19937_64 generator{0};
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+}  // namespace
+
+void seed(std::uint64_t value) {
+    state().seed = value;
+    state().generator.seed(value);
+}
+
+std::uint64_t currentSeed() { return state().seed; }
+
+std::uint64_t clockSeed() { return static_cast<std::uint64_t>(std::time(nullptr)); }
+
+// The top 31 bits: the best-mixed bits of the twister's output.
+std::uint32_t next31() { return static_cast<std::uint32_t>(state().generator() >> 33); }
+
+}  // namespace engine_random

@@ -1,0 +1,20 @@
+// The engine's one source of random draws (initial unit orientations and sprites). Its sequence
+// is fixed by the standard for a given seed, so a seeded run draws the same values on every
+// machine and with every C library, and nothing outside the engine can disturb it.
+#pragma once
+
+#include <cstdint>
+
+namespace engine_random {
+
+// Restarts the sequence from `seed`.
+void seed(std::uint64_t seed);
+// The seed the sequence last started from: the one a script gave, or the one the engine chose
+// from the clock when none was given.
+std::uint64_t currentSeed();
+// A seed from the clock, in seconds: what an engine started without a seed uses.
+std::uint64_t clockSeed();
+// The next value in [0, 2^31), the range of the C library's rand() on the platforms we run on.
+std::uint32_t next31();
+
+}  // namespace engine_random

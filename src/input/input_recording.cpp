@@ -1,0 +1,94 @@
+// Writing and checking input recording files.
+#include "input/input_recording.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+constexpr char magic[8] = {'O', 'M', 'R', 'A', 'I', 'N', 'P', 'T'};
+constexpr std::size_t headerSize = 32;
+constexpr std::size_t recordSize = 8 + sizeof(SDL_Event);
+constexpr std::size_t checksumSize = 8;
+
+void putUint(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::uint64_t getUint(const std::string& in, std::size_t offset, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(in[offset + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+std::uint64_t fnv1a(const std::string& bytes, std::size_t length) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::size_t i = 0; i < length; ++i) {
+        hash ^= static_cast<unsigned char>(bytes[i]);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+[[noreturn]] void refuse(const std::string& path, const std::string& why) {
+    throw std::runtime_error("Cannot replay '" + path + "': " + why);
+}
+
+}  // namespace
+
+void InputRecording::save(const std::string& path) const {
+    std::string bytes(magic, sizeof(magic));
+    putUint(bytes, version, 4);
+    putUint(bytes, sizeof(SDL_Event), 4);
+    putUint(bytes, seed, 8);
+    putUint(bytes, events.size(), 8);
+    for (const RecordedEvent& record : events) {
+        putUint(bytes, record.step, 8);
+        bytes.append(reinterpret_cast<const char*>(&record.event), sizeof(SDL_Event));
+    }
+    putUint(bytes, fnv1a(bytes, bytes.size()), 8);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file) file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file) throw std::runtime_error("Cannot write the input recording '" + path + "': " + std::strerror(errno));
+}
+
+InputRecording InputRecording::load(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) refuse(path, std::strerror(errno));
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) refuse(path, std::strerror(errno));
+    if (bytes.size() < headerSize + checksumSize || bytes.compare(0, sizeof(magic), magic, sizeof(magic)) != 0)
+        refuse(path, "it is not an omraengine input recording");
+    const std::uint64_t fileVersion = getUint(bytes, 8, 4);
+    if (fileVersion != version)
+        refuse(path, "it is a recording of format version " + std::to_string(fileVersion) + ", this engine reads version " +
+                         std::to_string(version));
+    const std::uint64_t eventSize = getUint(bytes, 12, 4);
+    if (eventSize != sizeof(SDL_Event))
+        refuse(path, "its events are " + std::to_string(eventSize) + " bytes long, this engine's are " +
+                         std::to_string(sizeof(SDL_Event)));
+    const std::uint64_t count = getUint(bytes, 24, 8);
+    // Checked by division: a huge count would overflow the product.
+    const std::size_t body = bytes.size() - headerSize - checksumSize;
+    if (body % recordSize != 0 || body / recordSize != count)
+        refuse(path, "it should hold " + std::to_string(count) + " events but its size is " + std::to_string(bytes.size()) +
+                         " bytes (cut short or with bytes added)");
+    if (getUint(bytes, bytes.size() - checksumSize, 8) != fnv1a(bytes, bytes.size() - checksumSize))
+        refuse(path, "its checksum does not match its content (the file is damaged)");
+
+    InputRecording recording;
+    recording.seed = getUint(bytes, 16, 8);
+    recording.events.resize(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < recording.events.size(); ++i) {
+        const std::size_t offset = headerSize + i * recordSize;
+        RecordedEvent& record = recording.events[i];
+        record.step = getUint(bytes, offset, 8);
+        std::memcpy(&record.event, bytes.data() + offset + 8, sizeof(SDL_Event));
+        if (i > 0 && record.step < recording.events[i - 1].step)
+            refuse(path, "event " + std::to_string(i) + " comes at an earlier step than the event before it");
+    }
+    return recording;
+}

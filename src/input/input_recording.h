@@ -1,0 +1,37 @@
+// Recorded input: the events an event manager dispatched, each with the simulation step it came
+// after, and the file they are saved to.
+//
+// File format, version 1 (all integers little-endian):
+//   offset 0   8 bytes   magic "OMRAINPT"
+//   offset 8   uint32    format version (1)
+//   offset 12  uint32    size of one event (56, SDL's SDL_Event)
+//   offset 16  uint64    the engine's random seed during the recording
+//   offset 24  uint64    number of events N
+//   offset 32  N records of 64 bytes: uint64 step (counted from the start of the recording),
+//              then the 56 bytes of the event as SDL lays it out; steps never decrease
+//   then       uint64    FNV-1a 64-bit hash of every byte before it
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+struct RecordedEvent {
+    std::uint64_t step;
+    SDL_Event event;
+};
+
+struct InputRecording {
+    static constexpr std::uint32_t version = 1;
+
+    std::uint64_t seed = 0;
+    std::vector<RecordedEvent> events;
+
+    // std::runtime_error naming the file when it cannot be written.
+    void save(const std::string& path) const;
+    // std::runtime_error naming the file, and what is wrong with it, for a file that is not a
+    // whole recording of this version.
+    static InputRecording load(const std::string& path);
+};

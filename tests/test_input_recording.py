@@ -1,0 +1,171 @@
+"""Input recording and replay: a match recorded with its input replays, fast-forward, to the
+same final state; damaged or foreign recording files are refused with the reason."""
+import re
+import struct
+
+import pytest
+
+import input_driver as drv
+import omraengine as oe
+from skirmish_support import skirmish
+from support import SMALL
+
+SEED = 31
+STEPS = 300
+# Pushed from inside steps 30 and 120 of the recorded run: the blue team rallies twice.
+CLICKS = {30: (40, 60), 120: (280, 200)}
+
+
+def match(replay=None, record=None):
+    context = oe.Context(SEED)
+    window = oe.Window_(SMALL)
+    window.minFPSForAcceleratedSim = 0
+    # Recorded in real time at a pace where a frame holds a few dozen steps: the clicks land
+    # between the rally steps, well before the end.
+    window.simulationSpeedFactor = 10 if record else 50
+    game = skirmish.Skirmish(window, 100)
+    if record:
+        game.events.startRecording()
+        clicks = window.create(oe.TimerManager)
+        step = [0]
+
+        def click():
+            step[0] += 1
+            if step[0] in CLICKS:
+                x, y = CLICKS[step[0]]
+                drv.push(drv.button(drv.MOUSEBUTTONDOWN, x, y))
+                drv.push(drv.button(drv.MOUSEBUTTONUP, x, y))
+
+        clicks.addTimer(click, 0, True)
+    if replay:
+        game.events.startReplay(str(replay))
+    final = skirmish.hashes_at(window, game, [STEPS], 0 if replay else None)[STEPS]
+    if record:
+        game.events.saveRecording(str(record))
+    del context
+    return final
+
+
+@pytest.fixture(scope="module")
+def recorded(tmp_path_factory):
+    path = tmp_path_factory.mktemp("recording") / "match.omrainput"
+    return path, match(record=path)
+
+
+def test_a_replay_ends_the_match_as_the_recorded_run(recorded):
+    path, final = recorded
+    assert match(replay=path) == final
+    assert match() != final, "the recorded clicks changed the match"
+
+
+def records_of(data):
+    """(step, event type) of each event of a recording file."""
+    count = struct.unpack_from("<Q", data, 24)[0]
+    return [(struct.unpack_from("<Q", data, 32 + 64 * i)[0], struct.unpack_from("<I", data, 40 + 64 * i)[0])
+            for i in range(count)]
+
+
+def test_the_recording_holds_the_clicks_after_their_steps(recorded):
+    path, _ = recorded
+    data = path.read_bytes()
+    records = records_of(data)
+    clicks = [step for step, kind in records if kind == oe.EVENT_CLICK]
+    assert len(clicks) == 2 and 30 <= clicks[0] and 120 <= clicks[1] <= STEPS
+    assert data[:8] == b"OMRAINPT" and struct.unpack_from("<IIQ", data, 8) == (1, 56, SEED)
+
+
+def fnv1a(data):
+    h = 14695981039346656037
+    for byte in data:
+        h = ((h ^ byte) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
+def resealed(body):
+    return body + struct.pack("<Q", fnv1a(body))
+
+
+def damaged(data):
+    body = data[:-8]
+    first = len(data) > 32 + 64 * 2
+    steps_backwards = bytearray(body)
+    if first:
+        struct.pack_into("<Q", steps_backwards, 32 + 64, 0)
+        struct.pack_into("<Q", steps_backwards, 32, 10**6)
+    return {
+        "empty": (b"", "it is not an omraengine input recording"),
+        "foreign": (b"\x89PNG\r\n\x1a\n" + bytes(64), "it is not an omraengine input recording"),
+        "version": (resealed(body[:8] + struct.pack("<I", 2) + body[12:]),
+                    "it is a recording of format version 2, this engine reads version 1"),
+        "event size": (resealed(body[:12] + struct.pack("<I", 64) + body[16:]),
+                       "its events are 64 bytes long, this engine's are 56"),
+        "cut short": (data[:-20], f"it should hold {struct.unpack_from('<Q', data, 24)[0]} events but its size is "
+                                  f"{len(data) - 20} bytes (cut short or with bytes added)"),
+        "huge count": (resealed(body[:24] + struct.pack("<Q", 2**63) + body[32:]),
+                       f"it should hold {2**63} events but its size is {len(data)} bytes (cut short or with bytes added)"),
+        "damaged byte": (data[:50] + bytes([data[50] ^ 0x40]) + data[51:],
+                         "its checksum does not match its content (the file is damaged)"),
+        "steps backwards": (resealed(bytes(steps_backwards)), "event 1 comes at an earlier step than the event before it"),
+        "other seed": (resealed(body[:16] + struct.pack("<Q", SEED + 1) + body[24:]),
+                       f"it was recorded with seed {SEED + 1} and the engine's seed is {SEED} (give the Context the "
+                       "recording's seed)"),
+    }
+
+
+CASES = ["empty", "foreign", "version", "event size", "cut short", "huge count", "damaged byte", "steps backwards",
+         "other seed"]
+
+
+@pytest.mark.parametrize("case", CASES)
+def test_bad_recordings_are_refused_with_the_reason(recorded, tmp_path, window, case):
+    content, reason = damaged(recorded[0].read_bytes())[case]
+    bad = tmp_path / "bad.omrainput"
+    bad.write_bytes(content)
+    oe.Context.setSeed(SEED)
+    events = window.create(oe.EventManager)
+    with pytest.raises(RuntimeError, match=re.escape(f"Cannot replay '{bad}': {reason}")):
+        events.startReplay(str(bad))
+    assert not events.replaying
+
+
+def test_a_missing_recording_and_saving_without_recording(tmp_path, window):
+    events = window.create(oe.EventManager)
+    missing = tmp_path / "none.omrainput"
+    with pytest.raises(RuntimeError, match=re.escape(f"Cannot replay '{missing}': No such file or directory")):
+        events.startReplay(str(missing))
+    with pytest.raises(RuntimeError, match=re.escape("Nothing to save: this event manager is not recording")):
+        events.saveRecording(str(missing))
+    events.startRecording()
+    events.stopRecording()
+    assert not events.recording and not missing.exists()
+
+
+def test_real_input_replays_to_the_same_final_state(tmp_path):
+    """Clicks and a drag of the real X pointer, recorded in a real-time run that they end, replay
+    fast-forward to the same state after the same number of steps."""
+    path = tmp_path / "real.omrainput"
+    context = oe.Context(SEED)
+    window = oe.Window_(SMALL)
+    window.simulationSpeedFactor = 4
+    game = skirmish.Skirmish(window, 100)
+    game.events.startRecording()
+    recorder = game.events.create(drv.Recorder)
+    # A slow loaded machine must not turn the clicks into long clicks.
+    game.events.longClickTimeout = 5000
+    steps = (drv.press(60, 50) + drv.release() + drv.press(250, 180) + [drv.Pointer("move", 290, 200)] +
+             drv.release() + drv.press(200, 40) + drv.release())
+    drv.Scenario(window, recorder, steps).run()
+    game.events.saveRecording(str(path))
+    recorded_steps, recorded = window.simulationStep, game.state_hash()
+    kinds = {kind for _, kind in records_of(path.read_bytes())}
+    assert {drv.MOUSEBUTTONDOWN, oe.EVENT_DRAG_BEGIN, oe.EVENT_DRAG_END} <= kinds
+    del context
+
+    context = oe.Context(SEED)
+    window = oe.Window_(SMALL)
+    game = skirmish.Skirmish(window, 100)
+    game.events.startReplay(str(path))
+    window.run(recorded_steps, 0)
+    assert not game.events.replaying
+    assert game.state_hash() == recorded
+    del context
