@@ -26,16 +26,9 @@ void renderOffscreenWithoutDisplay() {
 #endif
 }
 
-}  // namespace
-
-Context::Context(std::optional<std::uint64_t> seed) {
-    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Initializing Omra Engine");
-    // Overlapping contexts share the first one's initialisation: SDL counts its initialisations
-    // in a byte, which 256 live contexts would wrap to zero, leaving video shut.
-    if (liveContexts > 0) {
-        ++liveContexts;
-        return;
-    }
+// SDL counts its initialisations in a byte, which 256 live contexts would wrap to zero, leaving
+// video shut: overlapping contexts share the first one's initialisation instead.
+void initialiseSdl() {
     // A value chosen beforehand, by the environment or the script, stays in force.
     if (!SDL_GetHint(SDL_HINT_WINDOWS_DPI_AWARENESS)) SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     keepSdlAwayFromSignals();
@@ -43,6 +36,13 @@ Context::Context(std::optional<std::uint64_t> seed) {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) throw std::runtime_error(std::string("SDL could not initialize! ") + SDL_GetError());
     if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG))
         throw std::runtime_error(std::string("SDL_image could not initialize! ") + SDL_GetError());
+}
+
+}  // namespace
+
+Context::Context(std::optional<std::uint64_t> seed) {
+    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Initializing Omra Engine");
+    if (liveContexts == 0) initialiseSdl();
     engine_random::seed(seed ? *seed : engine_random::clockSeed());
     ++liveContexts;
 }
