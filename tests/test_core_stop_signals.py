@@ -20,9 +20,15 @@ PRELUDE = textwrap.dedent("""
 """)
 
 
+def default_interrupt_handling():
+    # A shell starts background jobs with SIGINT ignored, and Python keeps an ignored SIGINT
+    # ignored: give each child the disposition of a program started from a terminal.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
 def run_child(body):
     return subprocess.run([sys.executable, "-c", PRELUDE + textwrap.dedent(body)], capture_output=True, text=True,
-                          timeout=TIMEOUT)
+                          timeout=TIMEOUT, preexec_fn=default_interrupt_handling)
 
 
 @pytest.fixture(autouse=True)
