@@ -14,7 +14,9 @@ void registerWindow(py::module_& m) {
         "An SDL window with the shared OpenGL 3.3 context, the manager of its components and their main loop.\n\n"
         "Components (EventManager, TimerManager, Heightmap, UnitManager, UIManager_ ...) are created\n"
         "with window.create(Class, ...) and run in creation order. Times are in milliseconds. When the\n"
-        "loop ends, the SDL window is destroyed: a window runs once.")
+        "loop ends, the SDL window is destroyed: a window runs once.\n\n"
+        "Window_.maxStepsPerFrame (1000): the most simulation steps one frame runs; simulated time owed\n"
+        "beyond them is dropped.")
         .def(py::init([](glm::ivec2 windowSize, int windowFlags) {
                  return std::make_shared<Window>(glm::ivec4(undefined, undefined, windowSize.x, windowSize.y), windowFlags);
              }),

@@ -168,7 +168,17 @@ void registerUnits(py::module_& m) {
         .def_readwrite("displayableText", &Unit::displayableText,
              "Text shown under the gauge of a selected unit (needs a UIManager_ on the window).");
 
-    py::bind_vector<UnitVector>(m, "UnitVector", "A list type of Unit references, edited in place.");
+    auto unitVector = py::bind_vector<UnitVector>(m, "UnitVector", "A list type of Unit references, edited in place.");
+    // The standard binding's constructors carry no text: the same three are bound again with it.
+    py::delattr(unitVector, "__init__");
+    unitVector.def(py::init<>(), "An empty list.")
+        .def(py::init<const UnitVector&>(), py::arg("other"), py::pos_only(), "A copy of another UnitVector.")
+        .def(py::init([](const py::iterable& units) {
+                 UnitVector list;
+                 for (py::handle unit : units) list.push_back(unit.cast<std::shared_ptr<Unit>>());
+                 return list;
+             }),
+             py::arg("units"), py::pos_only(), "A list of the units of an iterable.\n\nRaises TypeError for an item that is not a Unit.");
 
     py::class_<UnitManager, Component, ManagerBase, std::shared_ptr<UnitManager>>(
         m, "UnitManager",
