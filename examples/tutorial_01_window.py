@@ -4,6 +4,8 @@ A Context starts the engine, a Window_ opens an OpenGL window, and the window's 
 work: an EventManager closes the window on Escape or its close button, and a UIManager_ draws a
 small Dear ImGui window whose text counts the frames. window.run() runs the main loop.
 """
+import argparse
+
 import omraengine as oe
 from omraengine import imgui
 
@@ -27,19 +29,11 @@ class Greeting(oe.UIElement):
         imgui.end()
 
 
-def main() -> None:
-    options = tutorial_run.parse_options(__doc__)
-    with tutorial_run.display():
-        context = oe.Context()
-        window = oe.Window_(oe.iVec2(480, 320))
-        window.create(oe.EventManager)
-        ui = tutorial_run.create(window, oe.UIManager_)
-        ui.create(Greeting)
-        tutorial_run.run(window, options)
-        # Dear ImGui's context is process-wide: end it, then the engine, while the display is up.
-        ui.delete()
-        del context
-
+def build(window: oe.Window_, options: argparse.Namespace) -> None:
+    """What the window holds: its components, created through it, which it runs in order."""
+    window.create(oe.EventManager)
+    ui = tutorial_run.create(window, oe.UIManager_)
+    ui.create(Greeting)
 
 if __name__ == "__main__":
-    main()
+    tutorial_run.main(__doc__, build)

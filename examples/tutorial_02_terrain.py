@@ -6,6 +6,7 @@ carry heights and colours, its cells texture ids and navigation flags, all in x-
 textures it by height, looks at it through a HeightmapCamera and puts a HeightmapSelector
 cursor on it, which follows the mouse.
 """
+import argparse
 import math
 
 import omraengine as oe
@@ -57,20 +58,13 @@ def look_at_island(window: oe.Window_, terrain: oe.Heightmap) -> oe.HeightmapCam
     return camera
 
 
-def main() -> None:
-    options = tutorial_run.parse_options(__doc__)
-    with tutorial_run.display():
-        context = oe.Context()
-        window = oe.Window_(oe.iVec2(480, 320))
-        window.create(oe.EventManager)
-        terrain = build_island(window)
-        look_at_island(window, terrain)
-        cursor = tutorial_run.create(window, oe.HeightmapSelector, terrain, oe.iVec2(3, 3))
-        cursor.color = oe.Color(255, 240, 120, 140)
-        cursor.pointedPos = oe.Vec2(16, 16)
-        tutorial_run.run(window, options)
-        del context
-
+def build(window: oe.Window_, options: argparse.Namespace) -> None:
+    window.create(oe.EventManager)
+    terrain = build_island(window)
+    look_at_island(window, terrain)
+    cursor = tutorial_run.create(window, oe.HeightmapSelector, terrain, oe.iVec2(3, 3))
+    cursor.color = oe.Color(255, 240, 120, 140)
+    cursor.pointedPos = oe.Vec2(16, 16)
 
 if __name__ == "__main__":
-    main()
+    tutorial_run.main(__doc__, build)

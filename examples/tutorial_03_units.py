@@ -6,6 +6,7 @@ world units per second toward a target, along a path (`moveTo`) or in a directio
 tell the script when it sets off and when it stops: here soldiers walk to random places on the
 island, rest a moment, and set off again.
 """
+import argparse
 import random
 
 import omraengine as oe
@@ -33,7 +34,7 @@ class Soldier:
         self.set_off()
 
     def set_off(self) -> None:
-        self.unit.speed = 1.5
+        self.unit.speed = self.army.speed
         self.unit.startAnimation(WALK)
         self.unit.moveTo(self.army.random_land())
 
@@ -47,6 +48,8 @@ class Army:
     def __init__(self, window: oe.Window_, terrain: oe.Heightmap, count: int = 12, seed: int = 5) -> None:
         self.terrain = terrain
         self.rng = random.Random(seed)
+        # Walking speed in world units per second.
+        self.speed = 1.5
         self.timers = tutorial_run.create(window, oe.TimerManager)
         self.units = tutorial_run.create(window, oe.UnitManager, terrain)
         # World units per sprite pixel: the soldier's frames, 44 pixels high, stand about 2.6 units tall.
@@ -62,20 +65,18 @@ class Army:
                 return point
 
 
-def main() -> None:
-    options = tutorial_run.parse_options(__doc__)
-    with tutorial_run.display():
-        # A seed makes the engine's own random draws (the soldiers' first facing) repeat.
-        context = oe.Context(seed=1)
-        window = oe.Window_(oe.iVec2(480, 320))
-        window.create(oe.EventManager)
-        terrain = build_island(window)
-        Army(window, terrain)
-        camera = look_at_island(window, terrain)
-        camera.radius = 18.0
-        tutorial_run.run(window, options)
-        del context
+def island_with_army(window: oe.Window_) -> Army:
+    """The island of step 2 with an army on it, seen from closer."""
+    terrain = build_island(window)
+    army = Army(window, terrain)
+    camera = look_at_island(window, terrain)
+    camera.radius = 18.0
+    return army
 
+
+def build(window: oe.Window_, options: argparse.Namespace) -> None:
+    window.create(oe.EventManager)
+    island_with_army(window)
 
 if __name__ == "__main__":
-    main()
+    tutorial_run.main(__doc__, build)

@@ -11,7 +11,7 @@ import importlib
 import os
 import pathlib
 import sys
-from collections.abc import Iterator
+from collections.abc import Callable, Iterator
 from typing import TypeVar
 
 import omraengine as oe
@@ -56,6 +56,24 @@ def create(manager: oe.Manager, kind: type[Element], *args: object) -> Element:
     element = manager.create(kind, *args)
     assert isinstance(element, kind)
     return element
+
+
+def main(description: str | None, build: Callable[[oe.Window_, argparse.Namespace], None]) -> None:
+    """Start the engine, open a window of 480 x 320 pixels, let `build` create what the window
+    shows, run it, and shut the engine down."""
+    options = parse_options(description)
+    with display():
+        # A seed makes the engine's own random draws (the units' first facing, for instance)
+        # repeat from run to run.
+        context = oe.Context(seed=1)
+        window = oe.Window_(oe.iVec2(480, 320))
+        build(window, options)
+        run(window, options)
+        # Dear ImGui's context is process-wide: end it before the engine.
+        for component in window.getElements():
+            if isinstance(component, oe.UIManager_):
+                component.delete()
+        del context
 
 
 def run(window: oe.Window_, options: argparse.Namespace) -> None:
