@@ -66,5 +66,6 @@ def build(window: oe.Window_, options: argparse.Namespace) -> None:
     cursor.color = oe.Color(255, 240, 120, 140)
     cursor.pointedPos = oe.Vec2(16, 16)
 
+
 if __name__ == "__main__":
     tutorial_run.main(__doc__, build)

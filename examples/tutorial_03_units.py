@@ -78,5 +78,6 @@ def build(window: oe.Window_, options: argparse.Namespace) -> None:
     window.create(oe.EventManager)
     island_with_army(window)
 
+
 if __name__ == "__main__":
     tutorial_run.main(__doc__, build)

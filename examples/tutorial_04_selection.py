@@ -96,5 +96,6 @@ def build(window: oe.Window_, options: argparse.Namespace) -> None:
     selector.displayUnitSelectionHitboxes = True
     window.create(oe.UIManager_)
 
+
 if __name__ == "__main__":
     tutorial_run.main(__doc__, build)

@@ -53,5 +53,6 @@ def build(window: oe.Window_, options: argparse.Namespace) -> None:
     ui = tutorial_run.create(window, oe.UIManager_)
     ui.create(OrdersPanel, army, selector)
 
+
 if __name__ == "__main__":
     tutorial_run.main(__doc__, build)

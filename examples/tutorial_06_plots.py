@@ -50,5 +50,6 @@ def build(window: oe.Window_, options: argparse.Namespace) -> None:
     ArmyChart(window, ui, army)
     ui.create(oe.DebugFPS)
 
+
 if __name__ == "__main__":
     tutorial_run.main(__doc__, build)
