@@ -17,7 +17,7 @@ void registerManagedElements(py::module_& m) {
              "Remove the element from its manager and release its script object; calling it again does nothing.")
         .def("isDeleted", &ManagedElement::isDeleted, "Whether delete() was called.")
         .def_property_readonly("window", &ManagedElement::getWindow,
-                               "The Window_ the element belongs to: the window itself for a component, its component's\n"
+                               "The Window_ the element belongs to: the one managing it for a component, its manager's\n"
                                "window otherwise; None once that window is gone.\n\n"
                                "Raises RuntimeError for an element whose manager is not a component.")
         .def_property_readonly("manager", &ManagedElement::getManager, "The manager that owns the element; None once it is gone.");

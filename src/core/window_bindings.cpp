@@ -47,7 +47,7 @@ void registerWindow(py::module_& m) {
         .def_property("camera", &Window::getCamera, &Window::setCamera,
                       "The Camera the scene is drawn through. Setting it gives the camera frame buffers of the\n"
                       "window's size.\n\n"
-                      "Raises ValueError for None.")
+                      "Raises ValueError for None, RuntimeError once the window is closed.")
         .def("getSDLWindow", [](const Window& w) { return reinterpret_cast<std::uintptr_t>(w.getSDLWindow()); },
              "The address of the SDL_Window as an integer, for ctypes calls into SDL.\n\n"
              "Raises RuntimeError once the window is closed.")

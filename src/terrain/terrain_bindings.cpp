@@ -142,7 +142,7 @@ void registerHeightmapCamera(py::module_& m) {
         .def("translateInCameraCoordinates", &HeightmapCamera::translateInCameraCoordinates, py::arg("dx"), py::arg("dy"), py::pos_only(),
              "Pan the aim point by dx world units to the right of the view and dy toward the bottom of\nthe screen, kept on the terrain.")
         .def_property("lockedOnUnit", &HeightmapCamera::getLockedOnUnit, &HeightmapCamera::setLockedOnUnit,
-             "The Unit the aim point follows every frame, or None. Held weakly: a unit that goes is let go.")
+             "The Unit the aim point follows every frame, or None. Held weakly: the camera does not keep the unit alive.")
         .def_property("aim2DPosition", [](const HeightmapCamera& c) { return c.aim2DPosition; }, &HeightmapCamera::setAim2DPosition,
              "The orbited point (Vec2, world units), kept inside the terrain; reading gives a copy.")
         .def_readwrite("additionalHeight", &HeightmapCamera::additionalHeight,
