@@ -8,24 +8,51 @@
 #include "core/window.h"
 
 void registerManagedElements(py::module_& m) {
-    py::class_<ManagedElement, std::shared_ptr<ManagedElement>>(m, "ManagedElement")
-        .def("delete", &ManagedElement::deleteElement)
-        .def("isDeleted", &ManagedElement::isDeleted)
-        .def_property_readonly("window", &ManagedElement::getWindow)
-        .def_property_readonly("manager", &ManagedElement::getManager);
+    py::class_<ManagedElement, std::shared_ptr<ManagedElement>>(
+        m, "ManagedElement",
+        "The base of every object a manager owns (components, units, listeners, UI elements).\n\n"
+        "A managed element keeps its script object, and so a script subclass's attributes, alive until\n"
+        "delete() is called. It cannot be created directly.")
+        .def("delete", &ManagedElement::deleteElement,
+             "Remove the element from its manager and release its script object; calling it again does nothing.")
+        .def("isDeleted", &ManagedElement::isDeleted, "Whether delete() was called.")
+        .def_property_readonly("window", &ManagedElement::getWindow,
+                               "The Window_ the element belongs to: the one managing it for a component, its manager's\n"
+                               "window otherwise; None once that window is gone.\n\n"
+                               "Raises RuntimeError for an element whose manager is not a component.")
+        .def_property_readonly("manager", &ManagedElement::getManager, "The manager that owns the element; None once it is gone.");
 
-    py::class_<ManagerBase, std::shared_ptr<ManagerBase>>(m, "Manager")
-        .def("create", &ManagerBase::createElement)
-        .def("createAt", &ManagerBase::createElementAt)
-        .def("getElements", &ManagerBase::getElements, py::arg("filter") = py::none());
+    py::class_<ManagerBase, std::shared_ptr<ManagerBase>>(
+        m, "Manager",
+        "An ordered list of elements. New elements join it at the next walk, so scripts may create and\n"
+        "delete elements at any time, even from callbacks the manager is running.")
+        .def("create", &ManagerBase::createElement, py::arg("type"), py::pos_only(),
+             "Create an element: calls type(manager, *args) and registers the result. Returns it.\n\n"
+             "Raises TypeError when the result is not an element of this manager's kind, ValueError when it\n"
+             "belongs to another manager or is already registered.")
+        .def("createAt", &ManagerBase::createElementAt, py::arg("type"), py::arg("index"), py::pos_only(),
+             "Create an element as create() does and insert it at position `index` of the list (appended\n"
+             "when index is negative or past the end). Returns it.\n\n"
+             "Raises TypeError or ValueError as create() does.")
+        .def("getElements", &ManagerBase::getElements, py::arg("filter") = py::none(),
+             "The living elements in order, as a new list; with `filter`, only those for which filter(element)\n"
+             "is true.");
 }
 
 void registerTestManagers(py::module_& m) {
-    py::class_<TestManagedElement, ManagedElement, std::shared_ptr<TestManagedElement>>(m, "TestManagedElement")
-        .def(py::init<std::shared_ptr<TestManager>>());
-    py::class_<TestManager, ManagerBase, std::shared_ptr<TestManager>>(m, "TestManager").def(py::init<>());
+    py::class_<TestManagedElement, ManagedElement, std::shared_ptr<TestManagedElement>>(
+        m, "TestManagedElement", "A plain managed element of a TestManager, to subclass in scripts and tests.")
+        .def(py::init<std::shared_ptr<TestManager>>(), py::arg("manager"), py::pos_only(),
+             "An element of `manager`; create it with manager.create(TestManagedElement).");
+    py::class_<TestManager, ManagerBase, std::shared_ptr<TestManager>>(
+        m, "TestManager", "A manager of TestManagedElement objects that needs no window.")
+        .def(py::init<>(), "An empty manager.");
 }
 
 void registerComponent(py::module_& m) {
-    py::class_<Component, ManagedElement, std::shared_ptr<Component>>(m, "Component");
+    py::class_<Component, ManagedElement, std::shared_ptr<Component>>(
+        m, "Component",
+        "The base of a window's parts: each simulation step, each frame and each render calls every\n"
+        "component in creation order. It cannot be created directly; create its subclasses with\n"
+        "window.create(Class, ...).");
 }

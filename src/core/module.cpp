@@ -4,6 +4,19 @@
 #include "core/registration.h"
 
 PYBIND11_MODULE(omraengine, m) {
+    m.doc() =
+        "A real-time strategy game engine: terrain, sprite units, input gestures, timers and a Dear ImGui\n"
+        "interface, driven from Python.\n\n"
+        "Create a Context, open a Window_, create its components with window.create(Class, ...)\n"
+        "(EventManager, TimerManager, Heightmap, UnitManager, UnitSelector, UIManager_) and call run().\n"
+        "Units: distances and positions in world units (one terrain cell is one unit, z up), screen\n"
+        "positions and sizes in pixels from the window's top-left corner, times in milliseconds unless a\n"
+        "name says seconds, angles in degrees (orientedAngle: radians). Bad values raise ValueError,\n"
+        "indices out of range IndexError, misuse RuntimeError, wrong argument types TypeError.\n\n"
+        "Gesture event types, module constants read from an SDL_Event's first 4 bytes: EVENT_CLICK,\n"
+        "EVENT_LONG_CLICK_BEGIN, EVENT_LONG_CLICK_MOTION, EVENT_LONG_CLICK_END, EVENT_DRAG_BEGIN,\n"
+        "EVENT_DRAG_MOTION, EVENT_DRAG_END.\n\n"
+        "The submodule omraengine.imgui holds the Dear ImGui widgets for UIElement.buildFrame.";
     registerVectorFunctions(m);
     registerVectorTypes(m);
     registerManagedElements(m);

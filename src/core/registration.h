@@ -1,5 +1,12 @@
 // The registration steps of the script module, one per subsystem file, called in order by the
 // module entry. A class is always registered after the classes it derives from.
+//
+// Every class, method, property and function carries a docstring (help() and editors show it):
+// one sentence on what it does, with its units (world units, pixels, milliseconds or seconds,
+// degrees), then a paragraph "Raises ValueError for ..., RuntimeError when ..." naming the
+// exceptions scripts can meet. Arguments are named with py::arg; those scripts pass by position
+// stay positional-only (py::pos_only()). tests/test_core_module_docs.py fails on any public name
+// bound without a docstring.
 #pragma once
 
 #include <pybind11/pybind11.h>

@@ -9,32 +9,75 @@
 
 void registerWindow(py::module_& m) {
     constexpr int undefined = Window::undefinedPosition;
-    py::class_<Window, ManagerBase, std::shared_ptr<Window>>(m, "Window_")
+    py::class_<Window, ManagerBase, std::shared_ptr<Window>>(
+        m, "Window_",
+        "An SDL window with the shared OpenGL 3.3 context, the manager of its components and their main loop.\n\n"
+        "Components (EventManager, TimerManager, Heightmap, UnitManager, UIManager_ ...) are created\n"
+        "with window.create(Class, ...) and run in creation order. Times are in milliseconds. When the\n"
+        "loop ends, the SDL window is destroyed: a window runs once.\n\n"
+        "Window_.maxStepsPerFrame (1000): the most simulation steps one frame runs; simulated time owed\n"
+        "beyond them is dropped.")
         .def(py::init([](glm::ivec2 windowSize, int windowFlags) {
                  return std::make_shared<Window>(glm::ivec4(undefined, undefined, windowSize.x, windowSize.y), windowFlags);
              }),
-             py::arg("windowSize"), py::arg("windowFlags") = 0)
+             py::arg("windowSize"), py::arg("windowFlags") = 0,
+             "Open a window of windowSize pixels (an iVec2) at a position the system chooses;\n"
+             "windowFlags are SDL window flags added to SDL_WINDOW_OPENGL.\n\n"
+             "Raises RuntimeError without a living Context, or when SDL or OpenGL 3.3 is unavailable.")
         .def(py::init<glm::ivec4, int>(), py::arg("windowScreenRect") = glm::ivec4(undefined, undefined, -1, -1),
-             py::arg("windowFlags") = 0)
-        .def_readonly_static("maxStepsPerFrame", &Window::maxStepsPerFrame)
-        .def("run", &Window::run, py::arg("nbSteps") = -1, py::arg("renderEvery") = py::none())
-        .def("close", &Window::close)
-        .def_property("windowSize", &Window::getWindowSize, &Window::setWindowSize)
-        .def_property_readonly("dpiZoom", [](const Window&) { return 1.0f; })
-        .def_property("camera", &Window::getCamera, &Window::setCamera)
-        .def("getSDLWindow", [](const Window& w) { return reinterpret_cast<std::uintptr_t>(w.getSDLWindow()); })
-        .def_readonly("frameTime", &Window::frameTime)
-        .def_property_readonly("absoluteTime", [](const Window&) { return static_cast<int>(SDL_GetTicks()); })
-        .def_property("simulationStepTime", &Window::getSimulationStepTime, &Window::setSimulationStepTime)
-        .def_readonly("simulationTime", &Window::simulationTime)
-        .def_readonly("simulationStep", &Window::simulationStep)
-        .def_property("simulationSpeedFactor", &Window::getSimulationSpeedFactor, &Window::setSimulationSpeedFactor)
-        .def_property("minFPSForAcceleratedSim", &Window::getMinFPSForAcceleratedSim, &Window::setMinFPSForAcceleratedSim)
-        .def_readwrite("paused", &Window::paused)
+             py::arg("windowFlags") = 0,
+             "Open a window on the screen rectangle (x, y, width, height) in pixels, an iVec4; a negative\n"
+             "width or height means 1024 or 768.\n\n"
+             "Raises RuntimeError without a living Context, or when SDL or OpenGL 3.3 is unavailable.")
+        .def_readonly_static("maxStepsPerFrame", &Window::maxStepsPerFrame,
+                             "The most simulation steps one frame runs; simulated time owed beyond them is dropped.")
+        .def("run", &Window::run, py::arg("nbSteps") = -1, py::arg("renderEvery") = py::none(),
+             "Run the main loop, then close the window.\n\n"
+             "nbSteps: simulation steps to run, -1 (or any negative number) until the window is closed.\n"
+             "renderEvery: None follows real time (steps of simulationStepTime ms paced by the clock);\n"
+             "a number fast-forwards without waiting, rendering every renderEvery steps (0: only after the\n"
+             "last one), so the last frame shows the state the run ended in.\n\n"
+             "Raises RuntimeError when called while the loop runs or on a closed window, ValueError for a\n"
+             "negative renderEvery; an exception raised by script code in the loop ends it and is re-raised.")
+        .def("close", &Window::close, "Ask the main loop to end after the current frame (before the first one when it is not running).")
+        .def_property("windowSize", &Window::getWindowSize, &Window::setWindowSize,
+                      "Size of the window in pixels (iVec2). Setting it resizes the window and the scene.\n\n"
+                      "Raises ValueError for a size OpenGL cannot draw into, RuntimeError once the window is closed.")
+        .def_property_readonly("dpiZoom", [](const Window&) { return 1.0f; }, "The interface zoom for the screen's density: always 1.0.")
+        .def_property("camera", &Window::getCamera, &Window::setCamera,
+                      "The Camera the scene is drawn through. Setting it gives the camera frame buffers of the\n"
+                      "window's size.\n\n"
+                      "Raises ValueError for None, RuntimeError once the window is closed.")
+        .def("getSDLWindow", [](const Window& w) { return reinterpret_cast<std::uintptr_t>(w.getSDLWindow()); },
+             "The address of the SDL_Window as an integer, for ctypes calls into SDL.\n\n"
+             "Raises RuntimeError once the window is closed.")
+        .def_readonly("frameTime", &Window::frameTime, "Real time between the starts of the last two frames, in milliseconds.")
+        .def_property_readonly("absoluteTime", [](const Window&) { return static_cast<int>(SDL_GetTicks()); },
+                               "SDL's tick count: milliseconds since SDL was initialised.")
+        .def_property("simulationStepTime", &Window::getSimulationStepTime, &Window::setSimulationStepTime,
+                      "Length of one simulation step in milliseconds (default 16).\n\n"
+                      "Raises ValueError unless positive.")
+        .def_readonly("simulationTime", &Window::simulationTime,
+                      "Simulated time in milliseconds: the sum of the steps run so far (a 64-bit count).")
+        .def_readonly("simulationStep", &Window::simulationStep, "Number of simulation steps run so far.")
+        .def_property("simulationSpeedFactor", &Window::getSimulationSpeedFactor, &Window::setSimulationSpeedFactor,
+                      "Simulated milliseconds per real millisecond (default 1.0; 0 stops simulated time).\n\n"
+                      "Raises ValueError for a negative or non-finite value.")
+        .def_property("minFPSForAcceleratedSim", &Window::getMinFPSForAcceleratedSim, &Window::setMinFPSForAcceleratedSim,
+                      "Frame rate, in frames per second, under which a frame drops its remaining simulation steps\n"
+                      "rather than slow the display down (default 30; 0 turns the floor off).\n\n"
+                      "Raises ValueError for a negative or non-finite value.")
+        .def_readwrite("paused", &Window::paused,
+                       "While true no simulated time accumulates: no simulation step runs, frames are still drawn.")
         .def("captureFrame", [](const Window& w) {
             FrameCapture frame = w.captureFrame();
             py::bytes pixels(reinterpret_cast<const char*>(frame.pixels.data()), frame.pixels.size());
             return py::make_tuple(frame.size, pixels);
-        })
-        .def("saveScreenshot", &Window::saveScreenshot, py::arg("path"));
+        },
+             "The last rendered frame as (size, pixels): size an iVec2 in pixels, pixels the RGBA bytes\n"
+             "row by row from the top. After the loop ended, the frame it ended on.\n\n"
+             "Raises RuntimeError when no frame has been rendered yet.")
+        .def("saveScreenshot", &Window::saveScreenshot, py::arg("path"),
+             "Save the last rendered frame (see captureFrame) to `path` as a PNG file.\n\n"
+             "Raises RuntimeError when no frame has been rendered or the file cannot be written.");
 }

@@ -9,32 +9,56 @@
 static_assert(sizeof(SDL_Event) == 56, "SDL_Event is expected to be 56 bytes");
 
 void registerEventListeners(py::module_& m) {
-    py::class_<SDL_Event>(m, "SDL_Event", py::buffer_protocol()).def_buffer([](SDL_Event& event) {
+    py::class_<SDL_Event>(m, "SDL_Event", py::buffer_protocol(),
+                          "An SDL event as handed to handleEvent_: no fields, its 56 raw bytes in SDL's own layout\n"
+                          "through the buffer protocol (memoryview(event)); the type is the first 4 bytes.").def_buffer([](SDL_Event& event) {
         return py::buffer_info(&event, 1, py::format_descriptor<unsigned char>::format(), 1,
                                {static_cast<py::ssize_t>(sizeof(SDL_Event))}, {static_cast<py::ssize_t>(1)});
     });
 
-    py::class_<EventListener, ManagedElement, PyEventListener, std::shared_ptr<EventListener>>(m, "EventListener_")
-        .def(py::init_alias<std::shared_ptr<EventManager>>())
-        .def_property("active", &EventListener::isActive, &EventListener::setActive)
+    py::class_<EventListener, ManagedElement, PyEventListener, std::shared_ptr<EventListener>>(
+        m, "EventListener_",
+        "The script's way to receive input: subclass it, define handleEvent_(self, window, event)\n"
+        "returning True when the event is handled, and create it with eventManager.create(Class).\n"
+        "Active listeners are offered each event newest first; a handled event reaches no older\n"
+        "listener nor the engine's own Escape and gesture handling.")
+        .def(py::init_alias<std::shared_ptr<EventManager>>(), py::arg("eventManager"), py::pos_only(),
+             "A listener of `eventManager`; create it with eventManager.create(Class).")
+        .def_property("active", &EventListener::isActive, &EventListener::setActive,
+                      "Whether the listener is offered events. Every assignment broadcasts onSetActive.")
         .def_property_readonly(
             "onSetActive", [](EventListener& listener) -> Delegate& { return listener.onSetActive; },
-            py::return_value_policy::reference_internal);
+            py::return_value_policy::reference_internal, "Delegate broadcast with no arguments on every assignment of `active`.");
 }
 
 void registerEventManager(py::module_& m) {
-    py::class_<EventManager, Component, ManagerBase, std::shared_ptr<EventManager>>(m, "EventManager")
-        .def(py::init<std::shared_ptr<Window>>())
-        .def_readwrite("maxDistanceForClick", &EventManager::maxDistanceForClick)
-        .def_readwrite("longClickTimeout", &EventManager::longClickTimeout)
-        .def_readwrite("lastMotionWasTouch", &EventManager::lastMotionWasTouch)
-        .def_readwrite("lastTouchID", &EventManager::lastTouchID)
-        .def("startRecording", &EventManager::startRecording)
-        .def("stopRecording", &EventManager::stopRecording)
-        .def_property_readonly("recording", &EventManager::isRecording)
-        .def("saveRecording", &EventManager::saveRecording, py::arg("path"))
-        .def("startReplay", &EventManager::startReplay, py::arg("path"))
-        .def_property_readonly("replaying", &EventManager::isReplaying);
+    py::class_<EventManager, Component, ManagerBase, std::shared_ptr<EventManager>>(
+        m, "EventManager",
+        "The window component that reads input once per frame: every SDL event goes to the user\n"
+        "interface, then to its listeners, then to its own handling (closing on quit and Escape,\n"
+        "resizing, and gestures published as EVENT_CLICK, EVENT_LONG_CLICK_* and EVENT_DRAG_* events).")
+        .def(py::init<std::shared_ptr<Window>>(), py::arg("window"), py::pos_only(),
+             "The event manager of `window`; create it with window.create(EventManager).")
+        .def_readwrite("maxDistanceForClick", &EventManager::maxDistanceForClick,
+                       "Distance in pixels from the press under which a release is a click (default 20); moving\n"
+                       "that far with the left button held starts a drag.")
+        .def_readwrite("longClickTimeout", &EventManager::longClickTimeout,
+                       "Milliseconds the left button is held in place before a long click begins (default 500).")
+        .def_readwrite("lastMotionWasTouch", &EventManager::lastMotionWasTouch, "Whether the last pointer motion came from a touch device.")
+        .def_readwrite("lastTouchID", &EventManager::lastTouchID, "SDL's id of the touch device of the last touch motion.")
+        .def("startRecording", &EventManager::startRecording,
+             "Record, from now on and afresh, every event offered to the listeners with the simulation step it came after.")
+        .def("stopRecording", &EventManager::stopRecording, "Stop recording and drop what was recorded.")
+        .def_property_readonly("recording", &EventManager::isRecording, "Whether input is being recorded.")
+        .def("saveRecording", &EventManager::saveRecording, py::arg("path"),
+             "Save what was recorded so far to the file `path`.\n\n"
+             "Raises RuntimeError when nothing is being recorded or the file cannot be written.")
+        .def("startReplay", &EventManager::startReplay, py::arg("path"),
+             "Replay a saved recording from the coming step on: each event reaches the listeners after the\n"
+             "same step as when recorded; live input is set aside meanwhile (a quit still closes).\n\n"
+             "Raises RuntimeError, changing nothing, for a file that is not a whole recording or was\n"
+             "recorded with another seed than the Context's.")
+        .def_property_readonly("replaying", &EventManager::isReplaying, "Whether a recording is being replayed.");
 
     m.attr("EVENT_CLICK") = EVENT_CLICK;
     m.attr("EVENT_LONG_CLICK_BEGIN") = EVENT_LONG_CLICK_BEGIN;

@@ -105,12 +105,20 @@ void registerWindows(py::module_& m) {
             UIFrame::open(UIScope::Window);
             return std::make_tuple(expanded, open);
         },
-        py::arg("name"), py::arg("closable") = false, py::arg("flags") = 0);
+        py::arg("name"), py::arg("closable") = false, py::arg("flags") = 0,
+        "Open a window named `name` (its title; \"##\" hides what follows) and make it current; `closable`\n"
+        "adds a close button, `flags` are WINDOW_* flags. Returns (expanded, opened): draw its contents when\n"
+        "expanded; opened turns False when the close button is clicked. Always close it with end().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty name or unknown flags.");
     m.def("end", [] {
         inFrame("end");
         UIFrame::close(UIScope::Window, "end");
         ImGui::End();
-    });
+    },
+        "Close the window opened by begin().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def(
         "begin_child",
         [](const std::string& id, glm::vec2 size, bool border, int flags) {
@@ -121,12 +129,19 @@ void registerWindows(py::module_& m) {
             UIFrame::open(UIScope::Child);
             return visible;
         },
-        py::arg("str_id"), py::arg("size") = glm::vec2(0.0f), py::arg("border") = false, py::arg("flags") = 0);
+        py::arg("str_id"), py::arg("size") = glm::vec2(0.0f), py::arg("border") = false, py::arg("flags") = 0,
+        "Open a scrolling child region of `size` pixels (Vec2; 0: fill the remaining space) inside the\n"
+        "current window. Returns whether it is visible. Always close it with end_child().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty id, unknown flags or a non-finite size.");
     m.def("end_child", [] {
         inFrame("end_child");
         UIFrame::close(UIScope::Child, "end_child");
         ImGui::EndChild();
-    });
+    },
+        "Close the region opened by begin_child().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def(
         "set_next_window_pos",
         [](glm::vec2 pos, int cond, glm::vec2 pivot) {
@@ -134,39 +149,61 @@ void registerWindows(py::module_& m) {
             ImGui::SetNextWindowPos(checkedVec2("set_next_window_pos", pos, "the position"), checkedCond("set_next_window_pos", cond),
                                     checkedVec2("set_next_window_pos", pivot, "the pivot"));
         },
-        py::arg("pos"), py::arg("cond") = 0, py::arg("pivot") = glm::vec2(0.0f));
+        py::arg("pos"), py::arg("cond") = 0, py::arg("pivot") = glm::vec2(0.0f),
+        "Place the next window at `pos` in window pixels (Vec2); `pivot` is the point of the window put\n"
+        "there, as a fraction of its size; `cond` is a COND_* value (0: always).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values or an unknown condition.");
     m.def(
         "set_next_window_size",
         [](glm::vec2 size, int cond) {
             inFrame("set_next_window_size");
             ImGui::SetNextWindowSize(checkedVec2("set_next_window_size", size, "the size"), checkedCond("set_next_window_size", cond));
         },
-        py::arg("size"), py::arg("cond") = 0);
+        py::arg("size"), py::arg("cond") = 0,
+        "Give the next window `size` in pixels (Vec2; 0 on an axis fits the contents); `cond` is a COND_* value.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for a non-finite size or an unknown condition.");
     m.def(
         "set_next_window_collapsed",
         [](bool collapsed, int cond) {
             inFrame("set_next_window_collapsed");
             ImGui::SetNextWindowCollapsed(collapsed, checkedCond("set_next_window_collapsed", cond));
         },
-        py::arg("collapsed"), py::arg("cond") = 0);
+        py::arg("collapsed"), py::arg("cond") = 0,
+        "Collapse (or expand) the next window; `cond` is a COND_* value.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an unknown condition.");
     m.def("set_next_window_bg_alpha", [](float alpha) {
         inFrame("set_next_window_bg_alpha");
         ImGui::SetNextWindowBgAlpha(checkedFloat("set_next_window_bg_alpha", alpha, "the alpha"));
-    });
+    }, py::arg("alpha"), py::pos_only(),
+        "Set the opacity of the next window's background, from 0.0 to 1.0.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
     m.def("get_window_pos", [] {
         inFrame("get_window_pos");
         const ImVec2 pos = ImGui::GetWindowPos();
         return glm::vec2(pos.x, pos.y);
-    });
+    },
+        "Position of the current window in window pixels (Vec2).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
     m.def("get_window_size", [] {
         inFrame("get_window_size");
         const ImVec2 size = ImGui::GetWindowSize();
         return glm::vec2(size.x, size.y);
-    });
+    },
+        "Size of the current window in pixels (Vec2).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
     m.def("is_window_hovered", [] {
         inFrame("is_window_hovered");
         return ImGui::IsWindowHovered();
-    });
+    },
+        "Whether the mouse is over the current window.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
 }
 
 void registerText(py::module_& m) {
@@ -174,95 +211,158 @@ void registerText(py::module_& m) {
     m.def("text", [](const std::string& text) {
         inFrame("text");
         ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
-    });
+    }, py::arg("text"), py::pos_only(),
+        "Show `text` as is (no formatting).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
     m.def("text_colored", [](const Color& color, const std::string& text) {
         inFrame("text_colored");
         ImGui::TextColored(toImVec4(color), "%s", text.c_str());
-    });
+    }, py::arg("color"), py::arg("text"), py::pos_only(),
+        "Show `text` in `color` (a Color).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
     m.def("text_disabled", [](const std::string& text) {
         inFrame("text_disabled");
         ImGui::TextDisabled("%s", text.c_str());
-    });
+    }, py::arg("text"), py::pos_only(),
+        "Show `text` greyed out.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
     m.def("text_wrapped", [](const std::string& text) {
         inFrame("text_wrapped");
         ImGui::TextWrapped("%s", text.c_str());
-    });
+    }, py::arg("text"), py::pos_only(),
+        "Show `text` wrapped at the window's width.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
     m.def("bullet_text", [](const std::string& text) {
         inFrame("bullet_text");
         ImGui::BulletText("%s", text.c_str());
-    });
+    }, py::arg("text"), py::pos_only(),
+        "Show `text` after a bullet.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
     m.def("label_text", [](const std::string& label, const std::string& text) {
         inFrame("label_text");
         ImGui::LabelText(label.c_str(), "%s", text.c_str());
-    });
+    }, py::arg("label"), py::arg("text"), py::pos_only(),
+        "Show `text` with `label` beside it, as value widgets do.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
 }
 
 void registerLayout(py::module_& m) {
     m.def("separator", [] {
         inFrame("separator");
         ImGui::Separator();
-    });
+    },
+        "Draw a horizontal line.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
     m.def(
         "same_line",
         [](float offset, float spacing) {
             inFrame("same_line");
             ImGui::SameLine(checkedFloat("same_line", offset, "the offset"), checkedFloat("same_line", spacing, "the spacing"));
         },
-        py::arg("offset_from_start_x") = 0.0f, py::arg("spacing") = -1.0f);
+        py::arg("offset_from_start_x") = 0.0f, py::arg("spacing") = -1.0f,
+        "Put the next widget on the same line: at offset_from_start_x pixels from the window's left\n"
+        "(0: right after the last one), `spacing` pixels after it (-1: the style's).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
     m.def("spacing", [] {
         inFrame("spacing");
         ImGui::Spacing();
-    });
+    },
+        "Add vertical space.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
     m.def("new_line", [] {
         inFrame("new_line");
         ImGui::NewLine();
-    });
+    },
+        "Start a new line (after same_line, or an empty one).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
     m.def("dummy", [](glm::vec2 size) {
         inFrame("dummy");
         ImGui::Dummy(checkedVec2("dummy", size, "the size"));
-    });
+    }, py::arg("size"), py::pos_only(),
+        "Take up `size` pixels (Vec2) without drawing.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
     m.def(
         "indent", [](float width) { inFrame("indent"); ImGui::Indent(checkedFloat("indent", width, "the width")); },
-        py::arg("width") = 0.0f);
+        py::arg("width") = 0.0f,
+        "Move the next widgets `width` pixels to the right (0: the style's indent).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
     m.def(
         "unindent", [](float width) { inFrame("unindent"); ImGui::Unindent(checkedFloat("unindent", width, "the width")); },
-        py::arg("width") = 0.0f);
+        py::arg("width") = 0.0f,
+        "Move the next widgets `width` pixels back to the left (0: the style's indent).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
     m.def("begin_group", [] {
         inFrame("begin_group");
         ImGui::BeginGroup();
         UIFrame::open(UIScope::Group);
-    });
+    },
+        "Start a group: the widgets until end_group() act as one item (for same_line, is_item_hovered).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
     m.def("end_group", [] {
         inFrame("end_group");
         UIFrame::close(UIScope::Group, "end_group");
         ImGui::EndGroup();
-    });
+    },
+        "Close the group opened by begin_group().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def("push_item_width", [](float width) {
         inFrame("push_item_width");
         ImGui::PushItemWidth(checkedFloat("push_item_width", width, "the width"));
         UIFrame::open(UIScope::ItemWidth);
-    });
+    }, py::arg("item_width"), py::pos_only(),
+        "Make the next widgets `item_width` pixels wide (negative: up to that far from the right edge)\n"
+        "until pop_item_width().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
     m.def("pop_item_width", [] {
         inFrame("pop_item_width");
         UIFrame::close(UIScope::ItemWidth, "pop_item_width");
         ImGui::PopItemWidth();
-    });
+    },
+        "Undo the last push_item_width().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def("push_id", [](const std::string& id) {
         inFrame("push_id");
         ImGui::PushID(id.c_str());
         UIFrame::open(UIScope::ID);
-    });
+    }, py::arg("str_id"), py::pos_only(),
+        "Mix `str_id` into the identifiers of the next widgets until pop_id(), so that widgets of the\n"
+        "same label can coexist.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
     m.def("pop_id", [] {
         inFrame("pop_id");
         UIFrame::close(UIScope::ID, "pop_id");
         ImGui::PopID();
-    });
+    },
+        "Undo the last push_id().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def("push_style_color", [](int index, const Color& color) {
         inFrame("push_style_color");
         if (index < 0 || index >= ImGuiCol_COUNT) throw std::out_of_range("imgui.push_style_color(): unknown colour index " + std::to_string(index));
         ImGui::PushStyleColor(index, toImVec4(color));
         UIFrame::open(UIScope::StyleColor);
-    });
+    }, py::arg("idx"), py::arg("color"), py::pos_only(),
+        "Draw the style colour `idx` (a COL_* value) in `color` (a Color) until pop_style_color().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and IndexError for an unknown colour index.");
     m.def(
         "pop_style_color",
         [](int count) {
@@ -270,7 +370,10 @@ void registerLayout(py::module_& m) {
             UIFrame::close(UIScope::StyleColor, count, "pop_style_color");
             ImGui::PopStyleColor(count);
         },
-        py::arg("count") = 1);
+        py::arg("count") = 1,
+        "Undo the last `count` push_style_color() calls.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame, ValueError for a negative count and RuntimeError when it does not match the last scope opened.");
 }
 
 void registerWidgets(py::module_& m) {
@@ -280,20 +383,33 @@ void registerWidgets(py::module_& m) {
             inFrame("button");
             return ImGui::Button(checkedLabel("button", label).c_str(), checkedVec2("button", size, "the size"));
         },
-        py::arg("label"), py::arg("size") = glm::vec2(0.0f));
+        py::arg("label"), py::arg("size") = glm::vec2(0.0f),
+        "A button labelled `label`, of `size` pixels (Vec2; 0: fit the label). Returns whether it was\n"
+        "clicked this frame.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label or a non-finite size.");
     m.def("small_button", [](const std::string& label) {
         inFrame("small_button");
         return ImGui::SmallButton(checkedLabel("small_button", label).c_str());
-    });
+    }, py::arg("label"), py::pos_only(),
+        "A button without frame padding, to sit inside text. Returns whether it was clicked this frame.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
     m.def("checkbox", [](const std::string& label, bool value) {
         inFrame("checkbox");
         const bool changed = ImGui::Checkbox(checkedLabel("checkbox", label).c_str(), &value);
         return std::make_tuple(changed, value);
-    });
+    }, py::arg("label"), py::arg("state"), py::pos_only(),
+        "A checkbox showing `state`. Returns (changed, state): the new state after this frame's click.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
     m.def("radio_button", [](const std::string& label, bool active) {
         inFrame("radio_button");
         return ImGui::RadioButton(checkedLabel("radio_button", label).c_str(), active);
-    });
+    }, py::arg("label"), py::arg("active"), py::pos_only(),
+        "A radio button, filled when `active`. Returns whether it was clicked this frame.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
     m.def("slider_float", [](const std::string& label, float value, float min, float max) {
         inFrame("slider_float");
         // Dear ImGui's sliders work on half the float range.
@@ -304,14 +420,20 @@ void registerWidgets(py::module_& m) {
         checkedFloat("slider_float", value, "the value");
         const bool changed = ImGui::SliderFloat(checkedLabel("slider_float", label).c_str(), &value, min, max);
         return std::make_tuple(changed, value);
-    });
+    }, py::arg("label"), py::arg("value"), py::arg("v_min"), py::arg("v_max"), py::pos_only(),
+        "A slider of a float from v_min to v_max. Returns (changed, value).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label, a non-finite value or bounds beyond half the float range.");
     m.def("slider_int", [](const std::string& label, int value, int min, int max) {
         inFrame("slider_int");
         if (min < INT_MIN / 2 || max > INT_MAX / 2)
             throw std::invalid_argument("imgui.slider_int(): the bounds must be within half the integer range");
         const bool changed = ImGui::SliderInt(checkedLabel("slider_int", label).c_str(), &value, min, max);
         return std::make_tuple(changed, value);
-    });
+    }, py::arg("label"), py::arg("value"), py::arg("v_min"), py::arg("v_max"), py::pos_only(),
+        "A slider of an integer from v_min to v_max. Returns (changed, value).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label or bounds beyond half the integer range.");
     m.def(
         "input_int",
         [](const std::string& label, int value, int step) {
@@ -319,7 +441,10 @@ void registerWidgets(py::module_& m) {
             const bool changed = ImGui::InputInt(checkedLabel("input_int", label).c_str(), &value, step);
             return std::make_tuple(changed, value);
         },
-        py::arg("label"), py::arg("value"), py::arg("step") = 1);
+        py::arg("label"), py::arg("value"), py::arg("step") = 1,
+        "A field editing an integer, with - and + buttons adding `step` (0: no buttons). Returns (changed, value).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
     m.def(
         "input_float",
         [](const std::string& label, float value, float step) {
@@ -328,7 +453,10 @@ void registerWidgets(py::module_& m) {
             const bool changed = ImGui::InputFloat(checkedLabel("input_float", label).c_str(), &value, step);
             return std::make_tuple(changed, value);
         },
-        py::arg("label"), py::arg("value"), py::arg("step") = 0.0f);
+        py::arg("label"), py::arg("value"), py::arg("step") = 0.0f,
+        "A field editing a float, with - and + buttons adding `step` (0: no buttons). Returns (changed, value).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label or a non-finite step.");
     m.def(
         "input_text",
         [](const std::string& label, const std::string& value, int bufferLength, int flags) {
@@ -341,7 +469,12 @@ void registerWidgets(py::module_& m) {
             const bool changed = ImGui::InputText(checkedLabel("input_text", label).c_str(), buffer.data(), buffer.size(), flags);
             return std::make_tuple(changed, std::string(buffer.data()));
         },
-        py::arg("label"), py::arg("value"), py::arg("buffer_length") = 256, py::arg("flags") = 0);
+        py::arg("label"), py::arg("value"), py::arg("buffer_length") = 256, py::arg("flags") = 0,
+        "A one-line text field of buffer_length - 1 bytes (more when `value` is longer); `flags` are\n"
+        "INPUT_TEXT_* flags.\n"
+        "Returns (changed, text).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label, a buffer_length outside 1 to 1048576, or unknown flags.");
     m.def("combo", [](const std::string& label, int current, const std::vector<std::string>& items) {
         inFrame("combo");
         auto getter = [](void* data, int index, const char** text) {
@@ -353,18 +486,28 @@ void registerWidgets(py::module_& m) {
         auto* data = const_cast<std::vector<std::string>*>(&items);
         const bool changed = ImGui::Combo(checkedLabel("combo", label).c_str(), &current, getter, data, static_cast<int>(items.size()));
         return std::make_tuple(changed, current);
-    });
+    }, py::arg("label"), py::arg("current_item"), py::arg("items"), py::pos_only(),
+        "A drop-down list of the strings `items` showing items[current_item]. Returns (changed, current_item).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
     m.def("begin_combo", [](const std::string& label, const std::string& preview) {
         inFrame("begin_combo");
         const bool open = ImGui::BeginCombo(checkedLabel("begin_combo", label).c_str(), preview.c_str());
         if (open) UIFrame::open(UIScope::Combo);
         return open;
-    });
+    }, py::arg("label"), py::arg("preview_value"), py::pos_only(),
+        "Open a drop-down list showing `preview_value` when closed. Returns whether it is open: then add\n"
+        "selectable() items and close it with end_combo().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
     m.def("end_combo", [] {
         inFrame("end_combo");
         UIFrame::close(UIScope::Combo, "end_combo");
         ImGui::EndCombo();
-    });
+    },
+        "Close the list opened by begin_combo() (only when it returned True).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def(
         "selectable",
         [](const std::string& label, bool selected) {
@@ -372,13 +515,19 @@ void registerWidgets(py::module_& m) {
             const bool clicked = ImGui::Selectable(checkedLabel("selectable", label).c_str(), &selected);
             return std::make_tuple(clicked, selected);
         },
-        py::arg("label"), py::arg("selected") = false);
+        py::arg("label"), py::arg("selected") = false,
+        "A line that can be selected, highlighted when `selected`. Returns (clicked, selected).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
     m.def("color_edit4", [](const std::string& label, const Color& color) {
         inFrame("color_edit4");
         float rgba[4] = {color.rf(), color.gf(), color.bf(), color.af()};
         const bool changed = ImGui::ColorEdit4(checkedLabel("color_edit4", label).c_str(), rgba);
         return std::make_tuple(changed, changed ? fromFloats(rgba) : color);
-    });
+    }, py::arg("label"), py::arg("color"), py::pos_only(),
+        "Edit a Color with four fields and a colour picker. Returns (changed, color).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
     m.def(
         "progress_bar",
         [](float fraction, glm::vec2 size, const std::string& overlay) {
@@ -386,11 +535,18 @@ void registerWidgets(py::module_& m) {
             ImGui::ProgressBar(checkedFloat("progress_bar", fraction, "the fraction"), checkedVec2("progress_bar", size, "the size"),
                                overlay.empty() ? nullptr : overlay.c_str());
         },
-        py::arg("fraction"), py::arg("size") = glm::vec2(-FLT_MIN, 0.0f), py::arg("overlay") = "");
+        py::arg("fraction"), py::arg("size") = glm::vec2(-FLT_MIN, 0.0f), py::arg("overlay") = "",
+        "A bar filled to `fraction` (0.0 to 1.0), of `size` pixels (Vec2; the default fills the width),\n"
+        "with the text `overlay` on it (empty: the percentage).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
     m.def("is_item_hovered", [] {
         inFrame("is_item_hovered");
         return ImGui::IsItemHovered();
-    });
+    },
+        "Whether the mouse is over the last widget.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
     m.def(
         "is_item_clicked",
         [](int button) {
@@ -398,7 +554,10 @@ void registerWidgets(py::module_& m) {
             if (button < 0 || button >= ImGuiMouseButton_COUNT) throw std::out_of_range("imgui.is_item_clicked(): unknown mouse button");
             return ImGui::IsItemClicked(button);
         },
-        py::arg("mouse_button") = 0);
+        py::arg("mouse_button") = 0,
+        "Whether the last widget was clicked with `mouse_button` (a MOUSE_BUTTON_* value) this frame.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and IndexError for an unknown mouse button.");
 }
 
 void registerTreesMenusPopups(py::module_& m) {
@@ -409,7 +568,10 @@ void registerTreesMenusPopups(py::module_& m) {
             checkedFlags("collapsing_header", flags, publicTreeNodeFlags);
             return ImGui::CollapsingHeader(checkedLabel("collapsing_header", label).c_str(), flags);
         },
-        py::arg("label"), py::arg("flags") = 0);
+        py::arg("label"), py::arg("flags") = 0,
+        "A header that folds what follows; `flags` are TREE_NODE_* flags. Returns whether it is open.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label or unknown flags.");
     m.def(
         "tree_node",
         [](const std::string& label, int flags) {
@@ -419,23 +581,37 @@ void registerTreesMenusPopups(py::module_& m) {
             if (open) UIFrame::open(UIScope::TreeNode);
             return open;
         },
-        py::arg("label"), py::arg("flags") = 0);
+        py::arg("label"), py::arg("flags") = 0,
+        "A tree node; `flags` are TREE_NODE_* flags. Returns whether it is open: then add its children and\n"
+        "call tree_pop().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label or unknown flags.");
     m.def("tree_pop", [] {
         inFrame("tree_pop");
         UIFrame::close(UIScope::TreeNode, "tree_pop");
         ImGui::TreePop();
-    });
+    },
+        "Close the node opened by tree_node() (only when it returned True).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def("begin_menu_bar", [] {
         inFrame("begin_menu_bar");
         const bool open = ImGui::BeginMenuBar();
         if (open) UIFrame::open(UIScope::MenuBar);
         return open;
-    });
+    },
+        "Open the menu bar of the current window (begun with WINDOW_MENU_BAR). Returns whether it is\n"
+        "open: then close it with end_menu_bar().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
     m.def("end_menu_bar", [] {
         inFrame("end_menu_bar");
         UIFrame::close(UIScope::MenuBar, "end_menu_bar");
         ImGui::EndMenuBar();
-    });
+    },
+        "Close the bar opened by begin_menu_bar().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def(
         "begin_menu",
         [](const std::string& label, bool enabled) {
@@ -444,12 +620,19 @@ void registerTreesMenusPopups(py::module_& m) {
             if (open) UIFrame::open(UIScope::Menu);
             return open;
         },
-        py::arg("label"), py::arg("enabled") = true);
+        py::arg("label"), py::arg("enabled") = true,
+        "A menu of the menu bar (or a submenu), greyed out unless `enabled`. Returns whether it is open:\n"
+        "then add menu_item() entries and close it with end_menu().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
     m.def("end_menu", [] {
         inFrame("end_menu");
         UIFrame::close(UIScope::Menu, "end_menu");
         ImGui::EndMenu();
-    });
+    },
+        "Close the menu opened by begin_menu().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def(
         "menu_item",
         [](const std::string& label, const std::string& shortcut, bool selected, bool enabled) {
@@ -458,25 +641,41 @@ void registerTreesMenusPopups(py::module_& m) {
                                                  shortcut.empty() ? nullptr : shortcut.c_str(), &selected, enabled);
             return std::make_tuple(clicked, selected);
         },
-        py::arg("label"), py::arg("shortcut") = "", py::arg("selected") = false, py::arg("enabled") = true);
+        py::arg("label"), py::arg("shortcut") = "", py::arg("selected") = false, py::arg("enabled") = true,
+        "A menu entry with a `shortcut` text shown beside it, checked when `selected`, greyed out unless\n"
+        "`enabled`. Returns (clicked, selected).\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
     m.def("begin_tooltip", [] {
         inFrame("begin_tooltip");
         ImGui::BeginTooltip();
         UIFrame::open(UIScope::Tooltip);
-    });
+    },
+        "Open a tooltip window at the mouse; close it with end_tooltip().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
     m.def("end_tooltip", [] {
         inFrame("end_tooltip");
         UIFrame::close(UIScope::Tooltip, "end_tooltip");
         ImGui::EndTooltip();
-    });
+    },
+        "Close the tooltip opened by begin_tooltip().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def("set_tooltip", [](const std::string& text) {
         inFrame("set_tooltip");
         ImGui::SetTooltip("%s", text.c_str());
-    });
+    }, py::arg("text"), py::pos_only(),
+        "Show `text` in a tooltip at the mouse this frame.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
     m.def("open_popup", [](const std::string& id) {
         inFrame("open_popup");
         ImGui::OpenPopup(checkedLabel("open_popup", id).c_str());
-    });
+    }, py::arg("str_id"), py::pos_only(),
+        "Mark the popup `str_id` open; begin_popup() with that id then shows it.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty id.");
     m.def(
         "begin_popup",
         [](const std::string& id, int flags) {
@@ -486,7 +685,10 @@ void registerTreesMenusPopups(py::module_& m) {
             if (open) UIFrame::open(UIScope::Popup);
             return open;
         },
-        py::arg("str_id"), py::arg("flags") = 0);
+        py::arg("str_id"), py::arg("flags") = 0,
+        "Show the popup `str_id` if it is open. Returns whether it is: then close it with end_popup().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty id or unknown flags.");
     m.def(
         "begin_popup_modal",
         [](const std::string& name, bool closable, int flags) {
@@ -497,18 +699,28 @@ void registerTreesMenusPopups(py::module_& m) {
             if (visible) UIFrame::open(UIScope::Popup);
             return std::make_tuple(visible, open);
         },
-        py::arg("name"), py::arg("closable") = false, py::arg("flags") = 0);
+        py::arg("name"), py::arg("closable") = false, py::arg("flags") = 0,
+        "Show the modal popup `name` (it blocks the rest of the interface) if it is open. Returns\n"
+        "(visible, opened); close it with end_popup() when visible.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty name or unknown flags.");
     m.def("end_popup", [] {
         inFrame("end_popup");
         UIFrame::close(UIScope::Popup, "end_popup");
         ImGui::EndPopup();
-    });
+    },
+        "Close the popup opened by begin_popup() or begin_popup_modal().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def("close_current_popup", [] {
         inFrame("close_current_popup");
         if (!UIFrame::innermostIs(UIScope::Popup))
             throw std::runtime_error("imgui.close_current_popup() needs an open popup: call it between imgui.begin_popup() and imgui.end_popup()");
         ImGui::CloseCurrentPopup();
-    });
+    },
+        "Close the popup being built.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError outside a popup.");
 }
 
 void registerTables(py::module_& m) {
@@ -527,22 +739,35 @@ void registerTables(py::module_& m) {
             if (open) UIFrame::open(UIScope::Table);
             return open;
         },
-        py::arg("str_id"), py::arg("columns"), py::arg("flags") = 0, py::arg("outer_size") = glm::vec2(0.0f));
+        py::arg("str_id"), py::arg("columns"), py::arg("flags") = 0, py::arg("outer_size") = glm::vec2(0.0f),
+        "Open a table of `columns` columns; `flags` are TABLE_* flags; outer_size in pixels (Vec2). Returns\n"
+        "whether it is visible: then fill it and close it with end_table().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty id, 0 or more than 64 columns, unknown flags or sizing policy.");
     m.def("end_table", [] {
         inFrame("end_table");
         UIFrame::close(UIScope::Table, "end_table");
         ImGui::EndTable();
-    });
+    },
+        "Close the table opened by begin_table().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def("table_next_row", [] {
         inFrame("table_next_row");
         insideTable("table_next_row");
         ImGui::TableNextRow();
-    });
+    },
+        "Start a new row of the current table.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError outside a table.");
     m.def("table_next_column", [] {
         inFrame("table_next_column");
         insideTable("table_next_column");
         return ImGui::TableNextColumn();
-    });
+    },
+        "Move to the next cell of the current table. Returns whether that column is visible.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError outside a table.");
     m.def("table_setup_column", [](const std::string& label) {
         inFrame("table_setup_column");
         insideTable("table_setup_column");
@@ -550,29 +775,38 @@ void registerTables(py::module_& m) {
         if (table->IsLayoutLocked || table->DeclColumnsCount >= table->ColumnsCount)
             throw std::runtime_error("imgui.table_setup_column(): columns are set up once each, before the first row");
         ImGui::TableSetupColumn(label.c_str());
-    });
+    }, py::arg("label"), py::pos_only(),
+        "Name the next column of the current table; call it once per column before the first row.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError outside a table or once every column is set up.");
     m.def("table_headers_row", [] {
         inFrame("table_headers_row");
         insideTable("table_headers_row");
         ImGui::TableHeadersRow();
-    });
+    },
+        "A row showing the column names given to table_setup_column().\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame and RuntimeError outside a table.");
 }
 
 void registerIO(py::module_& m) {
-    py::class_<IOState>(m, "IO")
-        .def_readonly("want_capture_mouse", &IOState::wantCaptureMouse)
-        .def_readonly("want_capture_keyboard", &IOState::wantCaptureKeyboard)
-        .def_readonly("want_text_input", &IOState::wantTextInput)
-        .def_readonly("display_size", &IOState::displaySize)
-        .def_readonly("mouse_pos", &IOState::mousePos)
-        .def_readonly("framerate", &IOState::framerate)
-        .def_readonly("delta_time", &IOState::deltaTime);
+    py::class_<IOState>(m, "IO", "A copy of Dear ImGui's input and output state for one frame (see get_io).")
+        .def_readonly("want_capture_mouse", &IOState::wantCaptureMouse, "Whether the interface uses the mouse this frame (the game should ignore it).")
+        .def_readonly("want_capture_keyboard", &IOState::wantCaptureKeyboard, "Whether the interface uses the keyboard this frame (the game should ignore it).")
+        .def_readonly("want_text_input", &IOState::wantTextInput, "Whether a text field is being edited.")
+        .def_readonly("display_size", &IOState::displaySize, "Size of the window in pixels (Vec2).")
+        .def_readonly("mouse_pos", &IOState::mousePos, "Mouse position in window pixels (Vec2).")
+        .def_readonly("framerate", &IOState::framerate, "Frames per second, averaged by Dear ImGui over the last frames.")
+        .def_readonly("delta_time", &IOState::deltaTime, "Seconds since the last frame.");
     m.def("get_io", [] {
         inFrame("get_io");
         const ImGuiIO& io = ImGui::GetIO();
         return IOState{io.WantCaptureMouse, io.WantCaptureKeyboard, io.WantTextInput, glm::vec2(io.DisplaySize.x, io.DisplaySize.y),
                        glm::vec2(io.MousePos.x, io.MousePos.y), io.Framerate, io.DeltaTime};
-    });
+    },
+        "What Dear ImGui knows of input and output this frame, as an IO record.\n"
+        "\n"
+        "Raises RuntimeError outside a buildFrame.");
 }
 
 void registerConstants(py::module_& m) {
@@ -637,7 +871,16 @@ void registerConstants(py::module_& m) {
 }  // namespace
 
 void registerImGuiBindings(py::module_& m) {
-    py::module_ imgui = m.def_submodule("imgui", "Dear ImGui widgets for the buildFrame of UI elements");
+    py::module_ imgui = m.def_submodule(
+        "imgui",
+        "Dear ImGui widgets for the buildFrame of UI elements, in Python's usual style for them:\n"
+        "snake_case names, value widgets return (changed, value), begin() returns (expanded, opened).\n\n"
+        "Sizes and positions are in window pixels. Every call raises RuntimeError outside a buildFrame;\n"
+        "each begin_*/push_* must be closed by its end_*/pop_* in the same buildFrame (a closing call\n"
+        "that does not match raises RuntimeError before Dear ImGui sees it), and arguments Dear ImGui\n"
+        "would assert on raise ValueError or IndexError instead.\n\n"
+        "Constants: WINDOW_* (window flags), COND_* (conditions), TREE_NODE_*, TABLE_*, INPUT_TEXT_*\n"
+        "(flags), COL_* (style colour indices), MOUSE_BUTTON_* (mouse buttons).");
     registerWindows(imgui);
     registerText(imgui);
     registerLayout(imgui);

@@ -21,34 +21,86 @@ glm::vec2 checkedFinite(glm::vec2 value, const char* property) {
 }  // namespace
 
 void registerUserInterface(py::module_& m) {
-    py::class_<UIManager, Component, ManagerBase, std::shared_ptr<UIManager>>(m, "UIManager_")
-        .def(py::init<std::shared_ptr<Window>>())
+    py::class_<UIManager, Component, ManagerBase, std::shared_ptr<UIManager>>(
+        m, "UIManager_",
+        "The window component hosting the Dear ImGui interface: every frame it calls the buildFrame of\n"
+        "each enabled UIElement in order, then draws the interface over the scene. One at a time.")
+        .def(py::init<std::shared_ptr<Window>>(), py::arg("window"), py::pos_only(),
+             "The interface of `window`; create it with window.create(UIManager_).\n"
+             "\n"
+             "Raises RuntimeError while another UIManager_ exists on an open window.")
         .def("setDefaultFont", &UIManager::setDefaultFont, py::arg("fontPath"), py::arg("sizePx"), py::arg("italicPath") = "",
-             py::arg("boldPath") = "")
-        .def("setH1Font", &UIManager::setH1Font, py::arg("fontPath"), py::arg("sizePx"), py::arg("showSeparator") = true)
-        .def("setH2Font", &UIManager::setH2Font, py::arg("fontPath"), py::arg("sizePx"), py::arg("showSeparator") = true)
-        .def("setH3Font", &UIManager::setH3Font, py::arg("fontPath"), py::arg("sizePx"), py::arg("showSeparator") = true)
-        .def("markdown", &UIManager::markdown);
+             py::arg("boldPath") = "",
+             "Use the TrueType font at fontPath, sizePx pixels high, for the interface (italicPath and\n"
+             "boldPath for markdown emphasis; the regular font when empty); sizes of the style scale with it.\n\n"
+             "Raises ValueError for a size outside 1 to 256 pixels, RuntimeError for a file that is not a\n"
+             "readable font or when called from a buildFrame.")
+        .def("setH1Font", &UIManager::setH1Font, py::arg("fontPath"), py::arg("sizePx"), py::arg("showSeparator") = true,
+             "Use the TrueType font at fontPath, sizePx pixels high, for level-1 markdown headings, with a\n"
+             "separator line under them when showSeparator.\n\n"
+             "Raises ValueError for a size outside 1 to 256 pixels, RuntimeError for a file that is not a\n"
+             "readable font or when called from a buildFrame.")
+        .def("setH2Font", &UIManager::setH2Font, py::arg("fontPath"), py::arg("sizePx"), py::arg("showSeparator") = true,
+             "Use the TrueType font at fontPath, sizePx pixels high, for level-2 markdown headings, with a\n"
+             "separator line under them when showSeparator.\n\n"
+             "Raises ValueError for a size outside 1 to 256 pixels, RuntimeError for a file that is not a\n"
+             "readable font or when called from a buildFrame.")
+        .def("setH3Font", &UIManager::setH3Font, py::arg("fontPath"), py::arg("sizePx"), py::arg("showSeparator") = true,
+             "Use the TrueType font at fontPath, sizePx pixels high, for level-3 markdown headings, with a\n"
+             "separator line under them when showSeparator.\n\n"
+             "Raises ValueError for a size outside 1 to 256 pixels, RuntimeError for a file that is not a\n"
+             "readable font or when called from a buildFrame.")
+        .def("markdown", &UIManager::markdown, py::arg("text"), py::pos_only(),
+             "Draw CommonMark `text` (headings, emphasis, lists, links) in the current window. Call it from a\n"
+             "buildFrame.\n"
+             "\n"
+             "Raises RuntimeError outside a buildFrame or once this manager is deleted.");
 
-    py::class_<UIElement, ManagedElement, PyUIElement, std::shared_ptr<UIElement>>(m, "UIElement")
-        .def(py::init<std::shared_ptr<UIManager>>())
-        .def_property_readonly("id", [](const UIElement& element) { return element.id; })
-        .def_readwrite("enabled", &UIElement::enabled)
+    py::class_<UIElement, ManagedElement, PyUIElement, std::shared_ptr<UIElement>>(
+        m, "UIElement",
+        "A piece of the interface: subclass it, define buildFrame(self) calling omraengine.imgui\n"
+        "widgets, and create it with uiManager.create(Class). Windows and scopes it opens must be\n"
+        "closed within buildFrame (else the loop ends with RuntimeError).")
+        .def(py::init<std::shared_ptr<UIManager>>(), py::arg("manager"), py::pos_only(),
+             "An element of `manager`; create it with uiManager.create(Class).")
+        .def_property_readonly("id", [](const UIElement& element) { return element.id; },
+             "The element's identifier (a string), unique in the process.")
+        .def_readwrite("enabled", &UIElement::enabled,
+             "Whether buildFrame is called each frame.")
         .def_property(
             "position", [](const UIElement& element) { return element.position; },
-            [](UIElement& element, glm::vec2 value) { element.position = checkedFinite(value, "position"); })
+            [](UIElement& element, glm::vec2 value) { element.position = checkedFinite(value, "position"); },
+            "Where the element's next window is placed, in window pixels (Vec2), every frame; unset, Dear\n"
+            "ImGui places it.\n\n"
+            "Raises ValueError on setting non-finite coordinates.")
         .def_property(
             "pivot", [](const UIElement& element) { return element.pivot; },
-            [](UIElement& element, glm::vec2 value) { element.pivot = checkedFinite(value, "pivot"); });
+            [](UIElement& element, glm::vec2 value) { element.pivot = checkedFinite(value, "pivot"); },
+            "Which point of the window sits at `position`, as a fraction of its size: (0, 0) top-left\n"
+            "(default), (1, 1) bottom-right.\n\n"
+            "Raises ValueError on setting non-finite coordinates.");
 
-    py::class_<InGameText, UIElement, std::shared_ptr<InGameText>>(m, "InGameText").def(py::init<std::shared_ptr<UIManager>>());
+    py::class_<InGameText, UIElement, std::shared_ptr<InGameText>>(
+        m, "InGameText", "Borderless, transparent labels at screen positions, filled by the engine (selection labels).")
+        .def(py::init<std::shared_ptr<UIManager>>(), py::arg("manager"), py::pos_only(),
+             "Labels of `manager`; create them with uiManager.create(InGameText).");
 
     const Color white(std::string("#FFFFFFFF"));
     const Color clear;
     m.def("image", &image, py::arg("texture"), py::arg("size"), py::arg("uv0") = glm::vec2(0.0f), py::arg("uv1") = glm::vec2(1.0f),
-          py::arg("tint_col") = white, py::arg("border_col") = clear);
+          py::arg("tint_col") = white, py::arg("border_col") = clear,
+          "Draw `texture` as an image of `size` pixels (Vec2), showing texture coordinates uv0 to uv1,\n"
+          "multiplied by tint_col, framed by border_col (transparent: no frame). Call it from a buildFrame.\n\n"
+          "Raises RuntimeError outside a buildFrame, ValueError for None or a negative or non-finite size.");
     m.def("image_button", &imageButton, py::arg("texture"), py::arg("size"), py::arg("uv0") = glm::vec2(0.0f),
-          py::arg("uv1") = glm::vec2(1.0f), py::arg("frame_padding") = -1, py::arg("bg_col") = clear, py::arg("tint_col") = white);
+          py::arg("uv1") = glm::vec2(1.0f), py::arg("frame_padding") = -1, py::arg("bg_col") = clear, py::arg("tint_col") = white,
+          "A button showing `texture` at `size` pixels (Vec2) with frame_padding pixels around it (-1: the\n"
+          "style's), over bg_col, tinted by tint_col. Returns whether it was clicked this frame.\n\n"
+          "Raises RuntimeError outside a buildFrame, ValueError for None or a negative or non-finite size.");
     m.def("image_button_fixed_ratio", &imageButtonFixedRatio, py::arg("texture"), py::arg("size"), py::arg("frame_padding") = -1,
-          py::arg("bg_col") = clear, py::arg("tint_col") = white);
+          py::arg("bg_col") = clear, py::arg("tint_col") = white,
+          "A button of `size` pixels (Vec2) showing `texture` as large as fits while keeping its aspect\n"
+          "ratio, centred. Returns whether it was clicked this frame.\n\n"
+          "Raises RuntimeError outside a buildFrame, ValueError for None, a negative or non-finite size or\n"
+          "a texture without a width and height.");
 }

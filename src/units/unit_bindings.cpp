@@ -29,80 +29,213 @@ py::object callbackObject(Callback callback) { return callback ? py::object(std:
 }  // namespace
 
 void registerUnits(py::module_& m) {
-    py::class_<Unit, ManagedElement, std::shared_ptr<Unit>>(m, "Unit")
+    py::class_<Unit, ManagedElement, std::shared_ptr<Unit>>(
+        m, "Unit",
+        "One sprite standing on the terrain: it faces the camera, walks toward a target, along a\n"
+        "direction or along a planned path at `speed` world units per second, and plays the\n"
+        "animations of an AnimatedUnitAsset. Create it with unitManager.create(Unit, asset, position).\n"
+        "Non-finite numbers raise ValueError; sprites, layers and frames the asset lacks raise IndexError.")
         // Made with make_shared: the reference count shares the unit's allocation, which every
         // simulation step touches anyway.
         .def(py::init([](std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> asset, glm::vec2 position) {
             return std::make_shared<Unit>(std::move(manager), std::move(asset), position);
-        }))
-        .def_readonly("asset", &Unit::asset)
-        .def_property_readonly("screenRect", &Unit::getScreenRect)
-        .def_property("currentSprite", [](const Unit& u) { return u.currentSprite; }, &Unit::setCurrentSprite)
-        .def_property("currentTexture", &Unit::getCurrentTexture, &Unit::setCurrentTexture)
-        .def_property_readonly("numSprites", &Unit::getNumSprites)
-        .def_property_readonly("numTextures", &Unit::getNumTextures)
-        .def_property("position", &Unit::getPosition, &Unit::setPosition)
-        .def_property("sizeFactor", [](const Unit& u) { return u.sizeFactor; }, &Unit::setSizeFactor)
-        .def_property("type", [](const Unit& u) { return u.type; }, &Unit::setType)
-        .def_property("lineOfSight", [](const Unit& u) { return u.lineOfSight; }, &Unit::setLineOfSight)
-        .def("getVisibleUnits", [](Unit& u) { return toList(u.getVisibleUnits()); })
-        .def("getTargetPosition", &Unit::getTargetPosition)
-        .def("setTarget", py::overload_cast<glm::vec2>(&Unit::setTarget))
-        .def("setTarget", py::overload_cast<std::shared_ptr<Unit>>(&Unit::setTarget))
-        .def("hasReachedTarget", &Unit::hasReachedTarget)
-        .def("moveTo", &Unit::moveTo)
-        .def_property_readonly("path", [](const Unit& u) { return u.path; })
-        .def("stopMoving", &Unit::stopMoving)
-        .def_property("direction", [](const Unit& u) { return u.direction; }, &Unit::setDirection)
-        .def_readwrite("stopOnReachTarget", &Unit::stopOnReachTarget)
-        .def_readwrite("targetAcceptanceRadius", &Unit::targetAcceptanceRadius)
-        .def_property("_orientation", [](const Unit& u) { return u._orientation; }, &Unit::setOrientation)
-        .def_property("speed", [](const Unit& u) { return u.speed; }, &Unit::setSpeed)
-        .def_readonly("currentAnimationOrientation", &Unit::currentAnimationOrientation)
-        .def_property("currentAnimFrame", [](const Unit& u) { return u.currentAnimFrame; }, &Unit::setCurrentAnimFrame)
-        .def_readwrite("animPaused", &Unit::animPaused)
-        .def("isAnimationLoaded", &Unit::isAnimationLoaded)
+        }),
+             py::arg("manager"), py::arg("asset"), py::arg("position"), py::pos_only(),
+             "A unit of `manager` showing `asset` (loaded now if needed) at `position` (Vec2, world units).\n\n"
+             "Raises ValueError for None as manager or asset, a non-finite position, or an asset without a\n"
+             "sprite in layer 0.")
+        .def_readonly("asset", &Unit::asset,
+             "The UnitAsset the unit shows.")
+        .def_property_readonly("screenRect", &Unit::getScreenRect,
+             "Where the unit was drawn: (x, y, width, height) in window pixels from the top-left corner,\n"
+             "as an iVec4, updated every frame by a UnitSelector; (0, 0, 0, 0) without a window.")
+        .def_property("currentSprite", [](const Unit& u) { return u.currentSprite; }, &Unit::setCurrentSprite,
+             "Index of the sprite shown in the current layer.\n"
+             "\n"
+             "Raises IndexError on setting a sprite the layer does not hold.")
+        .def_property("currentTexture", &Unit::getCurrentTexture, &Unit::setCurrentTexture,
+             "Index of the asset layer (texture array layer) the unit shows.\n"
+             "\n"
+             "Raises IndexError on setting a layer the asset lacks or one without sprites.")
+        .def_property_readonly("numSprites", &Unit::getNumSprites,
+             "Number of sprites in the current layer.")
+        .def_property_readonly("numTextures", &Unit::getNumTextures,
+             "Number of layers of the asset.")
+        .def_property("position", &Unit::getPosition, &Unit::setPosition,
+             "Ground position (Vec2, world units). Setting it places the unit there at once.\n"
+             "\n"
+             "Raises ValueError on setting non-finite coordinates.")
+        .def_property("sizeFactor", [](const Unit& u) { return u.sizeFactor; }, &Unit::setSizeFactor,
+             "World units per sprite pixel (starts as the manager's baseUnitSizeFactor).\n"
+             "\n"
+             "Raises ValueError on setting a non-finite value.")
+        .def_property("type", [](const Unit& u) { return u.type; }, &Unit::setType,
+             "The unit's kind for visibility (-1 by default). Setting it also sets lineOfSight to the\n"
+             "default of that type (see UnitManager.setVisibleTypes).")
+        .def_property("lineOfSight", [](const Unit& u) { return u.lineOfSight; }, &Unit::setLineOfSight,
+             "Radius in world units within which getVisibleUnits finds units.\n"
+             "\n"
+             "Raises ValueError on setting a non-finite value.")
+        .def("getVisibleUnits", [](Unit& u) { return toList(u.getVisibleUnits()); },
+             "The units this unit sees: those of the types its type sees (UnitManager.setVisibleTypes)\n"
+             "within lineOfSight, as of the last simulation step. Returns a list.\n"
+             "\n"
+             "Raises IndexError when no visible types are set for its type, RuntimeError once its manager is gone.")
+        .def("getTargetPosition", &Unit::getTargetPosition,
+             "Position (Vec2, world units) of the current target.\n"
+             "\n"
+             "Raises RuntimeError when the unit has no target.")
+        .def("setTarget", py::overload_cast<glm::vec2>(&Unit::setTarget), py::arg("position"), py::pos_only(),
+             "Walk straight toward the point `position` (Vec2, world units) at `speed` and stop there\n"
+             "(stopOnReachTarget becomes True). Cancels a path; a standing unit broadcasts onTargetOrDirectionSet.\n"
+             "\n"
+             "Raises ValueError for non-finite coordinates.")
+        .def("setTarget", py::overload_cast<std::shared_ptr<Unit>>(&Unit::setTarget), py::arg("unit"), py::pos_only(),
+             "Follow another Unit (None: no target); stopOnReachTarget becomes False. Cancels a path.")
+        .def("hasReachedTarget", &Unit::hasReachedTarget,
+             "Whether the unit has a target nearer than targetAcceptanceRadius world units.")
+        .def("moveTo", &Unit::moveTo, py::arg("goal"), py::pos_only(),
+             "Plan a path over the terrain's navigable cells to `goal` (Vec2, world units) and walk it at\n"
+             "`speed`; an unreachable goal leads to the nearest reachable place. See `path`.\n"
+             "\n"
+             "Raises ValueError for a non-finite goal, RuntimeError once the manager is gone.")
+        .def_property_readonly("path", [](const Unit& u) { return u.path; },
+             "The waypoints (Vec2, world units) still ahead, the current one first; empty when not on a path.")
+        .def("stopMoving", &Unit::stopMoving,
+             "Set speed to 0, drop the path and broadcast onStoppedMoving; the target stays.")
+        .def_property("direction", [](const Unit& u) { return u.direction; }, &Unit::setDirection,
+             "Direction of motion (Vec2) at unit length, or (0, 0). Setting it drops the target and the path\n"
+             "and stores the direction scaled to unit length; a standing unit broadcasts onTargetOrDirectionSet.\n"
+             "A unit walking along a direction stops at a cell that is not navigable.\n"
+             "\n"
+             "Raises ValueError on setting non-finite coordinates.")
+        .def_readwrite("stopOnReachTarget", &Unit::stopOnReachTarget,
+             "Whether the unit stops when it reaches its target.")
+        .def_readwrite("targetAcceptanceRadius", &Unit::targetAcceptanceRadius,
+             "Distance in world units under which the target counts as reached (default 0.5).")
+        .def_property("_orientation", [](const Unit& u) { return u._orientation; }, &Unit::setOrientation,
+             "Facing angle in degrees, relative to the camera, kept in [0, 360).\n"
+             "\n"
+             "Raises ValueError on setting a non-finite value.")
+        .def_property("speed", [](const Unit& u) { return u.speed; }, &Unit::setSpeed,
+             "Walking speed in world units per second (0 by default: the unit stands).\n"
+             "\n"
+             "Raises ValueError on setting a non-finite value.")
+        .def_readonly("currentAnimationOrientation", &Unit::currentAnimationOrientation,
+             "The orientation group shown, 0 to 7 (-1 before the first frame).")
+        .def_property("currentAnimFrame", [](const Unit& u) { return u.currentAnimFrame; }, &Unit::setCurrentAnimFrame,
+             "The step of the running animation shown.\n"
+             "\n"
+             "Raises IndexError on setting a step the animation lacks.")
+        .def_readwrite("animPaused", &Unit::animPaused,
+             "Whether the animation holds its current step.")
+        .def("isAnimationLoaded", &Unit::isAnimationLoaded, py::arg("anim"), py::pos_only(),
+             "Whether the asset is animated and its layer `anim` exists and has a source path.")
         // A callback of None clears it; the speed factor is tried before the callback, so that
         // an integer second argument is a speed factor.
-        .def("startAnimation", [](Unit& u, int anim) { u.startAnimation(anim); })
-        .def("startAnimation", [](Unit& u, int anim, float speedFactor) { u.startAnimation(anim, speedFactor); })
-        .def("startAnimation", [](Unit& u, int anim, Callback callback) { u.startAnimation(anim, 1.0f, callbackObject(std::move(callback))); })
+        .def("startAnimation", [](Unit& u, int anim) { u.startAnimation(anim); }, py::arg("anim"), py::pos_only(),
+             "Play animation (layer) `anim` from its first step at normal speed.\n"
+             "\n"
+             "Raises RuntimeError for a still asset, IndexError for an animation that is not loaded or has no sprite.")
+        .def("startAnimation", [](Unit& u, int anim, float speedFactor) { u.startAnimation(anim, speedFactor); }, py::arg("anim"), py::arg("speedFactor"), py::pos_only(),
+             "Play animation `anim` with its durations divided by speedFactor.\n"
+             "\n"
+             "Raises ValueError for a negative or non-finite speedFactor, RuntimeError and IndexError as above.")
+        .def("startAnimation", [](Unit& u, int anim, Callback callback) { u.startAnimation(anim, 1.0f, callbackObject(std::move(callback))); }, py::arg("anim"), py::arg("callback"), py::pos_only(),
+             "Play animation `anim` and call callback() at the end of every cycle (None: no callback).\n"
+             "\n"
+             "Raises RuntimeError and IndexError as above.")
         .def("startAnimation", [](Unit& u, int anim, float speedFactor, Callback callback) {
             u.startAnimation(anim, speedFactor, callbackObject(std::move(callback)));
-        })
+        },
+             py::arg("anim"), py::arg("speedFactor"), py::arg("callback"), py::pos_only(),
+             "Play animation `anim` at speedFactor and call callback() at the end of every cycle.\n\n"
+             "Raises ValueError, RuntimeError and IndexError as above.")
         .def_property_readonly(
-            "onTargetOrDirectionSet", [](Unit& u) -> Delegate& { return u.onTargetOrDirectionSet; }, py::return_value_policy::reference_internal)
+            "onTargetOrDirectionSet", [](Unit& u) -> Delegate& { return u.onTargetOrDirectionSet; }, py::return_value_policy::reference_internal, "Delegate broadcast with no arguments when a standing unit is given a target or a direction.")
         .def_property_readonly(
-            "onStoppedMoving", [](Unit& u) -> Delegate& { return u.onStoppedMoving; }, py::return_value_policy::reference_internal)
+            "onStoppedMoving", [](Unit& u) -> Delegate& { return u.onStoppedMoving; }, py::return_value_policy::reference_internal, "Delegate broadcast with no arguments when the unit stops (arrival, blocked ground, stopMoving).")
         .def_property_readonly(
-            "onTeleported", [](Unit& u) -> Delegate& { return u.onTeleported; }, py::return_value_policy::reference_internal)
-        .def_readwrite("canBeSelected", &Unit::canBeSelected)
-        .def_readwrite("displayablePercentageValue", &Unit::displayablePercentageValue)
-        .def_readwrite("displayableValueColor", &Unit::displayableValueColor)
-        .def_readwrite("shouldDisplayGauge", &Unit::shouldDisplayGauge)
-        .def_readwrite("displayableText", &Unit::displayableText);
+            "onTeleported", [](Unit& u) -> Delegate& { return u.onTeleported; }, py::return_value_policy::reference_internal, "Delegate broadcast with the unwrapped position (Vec2) when the unit wraps around the world.")
+        .def_readwrite("canBeSelected", &Unit::canBeSelected,
+             "Whether a UnitSelector may pick the unit (True by default for animated assets).")
+        .def_readwrite("displayablePercentageValue", &Unit::displayablePercentageValue,
+             "How full the selection gauge is, in percent (0 to 100).")
+        .def_readwrite("displayableValueColor", &Unit::displayableValueColor,
+             "Colour of the gauge's fill: a Vec4 of RGBA floats from 0.0 to 1.0.")
+        .def_readwrite("shouldDisplayGauge", &Unit::shouldDisplayGauge,
+             "Whether a selected unit shows its gauge.")
+        .def_readwrite("displayableText", &Unit::displayableText,
+             "Text shown under the gauge of a selected unit (needs a UIManager_ on the window).");
 
-    py::bind_vector<UnitVector>(m, "UnitVector");
+    auto unitVector = py::bind_vector<UnitVector>(m, "UnitVector", "A list type of Unit references, edited in place.");
+    // The standard binding's constructors carry no text: the same three are bound again with it.
+    py::delattr(unitVector, "__init__");
+    unitVector.def(py::init<>(), "An empty list.")
+        .def(py::init<const UnitVector&>(), py::arg("other"), py::pos_only(), "A copy of another UnitVector.")
+        .def(py::init([](const py::iterable& units) {
+                 UnitVector list;
+                 for (py::handle unit : units) list.push_back(unit.cast<std::shared_ptr<Unit>>());
+                 return list;
+             }),
+             py::arg("units"), py::pos_only(), "A list of the units of an iterable.\n\nRaises TypeError for an item that is not a Unit.");
 
-    py::class_<UnitManager, Component, ManagerBase, std::shared_ptr<UnitManager>>(m, "UnitManager")
-        .def(py::init<std::shared_ptr<Window>, std::shared_ptr<Heightmap>>())
+    py::class_<UnitManager, Component, ManagerBase, std::shared_ptr<UnitManager>>(
+        m, "UnitManager",
+        "The window component that owns the units of one terrain: it steps them every simulation step,\n"
+        "rebuilds who sees whom, turns them to the camera and draws them. Create units with\n"
+        "create(Unit, asset, position) (IndexError without an asset, ValueError for None).")
+        .def(py::init<std::shared_ptr<Window>, std::shared_ptr<Heightmap>>(), py::arg("window"), py::arg("heightmap"), py::pos_only(),
+             "The unit manager of `window`, whose units stand on `heightmap`.\n"
+             "\n"
+             "Raises ValueError for None as heightmap.")
         .def("getVisibleUnits", [](UnitManager& manager, glm::vec2 position, int type, float lineOfSight) {
             return toList(manager.getVisibleUnits(position, type, lineOfSight));
-        })
-        .def("getVisibleTypes", &UnitManager::getVisibleTypes)
-        .def("setVisibleTypes", &UnitManager::setVisibleTypes)
-        .def_property("heightmap", &UnitManager::getHeightmap, &UnitManager::setHeightmap)
+        },
+             py::arg("position"), py::arg("type"), py::arg("lineOfSight"), py::pos_only(),
+             "The units that a unit of `type` at `position` (Vec2) sees within lineOfSight world units, as of\n"
+             "the last simulation step. The search covers the largest lineOfSight among units of `type`:\n"
+             "a larger radius finds no more. Returns a list.\n\n"
+             "Raises IndexError when no visible types are set for `type`, ValueError for non-finite values.")
+        .def("getVisibleTypes", &UnitManager::getVisibleTypes, py::arg("type"), py::pos_only(),
+             "The unit types that units of `type` see; empty when none are set.")
+        .def("setVisibleTypes", &UnitManager::setVisibleTypes, py::arg("type"), py::arg("visibleTypes"), py::arg("lineOfSight"), py::pos_only(),
+             "Let units of `type` see units of the types in `visibleTypes`; lineOfSight (world units) is\n"
+             "the radius units of `type` get when their type is set.\n"
+             "\n"
+             "Raises ValueError for a non-finite lineOfSight.")
+        .def_property("heightmap", &UnitManager::getHeightmap, &UnitManager::setHeightmap,
+             "The Heightmap the units stand and walk on.\n"
+             "\n"
+             "Raises ValueError on setting None.")
         .def_property("baseUnitSizeFactor", [](const UnitManager& manager) { return manager.baseUnitSizeFactor; },
-                      &UnitManager::setBaseUnitSizeFactor)
-        .def_readwrite("unitsCanWrapAroundWorld", &UnitManager::unitsCanWrapAroundWorld)
-        .def("findPath", [](UnitManager& manager, glm::vec2 start, glm::vec2 goal) { return manager.findPath(start, goal).waypoints; })
+                      &UnitManager::setBaseUnitSizeFactor,
+                      "World units per sprite pixel that new units start with (default 1.0).\n\n"
+                      "Raises ValueError on setting a non-finite value.")
+        .def_readwrite("unitsCanWrapAroundWorld", &UnitManager::unitsCanWrapAroundWorld,
+             "Whether a unit walking off one edge of the terrain comes back at the other (onTeleported).")
+        .def("findPath", [](UnitManager& manager, glm::vec2 start, glm::vec2 goal) { return manager.findPath(start, goal).waypoints; },
+             py::arg("start"), py::arg("goal"), py::pos_only(),
+             "The waypoints (Vec2, world units) of a path from start to goal over navigable cells, without\n"
+             "the start: A* on the cells with diagonal steps but no corner cutting, smoothed into straight legs.\n"
+             "Ends at the reachable place nearest to an unreachable goal; empty when nothing is reachable.\n\n"
+             "Raises ValueError for non-finite points.")
         .def_property("pathNodeBudget", [](const UnitManager& manager) { return manager.pathfinder.nodeBudget; },
-                      &UnitManager::setPathNodeBudget)
+                      &UnitManager::setPathNodeBudget,
+                      "The most cells one path search expands; a search cut short leads toward the goal and\n"
+                      "continues when the unit gets there.\n\n"
+                      "Raises ValueError on setting a value that is not positive.")
         .def("moveUnitsTo", [](UnitManager& manager, const py::iterable& units, glm::vec2 goal) {
             UnitVector group;
             for (py::handle unit : units) group.push_back(unit.cast<std::shared_ptr<Unit>>());
             manager.moveUnitsTo(group, goal);
-        })
-        .def_readonly("pathNodesExpanded", &UnitManager::pathNodesExpanded)
-        .def_readonly("lastUploadSeconds", &UnitManager::lastUploadSeconds);
+        },
+             py::arg("units"), py::arg("goal"), py::pos_only(),
+             "Send every unit of the iterable `units` to `goal` (Vec2, world units) as a group: one shared\n"
+             "search, arrival points spread around the goal; deleted units are skipped.\n\n"
+             "Raises ValueError, before any unit moves, for a unit of another manager or a non-finite goal.")
+        .def_readonly("pathNodesExpanded", &UnitManager::pathNodesExpanded,
+             "Grid cells expanded by every path search so far: what planning has cost.")
+        .def_readonly("lastUploadSeconds", &UnitManager::lastUploadSeconds,
+             "Wall time, in seconds, of the last frame's upload of the units' quads to OpenGL.");
 }

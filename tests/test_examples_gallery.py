@@ -1,0 +1,107 @@
+"""Every example runs headless on the session's display for a few steps and draws what it is about;
+the tutorial's steps each show what they teach."""
+import os
+import pathlib
+import subprocess
+import sys
+
+import pytest
+
+from pngio import read_png
+
+EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
+
+# How each runnable example is told to run a few steps unattended. Examples that save their last
+# frame take --screenshot as well.
+SHORT_RUNS = {
+    "demo.py": ["--frames", "3", "--size", "16"],
+    "selection.py": ["--frames", "3"],
+    "skirmish.py": ["--steps", "5", "--units", "20"],
+    "timers.py": ["--steps", "5"],
+    "ui.py": ["--frames", "3"],
+    "tutorial_01_window.py": ["--frames", "3"],
+    "tutorial_02_terrain.py": ["--frames", "3"],
+    "tutorial_03_units.py": ["--frames", "3"],
+    # The scripted selection is made at 0.2 s of simulated time: 13 steps of 16 ms.
+    "tutorial_04_selection.py": ["--frames", "16"],
+    "tutorial_05_interface.py": ["--frames", "16"],
+    # Samples every 0.25 s: the chart has a few points after 40 steps.
+    "tutorial_06_plots.py": ["--frames", "40"],
+}
+WITHOUT_SCREENSHOT = {"timers.py"}
+
+
+def runnable_examples():
+    return sorted(path.name for path in EXAMPLES.glob("*.py") if 'if __name__ == "__main__":' in path.read_text())
+
+
+def run_headless(name, shot):
+    args = SHORT_RUNS[name] + ([] if name in WITHOUT_SCREENSHOT else ["--screenshot", str(shot)])
+    subprocess.run([sys.executable, str(EXAMPLES / name), *args], capture_output=True, env=dict(os.environ),
+                   timeout=180, check=True)
+
+
+def test_every_runnable_example_has_a_short_run():
+    assert runnable_examples() == sorted(SHORT_RUNS)
+
+
+@pytest.mark.parametrize("name", sorted(name for name in SHORT_RUNS
+                                         if name not in WITHOUT_SCREENSHOT and not name.startswith("tutorial_")))
+def test_each_example_runs_headless_and_draws_something(name, tmp_path):
+    shot = tmp_path / "shot.png"
+    run_headless(name, shot)
+    width, height, pixels = read_png(shot)
+    colours = {bytes(pixels[i:i + 3]) for i in range(0, len(pixels), 4 * 5)}
+    assert width > 0 and height > 0 and len(colours) > 10, "an example draws more than a blank window"
+
+
+def test_the_timers_example_runs_headless():
+    run_headless("timers.py", None)
+
+
+def share(pixels, test):
+    """The fraction of the pixels (sampled every third) whose (r, g, b) passes `test`."""
+    samples = [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 4 * 3)]
+    return sum(1 for rgb in samples if test(*rgb)) / len(samples)
+
+
+def is_sea(r, g, b):
+    return b > 100 and b > r + 40 and b > g + 20
+
+
+def is_grass(r, g, b):
+    return g > 80 and g > r + 20 and g > b + 20
+
+
+def is_soldier_tunic(r, g, b):
+    # The soldiers' blue tunics and brown skin are the only saturated warm or dark-blue sprite colours.
+    return r > 90 and r > g + 30 and r > b + 40
+
+
+def is_hit_box(r, g, b):
+    return b > 200 and r < 40 and g < 40
+
+
+def is_plot_line(r, g, b):
+    # The second series of the chart is drawn in orange.
+    return r > 200 and 90 < g < 170 and b < 110
+
+
+TUTORIAL_PICTURES = [
+    ("tutorial_01_window.py", lambda p: share(p, lambda r, g, b: r == g == b == 0) > 0.8
+     and share(p, lambda r, g, b: b > r + 40) > 0.005),  # a black window, a blue title bar
+    ("tutorial_02_terrain.py", lambda p: share(p, is_sea) > 0.2 and share(p, is_grass) > 0.1),
+    ("tutorial_03_units.py", lambda p: share(p, is_grass) > 0.1 and share(p, is_soldier_tunic) > 0.005),
+    ("tutorial_04_selection.py", lambda p: share(p, is_hit_box) > 0.001),
+    ("tutorial_05_interface.py", lambda p: share(p, lambda r, g, b: r > 200 and 150 < g < 200 and b < 60) > 0.005),
+    ("tutorial_06_plots.py", lambda p: share(p, is_plot_line) > 0.0005),
+]
+
+
+@pytest.mark.parametrize("name, shows_the_step", TUTORIAL_PICTURES, ids=[name for name, _ in TUTORIAL_PICTURES])
+def test_each_tutorial_step_shows_what_it_teaches(name, shows_the_step, tmp_path):
+    shot = tmp_path / "shot.png"
+    run_headless(name, shot)
+    width, height, pixels = read_png(shot)
+    assert (width, height) == (480, 320)
+    assert shows_the_step(pixels)
