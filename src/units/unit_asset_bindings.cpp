@@ -35,7 +35,8 @@ void registerUnitAssets(py::module_& m) {
         .def("textureExists", &UnitAsset::textureExists)
         .def_property("assetPaths", [](const UnitAsset& a) { return scriptPaths(a.assetPaths); },
                       [](UnitAsset& a, const std::vector<FilePath>& paths) { a.assetPaths = pathBytes(paths); })
-        .def_readwrite("unitID", &UnitAsset::unitID);
+        .def_readwrite("unitID", &UnitAsset::unitID)
+        .def_readwrite("playerColor", &UnitAsset::playerColor);
 
     py::class_<AnimatedUnitAsset, UnitAsset, std::shared_ptr<AnimatedUnitAsset>>(m, "AnimatedUnitAsset")
         .def(py::init([](const std::vector<FilePath>& paths, std::vector<float> durations, const std::vector<float>& delays) {
