@@ -140,6 +140,14 @@ class Soldier:
         self.battle.fallen(self)
 
 
+def centre(soldiers: List[Soldier]) -> oe.Vec2:
+    """The mean position of a non-empty list of soldiers."""
+    total = oe.Vec2(0, 0)
+    for soldier in soldiers:
+        total = total + soldier.unit.position
+    return total / len(soldiers)
+
+
 class Battle:
     """Both armies on one unit manager, and the timer that lets their soldiers think."""
 
@@ -186,6 +194,13 @@ class Battle:
         """The end of a death animation: the body is gone."""
         self.soldiers.pop(soldier.unit, None)
         soldier.unit.delete()
+
+    def centre(self) -> oe.Vec2:
+        """The middle of the living soldiers of both sides (of the map when there are none)."""
+        living = self.armies[0] + self.armies[1]
+        if not living:
+            return self.units.heightmap.maxCoord / 2
+        return centre(living)
 
     def strength(self, side: int) -> int:
         """The health left in an army."""

@@ -29,7 +29,7 @@ PLAYER = 0
 
 
 class Match:
-    def __init__(self, window: oe.Window_, per_side: int = SOLDIERS_PER_SIDE, autoplay: bool = False,
+    def __init__(self, window: oe.Window_, per_side: int = SOLDIERS_PER_SIDE, computer_sides: Sequence[int] = (1,),
                  show_help: bool = True) -> None:
         self.window = window
         self.island = Island(window, ISLAND_CELLS)
@@ -51,8 +51,7 @@ class Match:
         self.starting_strength = [self.battle.strength(side.index) for side in SIDES]
         self.battle.on_fall.append(self.check_end)
         self.winner: Optional[int] = None
-        self.opponents = [Opponent(self.battle, side.index, self.timers)
-                          for side in SIDES if autoplay or side.index != PLAYER]
+        self.opponents = [Opponent(self.battle, side, self.timers) for side in computer_sides]
 
         self.panel = interface.build(self)
         self.help = self.ui.create(interface.HelpWindow, oe.Vec2(interface.PANEL_WIDTH + 20, 20))
@@ -137,8 +136,9 @@ def play_scripted(window: oe.Window_, match: Match, steps: int, render_every: in
     match.selector.clearSelection()
     for soldier in match.battle.armies[PLAYER][:: max(1, len(match.battle.armies[PLAYER]) // 4)]:
         match.selector.addToSelection(soldier.unit)
+    match.camera.theta, match.camera.radius = -75.0, 26.0
     match.look_at(oe.Vec2(ISLAND_CELLS / 2, ISLAND_CELLS / 2))
-    match.camera.theta = -75.0
+    match.timers.addTimer(lambda: match.look_at(match.battle.centre()), 0.5, True)
 
     def after_step() -> None:
         count[0] += 1
@@ -153,7 +153,7 @@ def play_scripted(window: oe.Window_, match: Match, steps: int, render_every: in
     seconds = time.perf_counter() - started
     if folder is not None:
         window.saveScreenshot(str(folder / f"game-{shots[steps]}.png"))
-    frames = steps // render_every + (1 if steps % render_every else 0)
+    frames = steps // render_every + (1 if steps % render_every else 0) if render_every else 1
     left = [len(match.battle.armies[side.index]) for side in SIDES]
     print(f"Winner: {match.winner_name()}; soldiers left: Blue {left[0]}, Red {left[1]}")
     print(f"{steps} steps, {frames} frames of {WINDOW_SIZE.x}x{WINDOW_SIZE.y} in {seconds:.1f} s: "
@@ -165,11 +165,11 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     os.environ.setdefault("OMRA_SOURCE_PATH", str(ROOT))
     context = oe.Context(args.seed)
     window = oe.Window_(WINDOW_SIZE)
-    match = Match(window, args.soldiers, autoplay=args.autoplay, show_help=args.steps == 0)
+    match = Match(window, args.soldiers, (0, 1) if args.autoplay else (1,), show_help=args.steps == 0)
     if args.steps > 0:
         if args.screenshots is not None:
             args.screenshots.mkdir(parents=True, exist_ok=True)
-        play_scripted(window, match, args.steps, max(1, args.render_every), args.screenshots)
+        play_scripted(window, match, args.steps, max(0, args.render_every), args.screenshots)
     else:
         print(sys.modules["game.controls"].__doc__)
         window.run()

@@ -5,16 +5,9 @@ from typing import List
 
 import omraengine as oe
 
-from game.army import Battle, Soldier
+from game.army import Battle, Soldier, centre
 
 ORDER_SECONDS = 2.0
-
-
-def centre(soldiers: List[Soldier]) -> oe.Vec2:
-    total = oe.Vec2(0, 0)
-    for soldier in soldiers:
-        total = total + soldier.unit.position
-    return total / len(soldiers)
 
 
 class Opponent:
