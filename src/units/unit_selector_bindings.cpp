@@ -42,5 +42,6 @@ void registerUnitSelector(py::module_& m) {
         .def_readwrite("selectionRectangle", &UnitSelector::selectionRectangle)
         .def_readwrite("gaugeSize", &UnitSelector::gaugeSize)
         .def_readwrite("displaySelectionRectangle", &UnitSelector::displaySelectionRectangle)
-        .def_readwrite("displayUnitSelectionHitboxes", &UnitSelector::displayUnitSelectionHitboxes);
+        .def_readwrite("displayUnitSelectionHitboxes", &UnitSelector::displayUnitSelectionHitboxes)
+        .def_readwrite("displayAllGauges", &UnitSelector::displayAllGauges);
 }
