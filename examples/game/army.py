@@ -156,6 +156,7 @@ class Battle:
         self.soldiers: Dict[oe.Unit, Soldier] = {}
         self.armies: List[List[Soldier]] = [[], []]
         self.on_fall: List[Callable[[Soldier], None]] = []
+        self.attackers: Dict[Soldier, int] = {}
         for side in SIDES:
             units.setVisibleTypes(side.index, [1 - side.index], SIGHT)
         timers.addTimer(self.think, THINK_SECONDS, True)
@@ -176,14 +177,25 @@ class Battle:
         return created
 
     def think(self) -> None:
+        # Who attacks whom, counted once a round and kept up to date as soldiers pick foes.
+        self.attackers = {}
+        for soldier in self.soldiers.values():
+            if soldier.foe is not None:
+                self.attackers[soldier.foe] = self.attackers.get(soldier.foe, 0) + 1
         for soldier in list(self.soldiers.values()):
             soldier.think()
 
     def nearest_enemy(self, soldier: Soldier) -> Optional[Soldier]:
+        """The enemy in sight nearest to `soldier`, counting each attacker it already has as
+        two cells farther: attackers spread over the enemy line instead of piling on one."""
         here = soldier.unit.position
         seen = [self.soldiers[u] for u in soldier.unit.getVisibleUnits() if u in self.soldiers]
         living = [s for s in seen if s.alive]
-        return min(living, key=lambda s: oe.distance(s.unit.position, here), default=None)
+        attackers = self.attackers
+        foe = min(living, key=lambda s: oe.distance(s.unit.position, here) + 2.0 * attackers.get(s, 0), default=None)
+        if foe is not None:
+            attackers[foe] = attackers.get(foe, 0) + 1
+        return foe
 
     def fallen(self, soldier: Soldier) -> None:
         self.armies[soldier.side.index].remove(soldier)

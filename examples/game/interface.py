@@ -78,6 +78,9 @@ class SidePanel(oe.UIElement):
         changed, wireframe = imgui.checkbox("Wireframe (W)", match.island.terrain.wireframe)
         if changed:
             match.island.terrain.wireframe = wireframe
+        changed, gauges = imgui.checkbox("Health bars", match.selector.displayAllGauges)
+        if changed:
+            match.selector.displayAllGauges = gauges
         if self.help is not None:
             changed, shown = imgui.checkbox("Help (F1)", self.help.enabled)
             if changed:
@@ -151,6 +154,7 @@ def build(match: "Match") -> SidePanel:
     set_fonts(ui)
     panel = ui.create(SidePanel, match)
     StrengthChart(ui, match)
+    # Bottom left, under the panel and clear of the battlefield's middle.
     fps = ui.create(oe.DebugFPS)
-    del fps
+    fps.screenPosition = oe.iVec2(PANEL_WIDTH - 10, match.window.windowSize.y - 90)
     return panel

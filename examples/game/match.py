@@ -37,6 +37,8 @@ class Match:
         self.units.baseUnitSizeFactor = UNIT_SIZE
         self.selector = window.create(oe.UnitSelector, self.units)
         self.selector.gaugeSize = oe.iVec2(28, 4)
+        # Every soldier's health over its head, enemies' included; names only on the selected.
+        self.selector.displayAllGauges = True
         self.events = window.create(oe.EventManager)
         self.timers = window.create(oe.TimerManager)
         self.ui = window.create(oe.UIManager_)
@@ -87,6 +89,16 @@ class Match:
         self.camera.lockedOnUnit = None
         self.camera.aim2DPosition = point
 
+    def watch_the_fight(self) -> None:
+        """Frames every living soldier, in the part of the window the side panel leaves free."""
+        middle = self.battle.centre()
+        soldiers = self.battle.armies[0] + self.battle.armies[1]
+        spread = max((oe.distance(s.unit.position, middle) for s in soldiers), default=0.0)
+        self.camera.radius = max(18.0, min(60.0, 2.2 * spread))
+        self.look_at(middle)
+        # Moves the aim left, so the fight shows right of the panel.
+        self.camera.translateInCameraCoordinates(-0.12 * self.camera.radius, 0)
+
     def look_at_selection(self) -> None:
         self.camera.lockedOnUnit = None
         self.selector.goBackToSelection(self.camera)
@@ -136,9 +148,9 @@ def play_scripted(window: oe.Window_, match: Match, steps: int, render_every: in
     match.selector.clearSelection()
     for soldier in match.battle.armies[PLAYER][:: max(1, len(match.battle.armies[PLAYER]) // 4)]:
         match.selector.addToSelection(soldier.unit)
-    match.camera.theta, match.camera.radius = -75.0, 26.0
-    match.look_at(oe.Vec2(ISLAND_CELLS / 2, ISLAND_CELLS / 2))
-    match.timers.addTimer(lambda: match.look_at(match.battle.centre()), 0.5, True)
+    match.camera.theta = -45.0
+    match.timers.addTimer(match.watch_the_fight, 0.5, True)
+    match.watch_the_fight()
 
     def after_step() -> None:
         count[0] += 1
