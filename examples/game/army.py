@@ -12,6 +12,7 @@ from typing import Callable, Dict, List, Optional
 import omraengine as oe
 
 from game.island import ROOT
+from game.made import made
 
 SOLDIER_ART = ROOT / "res" / "units" / "soldier"
 IDLE, WALK, ATTACK, DEATH = range(4)
@@ -168,7 +169,7 @@ class Battle:
         for i in range(count):
             row, column = divmod(i, columns)
             offset = oe.Vec2((row - (count - 1) // columns / 2) * spacing, (column - (columns - 1) / 2) * spacing)
-            unit = self.units.create(oe.Unit, side.asset, camp + offset)
+            unit = made(self.units, oe.Unit, side.asset, camp + offset)
             unit._orientation = 0.0 if side.index == 0 else 180.0
             soldier = Soldier(self, side, unit, len(self.armies[side.index]) + 1)
             self.soldiers[unit] = soldier
