@@ -14,6 +14,7 @@ if TYPE_CHECKING:
 
 FONTS = "/usr/share/fonts/truetype/dejavu/"
 PANEL_WIDTH = 210
+HELP_SIZE = oe.Vec2(420, 400)
 SAMPLE_SECONDS = 1.0
 
 HELP = """# Island skirmish
@@ -103,7 +104,7 @@ class HelpWindow(oe.UIElement):
 
     def buildFrame(self) -> None:
         imgui.set_next_window_pos(self.position, imgui.COND_FIRST_USE_EVER)
-        imgui.set_next_window_size(oe.Vec2(420, 400), imgui.COND_FIRST_USE_EVER)
+        imgui.set_next_window_size(HELP_SIZE, imgui.COND_FIRST_USE_EVER)
         expanded, still_open = imgui.begin("Help", closable=True)
         if expanded:
             self.manager.markdown(HELP)
@@ -141,8 +142,8 @@ class StrengthChart:
         self.plot.position = oe.Vec2(size.x - 310, size.y - 180)
         self.plot.xAxisTitle = "seconds"
         self.plot.annotateLastValue = True
+        # The first point after a second: a chart of one point at 0 has axes from 0 to 0.
         match.timers.addTimer(self.sample, SAMPLE_SECONDS, True)
-        self.sample()
 
     def sample(self) -> None:
         seconds = self.match.window.simulationTime / 1000.0

@@ -57,7 +57,8 @@ class Match:
         self.opponents = [Opponent(self.battle, side, self.timers) for side in computer_sides]
 
         self.panel = interface.build(self)
-        self.help = made(self.ui, interface.HelpWindow, oe.Vec2(interface.PANEL_WIDTH + 20, 20))
+        # At the right: the player's army, on the left, stays in sight.
+        self.help = made(self.ui, interface.HelpWindow, oe.Vec2(window.windowSize.x - interface.HELP_SIZE.x - 10, 10))
         self.help.enabled = show_help
         self.panel.help = self.help
         self.banner = made(self.ui, interface.Banner)
