@@ -117,7 +117,7 @@ def blue(match: Match) -> List[game_army.Soldier]:
     return list(match.battle.armies[0])
 
 
-def test_a_drag_selects_exactly_the_soldiers_under_its_rectangle(window: oe.Window_, match: Match) -> None:
+def test_a_drag_selects_exactly_the_soldiers_under_its_rectangle_and_shift_adds(window: oe.Window_, match: Match) -> None:
     seen: Dict[str, Any] = {}
 
     def aim() -> None:
@@ -141,14 +141,21 @@ def test_a_drag_selects_exactly_the_soldiers_under_its_rectangle(window: oe.Wind
 
     def queue_drag() -> None:
         x, y, _, _ = seen["rect"]
-        steps.extend(point_at(x, y) + drag())
+        # The third from the left: the first two stand under the side panel.
+        added = sorted(blue(match), key=lambda s: centre(s.unit.screenRect)[0])[2]
+        seen["added"] = added.unit
+        steps.extend(point_at(x, y) + drag() + [lambda: seen.update(dragged=set(match.selector.selection))]
+                     + point_at(*centre(added.unit.screenRect))
+                     + [["keydown", "shift"], ["click", 1], ["keyup", "shift"]])
         state["queued"] = True
 
     steps.append(queue_drag)
     play(window, steps)
     assert state["queued"]
-    assert set(match.selector.selection) == seen["expected"]
+    assert seen["dragged"] == seen["expected"]
     assert not match.selector.displaySelectionRectangle
+    # Shift and a click add the soldier under the pointer to the selection.
+    assert set(match.selector.selection) == seen["expected"] | {seen["added"]}
 
 
 def test_a_right_click_sends_the_selection_which_arrives_and_kills_an_enemy(window: oe.Window_, match: Match) -> None:
