@@ -94,11 +94,14 @@ class Soldier:
         """A few times a second: pick the nearest enemy in sight, walk to it, strike it."""
         if not self.alive or self.striking or self.ordered:
             return
-        if self.foe is not None and not self.foe.alive:
+        won = self.foe is not None and not self.foe.alive
+        if won:
             self.foe = None
         if self.foe is None:
             self.foe = self.battle.nearest_enemy(self)
             if self.foe is None:
+                if won:
+                    self.battle.victors.append(self)
                 return
         here, there = self.unit.position, self.foe.unit.position
         if oe.distance(here, there) <= REACH:
@@ -158,6 +161,7 @@ class Battle:
         self.armies: List[List[Soldier]] = [[], []]
         self.on_fall: List[Callable[[Soldier], None]] = []
         self.attackers: Dict[Soldier, int] = {}
+        self.victors: List[Soldier] = []
         for side in SIDES:
             units.setVisibleTypes(side.index, [1 - side.index], SIGHT)
         timers.addTimer(self.think, THINK_SECONDS, True)
@@ -185,6 +189,11 @@ class Battle:
                 self.attackers[soldier.foe] = self.attackers.get(soldier.foe, 0) + 1
         for soldier in list(self.soldiers.values()):
             soldier.think()
+        # Soldiers that killed their foe and see no other stand where they fought, often on top
+        # of each other: a group move spreads them over arrival points around their middle.
+        if self.victors:
+            self.units.moveUnitsTo([s.unit for s in self.victors], centre(self.victors))
+            self.victors = []
 
     def nearest_enemy(self, soldier: Soldier) -> Optional[Soldier]:
         """The enemy in sight nearest to `soldier`, counting each attacker it already has as
