@@ -128,6 +128,9 @@ def test_a_drag_selects_exactly_the_soldiers_under_its_rectangle_and_shift_adds(
         rect = (left, min(ys) - 8, xs[5] + 10 - left, max(ys) - min(ys) + 16)
         seen["rect"] = rect
         seen["expected"] = {s.unit for s in blue(match) if overlaps(rect, s.unit.screenRect)}
+        size, pixels = window.captureFrame()
+        seen["tunics"] = sum(1 for i in range(0, len(pixels), 4)
+                             if pixels[i + 2] > 150 and pixels[i + 2] > pixels[i] + 100 and pixels[i + 2] > pixels[i + 1] + 60)
         assert len(seen["expected"]) == 3
         assert rect[0] > 230, "clear of the side panel"
 
@@ -152,6 +155,8 @@ def test_a_drag_selects_exactly_the_soldiers_under_its_rectangle_and_shift_adds(
     steps.append(queue_drag)
     play(window, steps)
     assert state["queued"]
+    # Drawn, in Blue's colour, whichever match of the process this is.
+    assert seen["tunics"] > 6 * 20
     assert seen["dragged"] == seen["expected"]
     assert not match.selector.displaySelectionRectangle
     # Shift and a click add the soldier under the pointer to the selection.

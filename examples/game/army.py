@@ -30,14 +30,19 @@ FALLEN = 2
 
 
 class Side:
-    """One army's name, colours and art."""
+    """One army's name and colour."""
 
     def __init__(self, index: int, name: str, colour: oe.Color) -> None:
         self.index, self.name, self.colour = index, name, colour
+
+    def soldier_asset(self) -> oe.AnimatedUnitAsset:
+        """The soldier art in this side's colour. Each match makes its own: an asset's textures
+        live in the OpenGL context of the window that first drew it."""
         names = ("idle", "walk", "attack", "death")
-        self.asset = oe.AnimatedUnitAsset([str(SOLDIER_ART / f"{n}.slp") for n in names],
-                                          [TIMING[a][0] for a in range(4)], [TIMING[a][1] for a in range(4)])
-        self.asset.playerColor = colour
+        asset = oe.AnimatedUnitAsset([str(SOLDIER_ART / f"{n}.slp") for n in names],
+                                     [TIMING[a][0] for a in range(4)], [TIMING[a][1] for a in range(4)])
+        asset.playerColor = self.colour
+        return asset
 
 
 SIDES = (Side(0, "Blue", oe.Color(40, 100, 245)), Side(1, "Red", oe.Color(225, 45, 35)))
@@ -162,6 +167,7 @@ class Battle:
         self.on_fall: List[Callable[[Soldier], None]] = []
         self.attackers: Dict[Soldier, int] = {}
         self.victors: List[Soldier] = []
+        self.assets = [side.soldier_asset() for side in SIDES]
         for side in SIDES:
             units.setVisibleTypes(side.index, [1 - side.index], SIGHT)
         timers.addTimer(self.think, THINK_SECONDS, True)
@@ -173,7 +179,7 @@ class Battle:
         for i in range(count):
             row, column = divmod(i, columns)
             offset = oe.Vec2((row - (count - 1) // columns / 2) * spacing, (column - (columns - 1) / 2) * spacing)
-            unit = made(self.units, oe.Unit, side.asset, camp + offset)
+            unit = made(self.units, oe.Unit, self.assets[side.index], camp + offset)
             unit._orientation = 0.0 if side.index == 0 else 180.0
             soldier = Soldier(self, side, unit, len(self.armies[side.index]) + 1)
             self.soldiers[unit] = soldier
