@@ -3,8 +3,9 @@ interface, put together in the order the engine updates them (terrain, units, se
 timers, interface).
 
 Run `python3 examples/game` to play. `--autoplay` lets the computer command both sides; with
-`--steps N` the match runs N simulation steps as fast as it can, rendering a frame every
-`--render-every` steps, saves `--screenshots` along the way and prints the winner.
+`--steps N` the match runs N simulation steps as fast as it can, the camera on the fight,
+rendering a frame every `--render-every` steps (0: after the last only), saves `--screenshots`
+at three moments and prints the winner and the frame figures.
 """
 import argparse
 import os
@@ -133,7 +134,7 @@ def parse(argv: Optional[Sequence[str]]) -> argparse.Namespace:
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--autoplay", action="store_true", help="the computer commands both sides")
     parser.add_argument("--steps", type=int, default=0, help="run this many simulation steps as fast as possible, then stop")
-    parser.add_argument("--render-every", type=int, default=3, help="with --steps: render a frame every N steps")
+    parser.add_argument("--render-every", type=int, default=3, help="with --steps: render a frame every N steps (0: after the last only)")
     parser.add_argument("--screenshots", type=pathlib.Path, help="with --steps: save screenshots into this folder")
     parser.add_argument("--soldiers", type=int, default=SOLDIERS_PER_SIDE, help="soldiers per side")
     parser.add_argument("--seed", type=int, default=7)
