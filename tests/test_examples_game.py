@@ -247,3 +247,11 @@ def test_the_headless_match_plays_to_a_winner_and_saves_screenshots(tmp_path: pa
         assert blues > 50, f"{name}: Blue's tunics show"
         if name != "end":
             assert reds > 50, f"{name}: Red's tunics show"
+
+
+def test_a_headless_run_that_renders_only_its_last_frame_saves_only_the_end(tmp_path: pathlib.Path) -> None:
+    out = subprocess.run([sys.executable, str(EXAMPLES / "game"), "--autoplay", "--steps", "200",
+                          "--render-every", "0", "--screenshots", str(tmp_path)],
+                         capture_output=True, text=True, env=dict(os.environ), timeout=300, check=True).stdout
+    assert "200 steps, 1 frames of 960x640" in out
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["game-end.png"]

@@ -158,7 +158,8 @@ def play_scripted(window: oe.Window_, match: Match, steps: int, render_every: in
     def after_step() -> None:
         count[0] += 1
         name = shots.get(count[0])
-        if name is not None and folder is not None and count[0] < steps:
+        # Mid-run shots need a frame drawn before them; the last one is saved after the run.
+        if name is not None and folder is not None and count[0] < steps and 0 < render_every <= count[0]:
             window.saveScreenshot(str(folder / f"game-{name}.png"))
 
     # A timer created last sees each step after the soldiers have moved and thought.
