@@ -132,7 +132,9 @@ void UnitSelector::addUnselectedGauges(glm::ivec2 windowSize) {
     for (const auto& entry : selection) {
         if (auto unit = entry.lock()) selected.insert(unit.get());
     }
-    // No script runs while gauges are placed: the manager's list is walked in place.
+    // No script runs while gauges are placed: the manager's list, without the holes deletions
+    // left in it, is walked in place.
+    unitManager->refreshElements();
     for (const auto& element : unitManager->elements) {
         const Unit& unit = *element;
         if (!unit.shouldDisplayGauge || unit.isDeleted() || !isBeyondNearPlane(unit) || selected.count(&unit)) continue;
