@@ -182,11 +182,15 @@ def test_a_right_click_sends_the_selection_which_arrives_and_kills_an_enemy(wind
         ours, theirs = centre(sent[0].unit.screenRect), centre(enemy.unit.screenRect)
         pixel = ((ours[0] + 2 * theirs[0]) // 3, (ours[1] + 2 * theirs[1]) // 3 + 10)
         seen["goal"] = match.camera.screenToWorldPos(oe.iVec2(*pixel))
-        steps.extend(point_at(*pixel) + [["click", 3], Until(lambda: not any(s.ordered for s in sent)), record_arrival,
-                                         Until(enemy.unit.isDeleted)])
+        steps.extend(point_at(*pixel) + [["click", 3], Until(arrived), Until(enemy.unit.isDeleted)])
 
-    def record_arrival() -> None:
-        seen["arrived"] = [oe.distance(s.unit.position, seen["goal"]) for s in sent]
+    def arrived() -> bool:
+        """Whether every sent soldier stopped; their distances to the goal then, before they
+        turn to the fight."""
+        if not seen.get("ordered") or any(s.ordered for s in sent):
+            return False
+        seen.setdefault("arrived", [oe.distance(s.unit.position, seen["goal"]) for s in sent])
+        return True
 
     def watch() -> None:
         seen["ordered"] = seen.get("ordered", False) or all(s.ordered for s in sent)
@@ -199,7 +203,9 @@ def test_a_right_click_sends_the_selection_which_arrives_and_kills_an_enemy(wind
     play(window, steps, watch)
     assert seen["ordered"], "the right click gave the order"
     assert oe.distance(seen["goal"], camp + oe.Vec2(9.2, 0)) < 3, "the click aimed between the armies"
-    assert max(seen["arrived"]) < 2.5, "every soldier stopped at its arrival point near the goal"
+    # A group's arrival points are the goal's cell and every other cell around it, nearest
+    # first: for three, within two cells of the goal's cell, plus the acceptance radius.
+    assert max(seen["arrived"]) < 2 + 0.71 + 0.8
     assert health == list(range(game_army.HEALTH, -1, -game_army.DAMAGE)), "blow by blow down to zero"
     assert game_army.DEATH in layers
     assert enemy not in match.battle.armies[1] and enemy.unit not in match.battle.soldiers
