@@ -3,7 +3,7 @@
 // the translucent texels (shadows, soft edges) over what is already there.
 //
 // Sprite sheets mark player-colour texels with alpha 0 and a non-zero red holding the colour
-// index: they are shown in the player's colour, darker for higher indices within each group of
+// index: they are shown in the asset's player colour, darker for higher indices within each group of
 // eight. Shadow texels are translucent black and blend like any translucent texel.
 in vec3 spriteCoord;
 in vec3 groundNormal;
@@ -13,8 +13,8 @@ out vec4 fragColor;
 
 uniform sampler2DArray spriteTexture;
 uniform int onlyOpaqueParts;
+uniform vec3 playerColor;
 
-const vec3 playerColor = vec3(0.15, 0.35, 0.95);
 const vec3 toSun = vec3(-0.4, -0.25, 0.88);
 const float ambient = 0.7;
 const float diffuse = 0.3;

@@ -129,6 +129,21 @@ class TestTexels:
         alpha = 100 / 255
         assert near(at(2), tuple(round(c * (1 - alpha)) for c in GREEN[:3]) + (255,), 3)
 
+    def test_each_asset_draws_its_player_colour_texels_in_its_own_player_colour(self, world, tmp_path):
+        orbit(world, radius=10)
+        image = tmp_path / "band.png"
+        write_png(str(image), 8, 8, bytes((1, 0, 0, 0)) * 64)
+        assets = [oe.UnitAsset(str(image)), oe.UnitAsset(str(image))]
+        assert assets[0].playerColor.rgba == (38, 89, 242, 255)
+        assets[1].playerColor = oe.Color(220, 40, 30)
+        # Interleaved, so that the colours change from one batch to the next and back.
+        units = [world.unit(assets[k % 2], 8 + 1.5 * k, 10) for k in range(3)]
+        frame, rects = frame_and_rects(world, units)
+        expected = [(38, 89, 242), (220, 40, 30), (38, 89, 242)]
+        shade = 1 - 1 * 0.08
+        for rect, colour in zip(rects, expected):
+            assert near(pixel(frame, *centre(rect)), tuple(round(c * shade) for c in colour) + (255,), 3)
+
 
 class TestCameras:
     def test_a_camera_looking_straight_down_still_draws_the_units(self, world):

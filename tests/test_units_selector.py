@@ -302,6 +302,10 @@ def on_bottom_line(frame, x, y, colour):
     return near(pixel(frame, x, y), colour) or near(pixel(frame, x, y + 1), colour)
 
 
+def centre_of(rect):
+    return rect.x + rect.z // 2, rect.y + rect.w // 2
+
+
 def gauge_of(rect, size=(20, 4)):
     """The gauge outline of a placeholder unit: its sprite's anchor is at the bottom-centre and
     its top is the tallest sprite, so the anchor point is the top-centre of the rectangle."""
@@ -359,6 +363,30 @@ class TestOverlays:
             assert near(pixel(frame, x + w // 2 - 2, y + 2), expected)
             assert not near(pixel(frame, x + w - 3, y + 2), expected)
             assert on_left_line(frame, x, y + 2, BLACK) and near(pixel(frame, x + w - 1, y + 2), BLACK)
+
+    @pytest.mark.parametrize("all_gauges", [False, True])
+    def test_all_gauges_shows_the_gauges_of_unselected_and_unselectable_units(self, scene, all_gauges):
+        selected, other, enemy, hidden = scene.unit(6, 9), scene.unit(10, 9), scene.unit(14, 9, selectable=False), scene.unit(10, 12)
+        hidden.shouldDisplayGauge = False
+        for unit, colour in zip((selected, other, enemy, hidden), [(1, 1, 0, 1), (0, 1, 1, 1), (1, 0, 1, 1), (1, 1, 0, 1)]):
+            unit.displayablePercentageValue = 100
+            unit.displayableValueColor = oe.Vec4(*colour)
+        scene.selector.addToSelection(selected)
+        scene.selector.displayAllGauges = all_gauges
+        units = (selected, other, enemy, hidden)
+        def body():
+            rects = [u.screenRect for u in units]
+            picks = [scene.selector.getSelectableUnit(oe.iVec2(*centre_of(rects[k])), 2.0) for k in (1, 2)]
+            return rects, picks
+
+        frame, (rects, picks) = scene.frame_after(body)
+        shown = []
+        for rect, colour in zip(rects, [(255, 255, 0), (0, 255, 255), (255, 0, 255), (255, 255, 0)]):
+            x, y, w, h = gauge_of(rect)
+            shown.append(near(pixel(frame, x + w // 2, y + 2), colour + (255,)))
+        assert shown == [True, all_gauges, all_gauges, False]
+        # The unselectable unit was projected for its gauge, and is still never picked.
+        assert picks == [other, None]
 
     def test_a_gauge_size_change_shows_in_the_next_frame(self, scene):
         unit = scene.unit(10, 9)

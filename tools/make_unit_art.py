@@ -3,8 +3,8 @@ few 3D capsules (legs, body, arms, head, spear), seen from a strategy camera, in
 orientations the engine expects (facing the viewer, then turning through the left to facing
 away; the engine mirrors the right-facing three), with idle, walk, attack and death animations.
 Each animation is one SLP file written with slp_writer: frames in orientation order, every
-orientation holding all the steps. The tunic's band is player colour and the figure casts a
-translucent shadow. Drawing is deterministic, so running it again gives the same files."""
+orientation holding all the steps. The tunic is player colour, with a darker band round it, so
+the side of a soldier reads at a glance; the figure casts a translucent shadow. Drawing is deterministic, so running it again gives the same files."""
 import math
 import pathlib
 import sys
@@ -27,8 +27,10 @@ HELMET = (150, 152, 160, 255)
 SHAFT = (140, 100, 50, 255)
 BLADE = (210, 212, 220, 255)
 EYES = (30, 24, 20, 255)
-# Player-colour texels: alpha 0 and the colour index in red (see slp_writer).
-PLAYER = (3, 0, 0, 0)
+# Player-colour texels: alpha 0 and the colour index in red (see slp_writer); higher indices
+# are drawn darker.
+PLAYER = (1, 0, 0, 0)
+PLAYER_BAND = (5, 0, 0, 0)
 SHADOW = (0, 0, 0, 100)
 
 # name: (steps, duration in seconds, replay delay in seconds)
@@ -121,8 +123,8 @@ def draw_frame(name, step, steps, facing):
     for a3, b3, radius, colour in pose.capsules():
         (ax, ay, ad), (bx, by, bd) = to_screen(a3, facing, pose.fall), to_screen(b3, facing, pose.fall)
         pieces.append(((ad + bd) / 2, ax, ay, bx, by, radius, colour))
-    # Farthest first, so nearer pieces cover them. The tunic texels still visible at the band's
-    # height become player colour.
+    # Farthest first, so nearer pieces cover them. The tunic texels still visible become player
+    # colour, darker at the band's height.
     tunic = np.zeros((HEIGHT, WIDTH), dtype=bool)
     for _, ax, ay, bx, by, radius, colour in sorted(pieces, key=lambda p: p[0]):
         dx, dy = bx - ax, by - ay
@@ -136,7 +138,8 @@ def draw_frame(name, step, steps, facing):
     up_x, up_y, _ = to_screen((pose.band[0], pose.band[1], pose.band[2] + 1), facing, pose.fall)
     axis = np.array([up_x - band_x, up_y - band_y])
     along = ((px - band_x) * axis[0] + (py - band_y) * axis[1]) / max(np.hypot(*axis), 1e-6)
-    canvas[tunic & (np.abs(along) <= 1.6)] = PLAYER
+    canvas[tunic] = PLAYER
+    canvas[tunic & (np.abs(along) <= 1.6)] = PLAYER_BAND
     return canvas
 
 

@@ -2,6 +2,7 @@
 #include "ui/in_game_text.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 void InGameText::buildFrame() {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
@@ -11,8 +12,11 @@ void InGameText::buildFrame() {
         ImGui::SetNextWindowPos(ImVec2(static_cast<float>(entry.screenPosition.x), static_cast<float>(entry.screenPosition.y)),
                                 ImGuiCond_Always, ImVec2(entry.pivot.x, entry.pivot.y));
         ImGui::SetNextWindowBgAlpha(0.0f);
-        if (ImGui::Begin(labelWindowName(i).c_str(), nullptr, labelWindowFlags))
-            ImGui::TextUnformatted(entry.text.c_str(), entry.text.c_str() + entry.text.size());
+        const bool shown = ImGui::Begin(labelWindowName(i).c_str(), nullptr, labelWindowFlags);
+        // Labels belong to the scene: every interface window, made before or after them, covers
+        // them.
+        ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
+        if (shown) ImGui::TextUnformatted(entry.text.c_str(), entry.text.c_str() + entry.text.size());
         ImGui::End();
     }
     ImGui::PopStyleVar();

@@ -1,5 +1,5 @@
 // In-game text: borderless, transparent, input-less labels at given screen positions, filled
-// by engine code (the unit selector, the frame-rate overlay).
+// by engine code (the unit selector, the frame-rate overlay), drawn behind every other window.
 #pragma once
 
 #include <string>

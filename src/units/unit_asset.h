@@ -46,6 +46,9 @@ public:
     std::int32_t unitID = -1;
     Color placeholderColor{std::uint8_t(0), std::uint8_t(0), std::uint8_t(0), std::uint8_t(255)};
     glm::ivec2 placeholderSize{20, 30};
+    // The colour of the sprites' player-colour texels: two sides sharing one piece of art each
+    // get an asset of their own with their colour. Opaque; alpha is ignored.
+    Color playerColor{std::uint8_t(38), std::uint8_t(89), std::uint8_t(242), std::uint8_t(255)};
     std::optional<TextureArray> textureArray;
 };
 

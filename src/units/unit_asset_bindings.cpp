@@ -52,7 +52,9 @@ void registerUnitAssets(py::module_& m) {
                       [](UnitAsset& a, const std::vector<FilePath>& paths) { a.assetPaths = pathBytes(paths); },
                       "The source path of each layer (forms above), read at the next load().")
         .def_readwrite("unitID", &UnitAsset::unitID,
-             "A number scripts may give the asset (-1 by default); the engine does not read it.");
+             "A number scripts may give the asset (-1 by default); the engine does not read it.")
+        .def_readwrite("playerColor", &UnitAsset::playerColor,
+             "The Color that the sprites' player-colour texels take for units of this asset (blue by default).");
 
     py::class_<AnimatedUnitAsset, UnitAsset, std::shared_ptr<AnimatedUnitAsset>>(
         m, "AnimatedUnitAsset",

@@ -136,6 +136,7 @@ void UnitManager::render(Camera* camera) {
 }
 
 void UnitManager::drawBatches() {
+    const GLint playerColorLocation = glGetUniformLocation(program.getId(), "playerColor");
     glBindVertexArray(vao.getId());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo.getId());
     glActiveTexture(GL_TEXTURE0);
@@ -145,6 +146,8 @@ void UnitManager::drawBatches() {
         const auto& texture = batchAssets[i]->textureArray;
         if (texture && texture->isInCurrentContext()) {
             glBindTexture(GL_TEXTURE_2D_ARRAY, texture->getId());
+            const Color& player = batchAssets[i]->playerColor;
+            glUniform3f(playerColorLocation, player.rf(), player.gf(), player.bf());
             glDrawElements(GL_TRIANGLES, 6 * batchSizes[i], GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(6 * firstQuad * sizeof(unsigned int)));
             glBindTexture(GL_TEXTURE_2D_ARRAY, 0);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "core/window.h"
 #include "graphics/camera.h"
@@ -73,7 +74,10 @@ glm::ivec4 UnitSelector::madePositive(glm::ivec4 r) {
 }
 
 bool UnitSelector::isPickable(const Unit& unit) const {
-    if (unit.isDeleted() || !unit.canBeSelected) return false;
+    return !unit.isDeleted() && unit.canBeSelected && isBeyondNearPlane(unit);
+}
+
+bool UnitSelector::isBeyondNearPlane(const Unit& unit) const {
     if (!hasProjected) return true;
     const glm::vec3 feet(unit.position, unit.terrainHeight);
     return glm::distance(feet, lastCameraPosition) > unitManager->elementNearPlane;
@@ -97,7 +101,8 @@ void UnitSelector::projectUnits(Camera& camera) {
     unitManager->refreshElements();
     for (const auto& element : unitManager->elements) {
         Unit& unit = *element;
-        if (isPickable(unit))
+        const bool showsGauge = displayAllGauges && unit.shouldDisplayGauge && !unit.isDeleted() && isBeyondNearPlane(unit);
+        if (isPickable(unit) || showsGauge)
             unit.projectScreenCorners(viewProjection, billboard);
         else
             std::fill(std::begin(unit.screenCorners), std::end(unit.screenCorners), glm::vec3(0.0f));
@@ -119,6 +124,22 @@ void UnitSelector::update(int, Camera* camera) {
     for (const auto& entry : selected) {
         if (auto unit = entry.lock()) addOverlays(*unit, windowSize);
     }
+    if (displayAllGauges) addUnselectedGauges(windowSize);
+}
+
+void UnitSelector::addUnselectedGauges(glm::ivec2 windowSize) {
+    std::unordered_set<const Unit*> selected;
+    for (const auto& entry : selection) {
+        if (auto unit = entry.lock()) selected.insert(unit.get());
+    }
+    // No script runs while gauges are placed: the manager's list, without the holes deletions
+    // left in it, is walked in place.
+    unitManager->refreshElements();
+    for (const auto& element : unitManager->elements) {
+        const Unit& unit = *element;
+        if (!unit.shouldDisplayGauge || unit.isDeleted() || !isBeyondNearPlane(unit) || selected.count(&unit)) continue;
+        addGauge(unit, overlayAnchor(unit, windowSize));
+    }
 }
 
 UnitSelector::GaugePlacement UnitSelector::placeGauge(glm::ivec2 anchor, glm::ivec2 size, float percentage) {
@@ -130,7 +151,7 @@ UnitSelector::GaugePlacement UnitSelector::placeGauge(glm::ivec2 anchor, glm::iv
     return {glm::ivec4(x, y, filled, gh), glm::ivec4(x, y, gw, gh), glm::ivec2(anchor.x, unit_math::saturatedInt(std::int64_t(anchor.y) + gh))};
 }
 
-void UnitSelector::addOverlays(Unit& unit, glm::ivec2 windowSize) {
+glm::ivec2 UnitSelector::overlayAnchor(const Unit& unit, glm::ivec2 windowSize) const {
     const glm::ivec4 r = unit.screenRectFromCorners(windowSize);
     // The point above the ground anchor at the height of the asset's tallest sprite: gauges stay
     // still while the unit animates.
@@ -147,15 +168,21 @@ void UnitSelector::addOverlays(Unit& unit, glm::ivec2 windowSize) {
             gy += unit_math::saturatedInt(
                 static_cast<double>(std::round(static_cast<float>((static_cast<double>(s.hotspotY) - asset.maxHotspotY) * rh) / sh)));
     }
-    int anchorX = unit_math::saturatedInt(gx), anchorY = unit_math::saturatedInt(gy);
-    if (unit.shouldDisplayGauge) {
-        const GaugePlacement gauge = placeGauge({anchorX, anchorY}, gaugeSize, unit.displayablePercentageValue);
-        gaugeFills[unit.displayableValueColor].push_back(gauge.fill);
-        gaugeOutlines.push_back(gauge.outline);
-        anchorY = gauge.below.y;
-    }
-    if (!unit.displayableText.empty()) labels().texts.push_back(TextEntry{unit.displayableText, {anchorX, anchorY}, {0.5f, 1.0f}});
-    if (displayUnitSelectionHitboxes) hitboxes.push_back(r);
+    return {unit_math::saturatedInt(gx), unit_math::saturatedInt(gy)};
+}
+
+glm::ivec2 UnitSelector::addGauge(const Unit& unit, glm::ivec2 anchor) {
+    const GaugePlacement gauge = placeGauge(anchor, gaugeSize, unit.displayablePercentageValue);
+    gaugeFills[unit.displayableValueColor].push_back(gauge.fill);
+    gaugeOutlines.push_back(gauge.outline);
+    return gauge.below;
+}
+
+void UnitSelector::addOverlays(Unit& unit, glm::ivec2 windowSize) {
+    glm::ivec2 anchor = overlayAnchor(unit, windowSize);
+    if (unit.shouldDisplayGauge) anchor.y = addGauge(unit, anchor).y;
+    if (!unit.displayableText.empty()) labels().texts.push_back(TextEntry{unit.displayableText, anchor, {0.5f, 1.0f}});
+    if (displayUnitSelectionHitboxes) hitboxes.push_back(unit.screenRectFromCorners(windowSize));
 }
 
 InGameText& UnitSelector::labels() {

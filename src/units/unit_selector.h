@@ -69,13 +69,23 @@ public:
     glm::ivec2 gaugeSize{20, 4};
     bool displayUnitSelectionHitboxes = false;
     bool displaySelectionRectangle = false;
+    // Gauges of every unit that shows one (shouldDisplayGauge), selectable or not, besides the
+    // selected units' gauges; labels stay on the selected units.
+    bool displayAllGauges = false;
     std::vector<std::weak_ptr<Unit>> selection;
 
 private:
     // Whether a unit can be picked or rectangle-selected: not deleted, selectable, and not so
     // near the camera of the last projection that its quad is cut by the near plane.
     bool isPickable(const Unit& unit) const;
+    bool isBeyondNearPlane(const Unit& unit) const;
+    // The point above a unit where its gauge hangs: its anchor at the height of its asset's
+    // tallest sprite.
+    glm::ivec2 overlayAnchor(const Unit& unit, glm::ivec2 windowSize) const;
+    // Adds the gauge anchored at `anchor` and returns the point below it.
+    glm::ivec2 addGauge(const Unit& unit, glm::ivec2 anchor);
     void addOverlays(Unit& unit, glm::ivec2 windowSize);
+    void addUnselectedGauges(glm::ivec2 windowSize);
     InGameText& labels();
 
     bool hasProjected = false;

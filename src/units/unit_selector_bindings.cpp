@@ -75,5 +75,7 @@ void registerUnitSelector(py::module_& m) {
         .def_readwrite("displaySelectionRectangle", &UnitSelector::displaySelectionRectangle,
              "Whether selectionRectangle is drawn, in white.")
         .def_readwrite("displayUnitSelectionHitboxes", &UnitSelector::displayUnitSelectionHitboxes,
-             "Whether each selected unit's screen rectangle is drawn, in blue.");
+             "Whether each selected unit's screen rectangle is drawn, in blue.")
+        .def_readwrite("displayAllGauges", &UnitSelector::displayAllGauges,
+             "Whether every unit's gauge is drawn, selectable or not, and not only the selected units' gauges.");
 }

@@ -51,6 +51,34 @@ TEST_F(InGameTextTest, ALineFeedMakesTwoLinesInOneWindow) {
     EXPECT_FLOAT_EQ(twoLines->ContentSize.y, 2.0f * ImGui::GetTextLineHeight());
 }
 
+TEST_F(InGameTextTest, LabelsLieBehindWindowsMadeBeforeAndAfterThem) {
+    InGameText text(nullptr);
+    text.texts = {{"label", {10, 20}, {0.0f, 0.0f}}};
+    for (int frame = 0; frame < 2; ++frame) {
+        newFrame();
+        ImGui::Begin("before");
+        ImGui::End();
+        text.buildFrame();
+        // Made after the label in the first frame, as a help window opened during a game is.
+        if (frame == 1) {
+            ImGui::Begin("after");
+            ImGui::End();
+        }
+        endFrame();
+    }
+    const ImVector<ImGuiWindow*>& order = GImGui->Windows;  // back to front
+    auto place = [&order](const char* name) {
+        ImGuiWindow* window = ImGui::FindWindowByName(name);
+        for (int i = 0; i < order.Size; ++i)
+            if (order[i] == window) return i;
+        return -1;
+    };
+    const int label = place(text.labelWindowName(0).c_str());
+    ASSERT_GE(label, 0);
+    EXPECT_LT(label, place("before"));
+    EXPECT_LT(label, place("after"));
+}
+
 TEST_F(InGameTextTest, AnEmptyListDrawsNothing) {
     InGameText text(nullptr);
     buildTwice(text);

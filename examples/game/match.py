@@ -1,0 +1,194 @@
+"""One match: the island, both armies, the player's controls, the computer opponent and the
+interface, put together in the order the engine updates them (terrain, units, selector, input,
+timers, interface).
+
+Run `python3 examples/game` to play. `--autoplay` lets the computer command both sides; with
+`--steps N` the match runs N simulation steps as fast as it can, the camera on the fight,
+rendering a frame every `--render-every` steps (0: after the last only), saves `--screenshots`
+at three moments and prints the winner and the frame figures.
+"""
+import argparse
+import os
+import pathlib
+import sys
+import time
+from typing import Optional, Sequence
+
+import omraengine as oe
+
+from game import interface
+from game.army import SIDES, Battle, Soldier
+from game.controls import Controls
+from game.island import ROOT, Island
+from game.made import made
+from game.opponent import Opponent
+
+WINDOW_SIZE = oe.iVec2(960, 640)
+ISLAND_CELLS = 64
+SOLDIERS_PER_SIDE = 20
+UNIT_SIZE = 0.07
+PLAYER = 0
+
+
+class Match:
+    def __init__(self, window: oe.Window_, per_side: int = SOLDIERS_PER_SIDE, computer_sides: Sequence[int] = (1,),
+                 show_help: bool = True) -> None:
+        self.window = window
+        self.island = Island(window, ISLAND_CELLS)
+        self.units = made(window, oe.UnitManager, self.island.terrain)
+        self.units.baseUnitSizeFactor = UNIT_SIZE
+        self.selector = made(window, oe.UnitSelector, self.units)
+        self.selector.gaugeSize = oe.iVec2(28, 4)
+        # Every soldier's health over its head, enemies' included; names only on the selected.
+        self.selector.displayAllGauges = True
+        self.events = made(window, oe.EventManager)
+        self.timers = made(window, oe.TimerManager)
+        self.ui = made(window, oe.UIManager_)
+        self.camera = oe.HeightmapCamera(self.island.terrain)
+        self.camera.followTerrainHeight = True
+        self.camera.radius, self.camera.phi, self.camera.theta = 30.0, 58.0, -90.0
+        window.camera = self.camera
+
+        self.battle = Battle(window, self.units, self.timers, PLAYER)
+        for side in SIDES:
+            self.battle.enlist(side, per_side, self.island.camp(side.index))
+        self.starting_strength = [self.battle.strength(side.index) for side in SIDES]
+        self.battle.on_fall.append(self.check_end)
+        self.winner: Optional[int] = None
+        self.opponents = [Opponent(self.battle, side, self.timers) for side in computer_sides]
+
+        self.panel = interface.build(self)
+        # At the right: the player's army, on the left, stays in sight.
+        self.help = made(self.ui, interface.HelpWindow, oe.Vec2(window.windowSize.x - interface.HELP_SIZE.x - 10, 10))
+        self.help.enabled = show_help
+        self.panel.help = self.help
+        self.banner = made(self.ui, interface.Banner)
+        self.controls = made(self.events, Controls, self)
+        self.look_at(self.island.camp(PLAYER) + oe.Vec2(6, 0))
+
+    # --- Orders ---
+
+    def send_selection(self, point: oe.Vec2) -> None:
+        """The player's move order: the selected soldiers walk there, as one group."""
+        soldiers = self.battle.commanded(self.selector.selection)
+        if not soldiers:
+            return
+        for soldier in soldiers:
+            soldier.order_to()
+        self.units.moveUnitsTo([s.unit for s in soldiers], point)
+
+    def check_end(self, fallen: Soldier) -> None:
+        if self.winner is not None:
+            return
+        armies = self.battle.armies
+        if not armies[1 - PLAYER]:
+            self.winner, self.banner.message = PLAYER, "Victory!"
+        elif not armies[PLAYER]:
+            self.winner, self.banner.message = 1 - PLAYER, "Defeat"
+
+    # --- Camera and game state ---
+
+    def look_at(self, point: oe.Vec2) -> None:
+        self.camera.lockedOnUnit = None
+        self.camera.aim2DPosition = point
+
+    def watch_the_fight(self) -> None:
+        """Frames every living soldier, in the part of the window the side panel leaves free."""
+        middle = self.battle.centre()
+        soldiers = self.battle.armies[0] + self.battle.armies[1]
+        spread = max((oe.distance(s.unit.position, middle) for s in soldiers), default=0.0)
+        self.camera.radius = max(18.0, min(60.0, 2.2 * spread))
+        self.look_at(middle)
+        # Moves the aim left, so the fight shows right of the panel.
+        self.camera.translateInCameraCoordinates(-0.12 * self.camera.radius, 0)
+
+    def look_at_selection(self) -> None:
+        self.camera.lockedOnUnit = None
+        self.selector.goBackToSelection(self.camera)
+
+    def follow_selection(self) -> None:
+        selection = self.selector.selection
+        if selection:
+            self.camera.lockedOnUnit = selection[0]
+
+    def zoom(self, factor: float) -> None:
+        self.camera.radius = max(8.0, min(90.0, self.camera.radius * factor))
+
+    def toggle_pause(self) -> None:
+        self.window.paused = not self.window.paused
+
+    def toggle_wireframe(self) -> None:
+        self.island.terrain.wireframe = not self.island.terrain.wireframe
+
+    def winner_name(self) -> str:
+        if self.winner is not None:
+            return SIDES[self.winner].name
+        strengths = [self.battle.strength(side.index) for side in SIDES]
+        if strengths[0] == strengths[1]:
+            return "nobody (a draw)"
+        return SIDES[strengths.index(max(strengths))].name + " (on strength)"
+
+
+def parse(argv: Optional[Sequence[str]]) -> argparse.Namespace:
+    parser = argparse.ArgumentParser(prog="game", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--autoplay", action="store_true", help="the computer commands both sides")
+    parser.add_argument("--steps", type=int, default=0, help="run this many simulation steps as fast as possible, then stop")
+    parser.add_argument("--render-every", type=int, default=3, help="with --steps: render a frame every N steps (0: after the last only)")
+    parser.add_argument("--screenshots", type=pathlib.Path, help="with --steps: save screenshots into this folder")
+    parser.add_argument("--soldiers", type=int, default=SOLDIERS_PER_SIDE, help="soldiers per side")
+    parser.add_argument("--seed", type=int, default=7)
+    return parser.parse_args(argv)
+
+
+def play_scripted(window: oe.Window_, match: Match, steps: int, render_every: int,
+                  folder: Optional[pathlib.Path]) -> None:
+    """A fixed number of steps, fast-forward, with screenshots at a few moments."""
+    # The armies meet about 12 simulated seconds in; a match of 20 a side is over by 30.
+    shots = {max(1, steps // 8): "start", max(2, steps * 9 // 20): "battle", steps: "end"}
+    count = [0]
+    # A few soldiers selected, to show their gauges and labels.
+    match.selector.clearSelection()
+    for soldier in match.battle.armies[PLAYER][:: max(1, len(match.battle.armies[PLAYER]) // 4)]:
+        match.selector.addToSelection(soldier.unit)
+    match.camera.theta = -45.0
+    match.timers.addTimer(match.watch_the_fight, 0.5, True)
+    match.watch_the_fight()
+
+    def after_step() -> None:
+        count[0] += 1
+        name = shots.get(count[0])
+        # Mid-run shots need a frame drawn before them; the last one is saved after the run.
+        if name is not None and folder is not None and count[0] < steps and 0 < render_every <= count[0]:
+            window.saveScreenshot(str(folder / f"game-{name}.png"))
+
+    # A timer created last sees each step after the soldiers have moved and thought.
+    made(window, oe.TimerManager).addTimer(after_step, 0, True)
+    started = time.perf_counter()
+    window.run(steps, render_every)
+    seconds = time.perf_counter() - started
+    if folder is not None:
+        window.saveScreenshot(str(folder / f"game-{shots[steps]}.png"))
+    frames = steps // render_every + (1 if steps % render_every else 0) if render_every else 1
+    left = [len(match.battle.armies[side.index]) for side in SIDES]
+    print(f"Winner: {match.winner_name()}; soldiers left: Blue {left[0]}, Red {left[1]}")
+    print(f"{steps} steps, {frames} frames of {WINDOW_SIZE.x}x{WINDOW_SIZE.y} in {seconds:.1f} s: "
+          f"{1000 * seconds / max(frames, 1):.1f} ms per frame (steps included)")
+
+
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    args = parse(argv)
+    os.environ.setdefault("OMRA_SOURCE_PATH", str(ROOT))
+    context = oe.Context(args.seed)
+    window = oe.Window_(WINDOW_SIZE)
+    match = Match(window, args.soldiers, (0, 1) if args.autoplay else (1,), show_help=args.steps == 0)
+    if args.steps > 0:
+        if args.screenshots is not None:
+            args.screenshots.mkdir(parents=True, exist_ok=True)
+        play_scripted(window, match, args.steps, max(0, args.render_every), args.screenshots)
+    else:
+        print(sys.modules["game.controls"].__doc__)
+        window.run()
+    match.ui.delete()
+    del context
+    return 0

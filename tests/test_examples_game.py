@@ -1,0 +1,263 @@
+"""The demo game end to end: a real window under the harness's X server, real pointer and keys
+through xdotool. A drag selects exactly the soldiers under its rectangle, a right click sends
+them and they arrive, then fight an enemy that loses health and dies, the help window takes the
+clicks over it, Escape quits, and the headless match plays to a winner."""
+import os
+import pathlib
+import subprocess
+import sys
+from typing import Any, Callable, Dict, List, Optional, Set, Tuple
+
+import pytest
+
+import omraengine as oe
+from input_driver import x11_window
+from pngio import read_png
+from support import run_frames
+
+EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
+sys.path.insert(0, str(EXAMPLES))
+try:
+    from game import army as game_army  # noqa: E402
+    from game.match import Match  # noqa: E402
+finally:
+    sys.path.remove(str(EXAMPLES))
+
+SIZE = oe.iVec2(640, 400)
+# Frames a scenario may take before it counts as stuck: a guard, far above what it needs.
+FRAME_LIMIT = 4000
+
+
+class Until:
+    """A step that is done once `condition()` holds, checked once a frame."""
+
+    def __init__(self, condition: Callable[[], bool]) -> None:
+        self.condition = condition
+
+
+def play(window: oe.Window_, actions: List[Any], each_frame: Optional[Callable[[], None]] = None,
+         settle: int = 3) -> Dict[str, Any]:
+    """Runs `window` through `actions`, one after the other, `settle` frames apart: xdotool
+    argument lists ("WIN" is the window's X id), functions called inside the loop, and Until
+    steps. Returns whether the scenario ended the loop itself, and after how many frames."""
+    x_window = str(x11_window(window))
+    # The first action waits too: the scene has been drawn (and its depth read back) by then.
+    state: Dict[str, Any] = {"index": -1, "process": None, "wait": 0, "frames": 0, "finished": False}
+
+    def frame(_: int) -> None:
+        state["frames"] += 1
+        if each_frame is not None:
+            each_frame()
+        process = state["process"]
+        if process is not None and process.poll() is None:
+            return
+        current = actions[state["index"]] if 0 <= state["index"] < len(actions) else None
+        if isinstance(current, Until) and not current.condition():
+            return
+        if state["wait"] < settle:
+            state["wait"] += 1
+            return
+        state["index"] += 1
+        state["wait"], state["process"] = 0, None
+        if state["index"] == len(actions):
+            state["finished"] = True
+            window.close()
+            return
+        action = actions[state["index"]]
+        if callable(action):
+            action()
+        elif isinstance(action, list):
+            state["process"] = subprocess.Popen(["xdotool", *[x_window if a == "WIN" else str(a) for a in action]])
+
+    try:
+        run_frames(window, FRAME_LIMIT, frame)
+    finally:
+        subprocess.run(["xdotool", "mouseup", "1"], stderr=subprocess.DEVNULL)
+    if state["finished"] is False and state["frames"] >= FRAME_LIMIT:
+        raise AssertionError(f"stuck at action {state['index']}: {actions[state['index']]}")
+    return state
+
+
+def point_at(x: int, y: int) -> List[List[Any]]:
+    # The window gets the keyboard focus, as under a window manager; Dear ImGui reads the pointer
+    # only then. The pointer comes from elsewhere, so that moving it makes a motion event.
+    return [["windowfocus", "--sync", "WIN"], ["mousemove", "--sync", "--window", "WIN", 30, 30],
+            ["mousemove", "--sync", "--window", "WIN", x, y]]
+
+
+def centre(rect: oe.iVec4) -> Tuple[int, int]:
+    return rect.x + rect.z // 2, rect.y + rect.w // 2
+
+
+def overlaps(a: Tuple[int, int, int, int], b: oe.iVec4) -> bool:
+    """The selector's strict test, for rectangles of positive size."""
+    return a[0] < b.x + b.z and b.x < a[0] + a[2] and a[1] < b.y + b.w and b.y < a[1] + a[3]
+
+
+@pytest.fixture
+def window(context: oe.Context) -> oe.Window_:
+    return oe.Window_(SIZE)
+
+
+@pytest.fixture
+def match(window: oe.Window_) -> Match:
+    # Steps owed are run whatever the frame rate: the scenarios wait on the simulation's state.
+    window.minFPSForAcceleratedSim = 0
+    game = Match(window, per_side=6, computer_sides=(), show_help=False)
+    # Blue in one line across the screen, farther apart than a soldier is wide.
+    camp = game.island.camp(0)
+    for k, soldier in enumerate(game.battle.armies[0]):
+        soldier.unit.position = camp + oe.Vec2(3.2 * (k - 2.5), 0)
+    game.look_at(camp)
+    yield game
+    game.ui.delete()
+
+
+def blue(match: Match) -> List[game_army.Soldier]:
+    return list(match.battle.armies[0])
+
+
+def test_a_drag_selects_exactly_the_soldiers_under_its_rectangle_and_shift_adds(window: oe.Window_, match: Match) -> None:
+    seen: Dict[str, Any] = {}
+
+    def aim() -> None:
+        centres = sorted(centre(s.unit.screenRect) for s in blue(match))
+        xs, ys = [c[0] for c in centres], [c[1] for c in centres]
+        # From between the third and fourth soldiers to right of the last one.
+        left = (xs[2] + xs[3]) // 2
+        rect = (left, min(ys) - 8, xs[5] + 10 - left, max(ys) - min(ys) + 16)
+        seen["rect"] = rect
+        seen["expected"] = {s.unit for s in blue(match) if overlaps(rect, s.unit.screenRect)}
+        size, pixels = window.captureFrame()
+        seen["tunics"] = sum(1 for i in range(0, len(pixels), 4)
+                             if pixels[i + 2] > 150 and pixels[i + 2] > pixels[i] + 100 and pixels[i + 2] > pixels[i + 1] + 60)
+        assert len(seen["expected"]) == 3
+        assert rect[0] > 230, "clear of the side panel"
+
+    def drag() -> List[List[Any]]:
+        x, y, w, h = seen["rect"]
+        return [["mousedown", 1], ["mousemove", "--sync", "--window", "WIN", x + w // 2, y + h // 2],
+                ["mousemove", "--sync", "--window", "WIN", x + w, y + h], ["mouseup", 1]]
+
+    steps: List[Any] = [aim]
+    state = {"queued": False}
+
+    def queue_drag() -> None:
+        x, y, _, _ = seen["rect"]
+        # The third from the left: the first two stand under the side panel.
+        added = sorted(blue(match), key=lambda s: centre(s.unit.screenRect)[0])[2]
+        seen["added"] = added.unit
+        steps.extend(point_at(x, y) + drag() + [lambda: seen.update(dragged=set(match.selector.selection))]
+                     + point_at(*centre(added.unit.screenRect))
+                     + [["keydown", "shift"], ["click", 1], ["keyup", "shift"]])
+        state["queued"] = True
+
+    steps.append(queue_drag)
+    play(window, steps)
+    assert state["queued"]
+    # Drawn, in Blue's colour, whichever match of the process this is.
+    assert seen["tunics"] > 6 * 20
+    assert seen["dragged"] == seen["expected"]
+    assert not match.selector.displaySelectionRectangle
+    # Shift and a click add the soldier under the pointer to the selection.
+    assert set(match.selector.selection) == seen["expected"] | {seen["added"]}
+
+
+def test_a_right_click_sends_the_selection_which_arrives_and_kills_an_enemy(window: oe.Window_, match: Match) -> None:
+    window.simulationSpeedFactor = 3
+    camp = match.island.camp(0)
+    enemy = match.battle.armies[1][0]
+    enemy.unit.position = camp + oe.Vec2(13, 0)
+    for other in match.battle.armies[1][1:]:
+        other.unit.position = match.island.camp(1)
+    sent = blue(match)[3:]
+    health: List[int] = []
+    layers: Set[int] = set()
+    seen: Dict[str, Any] = {}
+    steps: List[Any] = []
+
+    def select_and_aim() -> None:
+        for soldier in sent:
+            match.selector.addToSelection(soldier.unit)
+        ours, theirs = centre(sent[0].unit.screenRect), centre(enemy.unit.screenRect)
+        pixel = ((ours[0] + 2 * theirs[0]) // 3, (ours[1] + 2 * theirs[1]) // 3 + 10)
+        seen["goal"] = match.camera.screenToWorldPos(oe.iVec2(*pixel))
+        steps.extend(point_at(*pixel) + [["click", 3], Until(arrived), Until(enemy.unit.isDeleted)])
+
+    def arrived() -> bool:
+        """Whether every sent soldier stopped; their distances to the goal then, before they
+        turn to the fight."""
+        if not seen.get("ordered") or any(s.ordered for s in sent):
+            return False
+        seen.setdefault("arrived", [oe.distance(s.unit.position, seen["goal"]) for s in sent])
+        return True
+
+    def watch() -> None:
+        seen["ordered"] = seen.get("ordered", False) or all(s.ordered for s in sent)
+        if not enemy.unit.isDeleted():
+            layers.add(enemy.unit.currentTexture)
+            if not health or health[-1] != enemy.health:
+                health.append(enemy.health)
+
+    steps.append(select_and_aim)
+    play(window, steps, watch)
+    assert seen["ordered"], "the right click gave the order"
+    assert oe.distance(seen["goal"], camp + oe.Vec2(9.2, 0)) < 3, "the click aimed between the armies"
+    # A group's arrival points are the goal's cell and every other cell around it, nearest
+    # first: for three, within two cells of the goal's cell, plus the acceptance radius.
+    assert max(seen["arrived"]) < 2 + 0.71 + 0.8
+    assert health == list(range(game_army.HEALTH, -1, -game_army.DAMAGE)), "blow by blow down to zero"
+    assert game_army.DEATH in layers
+    assert enemy not in match.battle.armies[1] and enemy.unit not in match.battle.soldiers
+
+
+def test_the_help_window_takes_the_clicks_over_it(window: oe.Window_, match: Match) -> None:
+    seen: Dict[str, Any] = {}
+    steps: List[Any] = []
+
+    def open_help_over_a_soldier() -> None:
+        soldier = max(blue(match), key=lambda s: centre(s.unit.screenRect)[0])
+        seen["unit"], seen["pixel"] = soldier.unit, centre(soldier.unit.screenRect)
+        match.help.position = oe.Vec2(seen["pixel"][0] - 150, seen["pixel"][1] - 60)
+        match.help.enabled = True
+        steps.extend(point_at(*seen["pixel"]) + [["click", 1], lambda: seen.update(with_help=match.selector.selection),
+                                                 close_help, ["click", 1]])
+
+    def close_help() -> None:
+        match.help.enabled = False
+
+    steps.append(open_help_over_a_soldier)
+    play(window, steps)
+    assert seen["with_help"] == []
+    assert match.selector.selection == [seen["unit"]], "without the window, the same click selects the soldier"
+
+
+def test_escape_quits(window: oe.Window_, match: Match) -> None:
+    state = play(window, point_at(320, 200) + [["key", "Escape"], Until(lambda: False)])
+    assert not state["finished"], "the window closed before the scenario ended it"
+    assert state["frames"] < FRAME_LIMIT
+
+
+def test_the_headless_match_plays_to_a_winner_and_saves_screenshots(tmp_path: pathlib.Path) -> None:
+    out = subprocess.run([sys.executable, str(EXAMPLES / "game"), "--autoplay", "--steps", "2400",
+                          "--render-every", "200", "--screenshots", str(tmp_path)],
+                         capture_output=True, text=True, env=dict(os.environ), timeout=300, check=True).stdout
+    assert "Winner: Blue; soldiers left: Blue 11, Red 0" in out
+    assert "2400 steps, 12 frames of 960x640" in out
+    for name in ("start", "battle", "end"):
+        width, height, pixels = read_png(tmp_path / f"game-{name}.png")
+        colours = [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 4)]
+        blues = sum(1 for r, g, b in colours if b > 150 and b > r + 100 and b > g + 60)
+        reds = sum(1 for r, g, b in colours if r > 150 and r > g + 100 and r > b + 100)
+        assert (width, height) == (960, 640)
+        assert blues > 50, f"{name}: Blue's tunics show"
+        if name != "end":
+            assert reds > 50, f"{name}: Red's tunics show"
+
+
+def test_a_headless_run_that_renders_only_its_last_frame_saves_only_the_end(tmp_path: pathlib.Path) -> None:
+    out = subprocess.run([sys.executable, str(EXAMPLES / "game"), "--autoplay", "--steps", "200",
+                          "--render-every", "0", "--screenshots", str(tmp_path)],
+                         capture_output=True, text=True, env=dict(os.environ), timeout=300, check=True).stdout
+    assert "200 steps, 1 frames of 960x640" in out
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["game-end.png"]
