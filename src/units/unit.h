@@ -98,9 +98,10 @@ public:
     // Sprites of a layer that exists; 0 for one that does not.
     int spritesInLayer(int layer) const;
 
-    // Fields the simulation step and the frame update read for every unit come first and
-    // together, the quad data next, the fields only scripts read last: a walk over 100 000 units
-    // is bound by the cache lines it touches per unit.
+    // What the simulation step and the frame update read for every unit comes first and
+    // together, so that a walk over 100 000 units touches as few cache lines per unit as it
+    // can; the quad data next; the fields only scripts read last. Keep it so: a field read every
+    // step but declared among the script-only ones costs a cache miss per unit per step.
     float speed = 0.0f;
     glm::vec2 direction{0.0f, 0.0f};
     glm::vec2 position{0.0f, 0.0f};
@@ -108,14 +109,12 @@ public:
     float targetAcceptanceRadius = 0.5f;
     bool stopOnReachTarget = false;
     bool animPaused = false;
+    // Whether `target` is the unit's own StaticTarget: the step then reads the point from
+    // staticTargetPosition rather than from the target's separate allocation.
+    bool targetIsStatic = false;
     std::int32_t type = -1;
     float lineOfSight = 0.0f;
-    std::shared_ptr<TargetInterface> target;
-    // A copy of the point when `target` is the unit's own StaticTarget: the step then reads it
-    // here rather than from the target's separate allocation.
     glm::vec2 staticTargetPosition{0.0f, 0.0f};
-    bool targetIsStatic = false;
-    std::shared_ptr<AnimatedUnitAsset> animatedAsset;
     std::int32_t currentAnimFrame = -1;
     std::int32_t msInCurrentFrame = 0;
     float animSpeedFactor = 1.0f;
@@ -124,6 +123,18 @@ public:
     std::int32_t currentAnimationOrientation = -1;
     std::int32_t currentSprite = -1;
 
+private:
+    // The layer the quad was computed for: a frame update redraws a unit whose layer changed
+    // even when its sprite index did not.
+    int quadLayer = -1;
+
+public:
+    std::shared_ptr<TargetInterface> target;
+    std::shared_ptr<AnimatedUnitAsset> animatedAsset;
+    std::shared_ptr<UnitAsset> asset;
+    // The waypoints still ahead, the current target first; empty when not on a path.
+    std::vector<glm::vec2> path;
+
     float cornerLayers[4]{};
     glm::vec3 cornerWorldPositions[4]{};
     glm::vec3 cornerOffsets[4]{};
@@ -131,7 +142,6 @@ public:
     glm::vec3 cornerNormals[4]{};
     glm::vec3 screenCorners[4]{};
 
-    std::shared_ptr<UnitAsset> asset;
     float sizeFactor = 1.0f;
     bool canBeSelected = false;
     float displayablePercentageValue = 0.0f;
@@ -142,8 +152,6 @@ public:
     Delegate onTargetOrDirectionSet;
     Delegate onStoppedMoving;
     Delegate onTeleported;
-    // The waypoints still ahead, the current target first; empty when not on a path.
-    std::vector<glm::vec2> path;
 
 private:
     // --- Paths (unit_path.cpp) ---
@@ -178,9 +186,6 @@ private:
     void broadcastStopped();
 
     std::weak_ptr<UnitManager> unitManager;
-    // The layer the quad was computed for: a frame update redraws a unit whose layer changed
-    // even when its sprite index did not.
-    int quadLayer = -1;
 };
 
 using UnitVector = std::vector<std::shared_ptr<Unit>>;
