@@ -82,6 +82,15 @@ public:
     void simulateStep(int ms, UnitManager& manager);
     // Once per rendered frame, with the camera's angle in degrees: facing and sprite.
     void updateSpriteForCamera(float cameraAngle);
+    // Once per rendered frame: the normal of the terrain cell the unit stands on, in
+    // cornerNormals; read from the terrain only when the cell or the terrain's normals changed.
+    void updateCellNormal(const Heightmap& terrain);
+    // Ask the memory system for what the simulation step, or the frame update, reads of this
+    // unit: a walk over many units then waits for one unit's memory while the memory of the
+    // next ones is already on its way.
+    void prefetchStepFields() const { prefetchBytes(&speed, cornerWorldPositions + 4); }
+    void prefetchFrameFields() const { prefetchBytes(&speed, cornerNormals + 4); }
+    void prefetchVisibilityFields() const { prefetchBytes(&position, &lineOfSight + 1); }
     // (x, y, w, h) in window pixels from the top-left corner; (0, 0, 0, 0) without a window, the
     // empty rectangle at the window's centre once deleted.
     glm::ivec4 getScreenRect();
@@ -127,6 +136,9 @@ private:
     // The layer the quad was computed for: a frame update redraws a unit whose layer changed
     // even when its sprite index did not.
     int quadLayer = -1;
+    // What cornerNormals were read from: Heightmap::cellNormalIndex and the normals' version.
+    std::int64_t normalCellIndex = -1;
+    std::uint64_t normalsVersion = 0;
 
 public:
     std::shared_ptr<TargetInterface> target;
@@ -184,6 +196,12 @@ private:
     void aimAt(glm::vec2 targetPosition);
     void announceTargetOrDirection();
     void broadcastStopped();
+
+    static void prefetchBytes(const void* first, const void* end) {
+        const char* last = static_cast<const char*>(end) - 1;
+        for (const char* p = static_cast<const char*>(first); p < last; p += 64) __builtin_prefetch(p);
+        __builtin_prefetch(last);
+    }
 
     std::weak_ptr<UnitManager> unitManager;
 };
