@@ -5,7 +5,10 @@ the driver's upload, which the manager times itself, left out), and the whole fr
 the frame ran left out).
 
 The manager's own work is timed between two timer managers created just before and just after
-it: their callbacks, which run in component order in every step and every frame, bracket it."""
+it: their callbacks, which run in component order in every step and every frame, bracket it.
+Wall-clock medians, and on a shared machine the medians of the engine thread's CPU time as well
+(`python3 bench/units.py 100000` measures one count only)."""
+import os
 import pathlib
 import random
 import statistics
@@ -39,19 +42,25 @@ def animated_asset(folder, side):
 
 
 class Bracket:
-    """Durations between a start and an end callback, in seconds, and their running total."""
+    """Durations between a start and an end callback, in seconds, and their running total; also
+    the CPU time the engine's thread spent between them, which on a shared machine does not count
+    the time other processes held the core."""
 
     def __init__(self):
         self.started = None
+        self.cpu_started = None
         self.samples = []
+        self.cpu_samples = []
         self.total = 0.0
 
     def start(self):
         self.started = time.perf_counter()
+        self.cpu_started = time.thread_time()
 
     def end(self):
         if self.started is not None:
             self.samples.append(time.perf_counter() - self.started)
+            self.cpu_samples.append(time.thread_time() - self.cpu_started)
             self.total += self.samples[-1]
             self.started = None
 
@@ -109,23 +118,34 @@ def measure(count, side, frames):
     window.run()
     del window, context
     # The first frames pay the start-up (program linking, first uploads).
-    return statistics.median(step.samples[2:] or step.samples), statistics.median(update.samples[2:]), \
-        statistics.median(frame.samples[2:])
+    return {
+        "step": statistics.median(step.samples[2:] or step.samples),
+        "step_cpu": statistics.median(step.cpu_samples[2:] or step.cpu_samples),
+        "update": statistics.median(update.samples[2:]),
+        # In thread time the driver's upload cannot be told apart: it stays in.
+        "update_cpu": statistics.median(update.cpu_samples[2:]),
+        "frame": statistics.median(frame.samples[2:]),
+    }
 
 
 def main():
-    for count in (1000, 10000, 100000):
+    # The unit counts to measure may be given on the command line (all three by default).
+    counts = [int(arg) for arg in sys.argv[1:]] or [1000, 10000, 100000]
+    for count in counts:
         # A frame of 100 000 blended 32 x 32 sprites takes the software rasteriser some 40 s:
         # that case is left out.
         for side in sides_of(count):
-            frames = 12 if count < 100000 else 4
-            step, update, frame = measure(count, side, frames)
+            figures = measure(count, side, 12)
             if side == sides_of(count)[0]:
-                print_row("unit simulation step", count, step * 1e3, "ms")
-                print_row("unit simulation step per unit", count, step / count * 1e9, "ns")
-                print_row("unit frame update (CPU)", count, update * 1e3, "ms")
-                print_row("unit frame update (CPU) per unit", count, update / count * 1e9, "ns")
-            print_row(f"frame 960x640, {side}x{side} sprites", count, frame * 1e3, "ms")
+                print_row("unit simulation step", count, figures["step"] * 1e3, "ms")
+                print_row("unit simulation step per unit", count, figures["step"] / count * 1e9, "ns")
+                print_row("unit simulation step, thread CPU time", count, figures["step_cpu"] * 1e3, "ms")
+                print_row("unit frame update (CPU)", count, figures["update"] * 1e3, "ms")
+                print_row("unit frame update (CPU) per unit", count, figures["update"] / count * 1e9, "ns")
+                print_row("unit frame update + upload, thread CPU", count, figures["update_cpu"] * 1e3, "ms")
+            print_row(f"frame 960x640, {side}x{side} sprites", count, figures["frame"] * 1e3, "ms")
+    # The machine is shared: the figures mean little without the load they were measured under.
+    print_row("load average (1 minute) at the end", "-", os.getloadavg()[0], "")
 
 
 def sides_of(count):

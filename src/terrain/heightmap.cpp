@@ -2,6 +2,7 @@
 // rebuilds, resizing, textures and drawing.
 #include "terrain/heightmap.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,6 +17,12 @@ const Color Heightmap::defaultColor{std::uint8_t(64), std::uint8_t(135), std::ui
 namespace {
 
 constexpr int verticesPerCell = 6;
+
+// One sequence for every terrain: a version names one computation of one terrain's normals.
+std::uint64_t nextCellNormalsVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 // Six vertices per cell, cells in storage order: corners (x, y), (x+1, y), (x, y+1) and
 // (x, y+1), (x+1, y), (x+1, y+1), both triangles counter-clockwise seen from above.
@@ -83,7 +90,7 @@ Heightmap::Heightmap(std::shared_ptr<Window> window, glm::ivec2 nbCells, std::ve
                 (requireValidCellCounts(nbCells), std::vector<int>(cellCount(nbCells), -1))) {}
 
 Heightmap::Heightmap(std::shared_ptr<Window> window, glm::ivec2 nbCells, std::vector<float> newHeights, std::vector<int> ids)
-    : Component(std::move(window)), program("heightmap.vert", "heightmap.frag") {
+    : Component(std::move(window)), program("heightmap.vert", "heightmap.frag"), cellNormalsVersion(nextCellNormalsVersion()) {
     requireValidCellCounts(nbCells);
     requireSize(newHeights.size(), vertexCount(nbCells));
     requireSize(ids.size(), cellCount(nbCells));
@@ -242,10 +249,14 @@ glm::vec3 Heightmap::getVertexNormal(glm::ivec2 pos) const {
 }
 
 glm::vec3 Heightmap::getCellNormal(glm::vec2 pos) const {
-    if (isOutsideBounds(pos)) return {0.0f, 0.0f, 1.0f};
-    const std::size_t index = cellIndex(static_cast<int>(pos.x), static_cast<int>(pos.y));
-    if (index >= cellNormals.size()) return {0.0f, 0.0f, 1.0f};
-    return cellNormals[index];
+    const std::int64_t index = cellNormalIndex(pos);
+    if (index < 0 || static_cast<std::size_t>(index) >= cellNormals.size()) return {0.0f, 0.0f, 1.0f};
+    return cellNormals[static_cast<std::size_t>(index)];
+}
+
+std::int64_t Heightmap::cellNormalIndex(glm::vec2 pos) const {
+    if (isOutsideBounds(pos)) return -1;
+    return static_cast<std::int64_t>(cellIndex(static_cast<int>(pos.x), static_cast<int>(pos.y)));
 }
 
 // Central differences, except that a neighbour at exactly the centre's height (which a missing
@@ -273,6 +284,7 @@ void Heightmap::computeVertexNormals() {
 // The normal of the plane through the cell's two diagonals.
 void Heightmap::computeCellNormals() {
     const int cx = nbVertices.x - 1, cy = nbVertices.y - 1;
+    cellNormalsVersion = nextCellNormalsVersion();
     cellNormals.resize(textureIDs.size());
     for (int x = 0; x < cx; ++x) {
         for (int y = 0; y < cy; ++y) {

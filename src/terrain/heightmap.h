@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -82,6 +83,12 @@ public:
     glm::vec3 getVertexNormal(glm::ivec2 pos) const;
     // The normal of the containing cell; (0, 0, 1) outside.
     glm::vec3 getCellNormal(glm::vec2 pos) const;
+    // What getCellNormal(pos) reads: the cell's index, or -1 for a position outside the terrain.
+    // With getCellNormalsVersion it names the normal without reading it, so that whoever keeps
+    // a copy (every unit, every frame) knows when to read it again.
+    std::int64_t cellNormalIndex(glm::vec2 pos) const;
+    // Changes whenever the cell normals are computed again; no two terrains share one.
+    std::uint64_t getCellNormalsVersion() const { return cellNormalsVersion; }
 
     // --- Shape ---
     // rect = (x0, y0, cx', cy'): the new grid has cx' x cy' cells and its vertex (i, j) is the old
@@ -143,4 +150,5 @@ private:
 
     // Size of the vertex buffer's storage; -1 before the first allocation.
     GLsizeiptr vboBytes = -1;
+    std::uint64_t cellNormalsVersion;
 };

@@ -406,6 +406,15 @@ void Unit::updateSpriteForCamera(float angle) {
     if ((sprite != currentSprite || layer != quadLayer) && holdsSprite(sprite)) computeQuad(sprite);
 }
 
+void Unit::updateCellNormal(const Heightmap& terrain) {
+    const std::int64_t cell = terrain.cellNormalIndex(position);
+    const std::uint64_t version = terrain.getCellNormalsVersion();
+    if (cell == normalCellIndex && version == normalsVersion) return;
+    std::fill(std::begin(cornerNormals), std::end(cornerNormals), terrain.getCellNormal(position));
+    normalCellIndex = cell;
+    normalsVersion = version;
+}
+
 void Unit::projectScreenCorners(const glm::mat4& viewProjection, const glm::mat4& billboard) {
     for (int k = 0; k < 4; ++k) {
         const glm::vec4 model = billboard * glm::vec4(cornerOffsets[k], 1.0f);

@@ -82,6 +82,15 @@ public:
     void simulateStep(int ms, UnitManager& manager);
     // Once per rendered frame, with the camera's angle in degrees: facing and sprite.
     void updateSpriteForCamera(float cameraAngle);
+    // Once per rendered frame: the normal of the terrain cell the unit stands on, in
+    // cornerNormals; read from the terrain only when the cell or the terrain's normals changed.
+    void updateCellNormal(const Heightmap& terrain);
+    // Ask the memory system for what the simulation step, or the frame update, reads of this
+    // unit: a walk over many units then waits for one unit's memory while the memory of the
+    // next ones is already on its way.
+    void prefetchStepFields() const { prefetchBytes(&speed, cornerWorldPositions + 4); }
+    void prefetchFrameFields() const { prefetchBytes(&speed, cornerNormals + 4); }
+    void prefetchVisibilityFields() const { prefetchBytes(&position, &lineOfSight + 1); }
     // (x, y, w, h) in window pixels from the top-left corner; (0, 0, 0, 0) without a window, the
     // empty rectangle at the window's centre once deleted.
     glm::ivec4 getScreenRect();
@@ -98,9 +107,10 @@ public:
     // Sprites of a layer that exists; 0 for one that does not.
     int spritesInLayer(int layer) const;
 
-    // Fields the simulation step and the frame update read for every unit come first and
-    // together, the quad data next, the fields only scripts read last: a walk over 100 000 units
-    // is bound by the cache lines it touches per unit.
+    // What the simulation step and the frame update read for every unit comes first and
+    // together, so that a walk over 100 000 units touches as few cache lines per unit as it
+    // can; the quad data next; the fields only scripts read last. Keep it so: a field read every
+    // step but declared among the script-only ones costs a cache miss per unit per step.
     float speed = 0.0f;
     glm::vec2 direction{0.0f, 0.0f};
     glm::vec2 position{0.0f, 0.0f};
@@ -108,14 +118,12 @@ public:
     float targetAcceptanceRadius = 0.5f;
     bool stopOnReachTarget = false;
     bool animPaused = false;
+    // Whether `target` is the unit's own StaticTarget: the step then reads the point from
+    // staticTargetPosition rather than from the target's separate allocation.
+    bool targetIsStatic = false;
     std::int32_t type = -1;
     float lineOfSight = 0.0f;
-    std::shared_ptr<TargetInterface> target;
-    // A copy of the point when `target` is the unit's own StaticTarget: the step then reads it
-    // here rather than from the target's separate allocation.
     glm::vec2 staticTargetPosition{0.0f, 0.0f};
-    bool targetIsStatic = false;
-    std::shared_ptr<AnimatedUnitAsset> animatedAsset;
     std::int32_t currentAnimFrame = -1;
     std::int32_t msInCurrentFrame = 0;
     float animSpeedFactor = 1.0f;
@@ -124,6 +132,21 @@ public:
     std::int32_t currentAnimationOrientation = -1;
     std::int32_t currentSprite = -1;
 
+private:
+    // The layer the quad was computed for: a frame update redraws a unit whose layer changed
+    // even when its sprite index did not.
+    int quadLayer = -1;
+    // What cornerNormals were read from: Heightmap::cellNormalIndex and the normals' version.
+    std::int64_t normalCellIndex = -1;
+    std::uint64_t normalsVersion = 0;
+
+public:
+    std::shared_ptr<TargetInterface> target;
+    std::shared_ptr<AnimatedUnitAsset> animatedAsset;
+    std::shared_ptr<UnitAsset> asset;
+    // The waypoints still ahead, the current target first; empty when not on a path.
+    std::vector<glm::vec2> path;
+
     float cornerLayers[4]{};
     glm::vec3 cornerWorldPositions[4]{};
     glm::vec3 cornerOffsets[4]{};
@@ -131,7 +154,6 @@ public:
     glm::vec3 cornerNormals[4]{};
     glm::vec3 screenCorners[4]{};
 
-    std::shared_ptr<UnitAsset> asset;
     float sizeFactor = 1.0f;
     bool canBeSelected = false;
     float displayablePercentageValue = 0.0f;
@@ -142,8 +164,6 @@ public:
     Delegate onTargetOrDirectionSet;
     Delegate onStoppedMoving;
     Delegate onTeleported;
-    // The waypoints still ahead, the current target first; empty when not on a path.
-    std::vector<glm::vec2> path;
 
 private:
     // --- Paths (unit_path.cpp) ---
@@ -177,10 +197,13 @@ private:
     void announceTargetOrDirection();
     void broadcastStopped();
 
+    static void prefetchBytes(const void* first, const void* end) {
+        const char* last = static_cast<const char*>(end) - 1;
+        for (const char* p = static_cast<const char*>(first); p < last; p += 64) __builtin_prefetch(p);
+        __builtin_prefetch(last);
+    }
+
     std::weak_ptr<UnitManager> unitManager;
-    // The layer the quad was computed for: a frame update redraws a unit whose layer changed
-    // even when its sprite index did not.
-    int quadLayer = -1;
 };
 
 using UnitVector = std::vector<std::shared_ptr<Unit>>;

@@ -61,10 +61,10 @@ void UnitManager::update(int, Camera* camera) {
     float* layers = offsets + 32 * n;
     float* normals = offsets + 36 * n;
     for (std::size_t j = 0; j < n; ++j) {
+        if (j + unitsPrefetchedAhead < n) elements[j + unitsPrefetchedAhead]->prefetchFrameFields();
         Unit& unit = *elements[j];
         unit.updateSpriteForCamera(lastCameraAngle);
-        const glm::vec3 normal = terrain.getCellNormal(unit.position);
-        std::fill(std::begin(unit.cornerNormals), std::end(unit.cornerNormals), normal);
+        unit.updateCellNormal(terrain);
 
         if (batchAssets.empty() || batchAssets.back() != unit.asset) {
             batchAssets.push_back(unit.asset);

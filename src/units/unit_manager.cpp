@@ -55,7 +55,11 @@ void UnitManager::updateSimulation(int msSimulationStep) {
     // it is then shared (this reference keeps it and its units alive), not copied.
     refreshElements();
     std::shared_ptr<UnitVector> units = sameUnits(*gridUnits, elements) ? gridUnits : std::make_shared<UnitVector>(elements);
-    for (const auto& unit : *units) unit->simulateStep(msSimulationStep, *this);
+    const UnitVector& walked = *units;
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+        if (i + unitsPrefetchedAhead < walked.size()) walked[i + unitsPrefetchedAhead]->prefetchStepFields();
+        walked[i]->simulateStep(msSimulationStep, *this);
+    }
     // When no script created or deleted a unit meanwhile, the walked list is still the list,
     // and it becomes the grids' list without copying it again.
     refreshElements();
@@ -161,6 +165,7 @@ void UnitManager::rebuildVisibility(std::shared_ptr<UnitVector> units) {
     // One pass over the units, scattered on the heap; the grids are filled from the copy.
     gridSamples.resize(units->size());
     for (std::size_t i = 0; i < units->size(); ++i) {
+        if (i + unitsPrefetchedAhead < units->size()) (*units)[i + unitsPrefetchedAhead]->prefetchVisibilityFields();
         const Unit& unit = *(*units)[i];
         gridSamples[i] = GridSample{unit.type, unit.position};
         const TypeSlot* slot = findSlot(unit.type);

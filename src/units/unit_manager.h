@@ -18,6 +18,10 @@
 #include "units/unit.h"
 #include "units/visibility_grid.h"
 
+// How many units ahead the walks over all units ask for the memory of the unit they will reach:
+// enough to cover the memory's latency, few enough that the lines are still cached on arrival.
+constexpr std::size_t unitsPrefetchedAhead = 8;
+
 struct VisibilityEntry {
     // The unit types that units of this type see.
     std::vector<int> visibleTypes;

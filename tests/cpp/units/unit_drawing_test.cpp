@@ -166,6 +166,38 @@ TEST_F(UnitDrawingGLTest, UnitsOutsideTheTerrainGetAnUpwardNormal) {
     EXPECT_EQ(outside->cornerWorldPositions[0].z, 0.0f);
 }
 
+// Units keep the normal they read until their cell or the terrain's normals change: each of
+// these changes must reach the buffer at the next frame.
+TEST_F(UnitDrawingGLTest, NormalsFollowMovesTerrainEditsAndANewTerrain) {
+    auto unit = add(assetA, {5.5f, 5.5f});
+    manager->update(0, &camera);
+    expectNear(unit->cornerNormals[0], {0.0f, 0.0f, 1.0f});
+
+    unit->setPosition({2.25f, 3.5f});
+    manager->update(0, &camera);
+    const glm::vec3 raised = terrain->getCellNormal({2.25f, 3.5f});
+    ASSERT_LT(raised.z, 0.99f);
+    expectNear(unit->cornerNormals[2], raised);
+
+    terrain->setHeight({2, 3}, 0.0f);
+    terrain->setHeight({3, 4}, 2.0f);
+    terrain->update(0, nullptr);
+    manager->update(0, &camera);
+    const glm::vec3 edited = terrain->getCellNormal({2.25f, 3.5f});
+    ASSERT_GT(glm::length(edited - raised), 0.1f);
+    expectNear(unit->cornerNormals[1], edited);
+
+    // Another terrain of the same size, flat: the same cell index now names a level cell.
+    auto flat = std::make_shared<Heightmap>(nullptr, glm::ivec2(8, 8));
+    flat->update(0, nullptr);
+    manager->setHeightmap(flat);
+    manager->update(0, &camera);
+    expectNear(unit->cornerNormals[3], {0.0f, 0.0f, 1.0f});
+    const std::vector<float> data = uploadedVertices();
+    ASSERT_EQ(data.size(), 48u);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(data[36 + 3 * k + 2], 1.0f, 1e-5f);
+}
+
 TEST_F(UnitDrawingGLTest, IndicesMakeTwoTrianglesPerQuad) {
     for (int i = 0; i < 3; ++i) add(assetA, {1.0f + i, 1.0f});
     manager->update(0, &camera);
