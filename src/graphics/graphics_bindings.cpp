@@ -63,7 +63,11 @@ void registerColor(py::module_& m) {
         .def_property(
             "rgbaf", [](const Color& c) { return Floats4(c.rf(), c.gf(), c.bf(), c.af()); },
             [](Color& c, const Floats4& v) { c = Color(std::get<0>(v), std::get<1>(v), std::get<2>(v), std::get<3>(v)); })
-        .def("__eq__", [](const Color& a, const Color& b) { return a == b; }, py::is_operator());
+        .def("__eq__", [](const Color& a, const Color& b) { return a == b; }, py::is_operator())
+        // An expression that makes the same colour, so that defaults read as code in signatures.
+        .def("__repr__", [](const Color& c) {
+            return "Color(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " + std::to_string(c.a) + ")";
+        });
 }
 
 void registerTexture(py::module_& m) {
