@@ -6,6 +6,7 @@ The module is imported from MODULE_DIR (put first on the import path, whatever e
 environment holds). Any name the generator cannot resolve fails the build, so that the stubs
 never silently fall back to untyped signatures.
 """
+import ctypes
 import logging
 import pathlib
 import shutil
@@ -13,7 +14,13 @@ import sys
 import typing
 
 import pybind11_stubgen
-from pybind11_stubgen.structs import Identifier, TypeVar_
+from pybind11_stubgen.structs import Argument, Function, Identifier, Method, TypeVar_
+
+# PyType_GetSlot answers for static types too since Python 3.10; slot 1 is bf_getbuffer.
+_type_slot = ctypes.pythonapi.PyType_GetSlot
+_type_slot.restype = ctypes.c_void_p
+_type_slot.argtypes = [ctypes.py_object, ctypes.c_int]
+BF_GETBUFFER = 1
 
 
 class DeclareTypeVars:
@@ -28,6 +35,21 @@ class DeclareTypeVars:
                         bound=None if bound is None else self.parse_annotation_str(f"{bound.__module__}.{bound.__qualname__}"))
 
 
+class DeclareBuffers:
+    """Gives classes that export the buffer protocol (from C++, with no Python-level method) the
+    __buffer__ method by which type checkers recognise a buffer, so that memoryview(event)
+    type-checks."""
+
+    def handle_class(self, path, class_):
+        result = super().handle_class(path, class_)
+        if result is not None and _type_slot(class_, BF_GETBUFFER):
+            flags = Argument(name=Identifier("flags"), pos_only=True, annotation=self.parse_annotation_str("int"))
+            buffer = Function(name=Identifier("__buffer__"), args=[Argument(name=Identifier("self")), flags],
+                              returns=self.parse_annotation_str("memoryview"))
+            result.methods.append(Method(function=buffer, modifier=None))
+        return result
+
+
 def main():
     module_dir, out_dir = (pathlib.Path(arg).resolve() for arg in sys.argv[1:3])
     sys.path.insert(0, str(module_dir))
@@ -38,7 +60,7 @@ def main():
     args = pybind11_stubgen.arg_parser().parse_args(["omraengine", "--exit-code", "-o", str(out_dir)],
                                                     namespace=pybind11_stubgen.CLIArgs())
     configured = pybind11_stubgen.stub_parser_from_args(args)
-    parser = type("Parser", (DeclareTypeVars, type(configured)), {})()
+    parser = type("Parser", (DeclareTypeVars, DeclareBuffers, type(configured)), {})()
     parser.__dict__.update(configured.__dict__)
     pybind11_stubgen.run(parser, pybind11_stubgen.Printer(invalid_expr_as_ellipses=True), args.module_names, out_dir,
                          root_suffix=args.root_suffix, dry_run=False, writer=pybind11_stubgen.Writer(stub_ext="pyi"))
