@@ -1,4 +1,6 @@
 // Script classes of the element framework: ManagedElement, Manager, Component and the test pair.
+#include <optional>
+
 #include <pybind11/functional.h>
 #include <pybind11/stl.h>
 
@@ -46,7 +48,9 @@ void registerManagedElements(py::module_& m) {
         .def("createAt", [](ManagerBase& manager, ElementFactory type, int index, py::args args) {
             return CreatedElement(py::cast(manager.createElementAt(std::move(type), index, std::move(args))));
         })
-        .def("getElements", &ManagerBase::getElements, py::arg("filter") = py::none());
+        .def("getElements", [](ManagerBase& manager, std::optional<ElementFilter> filter) {
+            return manager.getElements(filter ? std::move(*filter) : ElementFilter());
+        }, py::arg("filter") = py::none());
 
     py::reinterpret_borrow<py::class_<ManagedElement, std::shared_ptr<ManagedElement>>>(m.attr("ManagedElement"))
         .def_property_readonly("manager", &ManagedElement::getManager);
