@@ -4,6 +4,11 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 export OMRA_SOURCE_PATH ?= $(CURDIR)
+# Compiles go through ccache where it is installed: the wheel the tests build then reuses the
+# objects of $(BUILD_DIR) instead of compiling the engine a second time.
+ifneq ($(shell command -v ccache),)
+export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
+endif
 
 FUZZ_DIR ?= build-fuzz
 # Seconds each fuzz target runs for in `make fuzz`.
