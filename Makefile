@@ -4,6 +4,11 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 export OMRA_SOURCE_PATH ?= $(CURDIR)
+# Compiles go through ccache where it is installed: the wheel the tests build then reuses the
+# objects of $(BUILD_DIR) instead of compiling the engine a second time.
+ifneq ($(shell command -v ccache),)
+export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
+endif
 
 FUZZ_DIR ?= build-fuzz
 # Seconds each fuzz target runs for in `make fuzz`.
@@ -15,8 +20,8 @@ FUZZ_FLAGS := -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitiz
 FUZZ_LIBS := $$(pkg-config --libs sdl2 SDL2_image epoxy)
 # The engine sources each target needs, besides its own file.
 FUZZ_IMAGE_SOURCES := src/graphics/sdl_shared.cpp src/graphics/image_header.cpp src/graphics/regular_file.cpp
-FUZZ_SOURCES_slp := src/units/slp_file.cpp src/units/palette.cpp $(FUZZ_IMAGE_SOURCES)
-FUZZ_SOURCES_palette := src/units/palette.cpp $(FUZZ_IMAGE_SOURCES)
+FUZZ_SOURCES_slp := src/units/slp_file.cpp src/units/palette.cpp src/core/resource_root.cpp src/core/engine_log.cpp $(FUZZ_IMAGE_SOURCES)
+FUZZ_SOURCES_palette := src/units/palette.cpp src/core/resource_root.cpp $(FUZZ_IMAGE_SOURCES)
 FUZZ_SOURCES_description := src/units/sprite_sheet_description.cpp src/graphics/regular_file.cpp
 FUZZ_SOURCES_image := $(FUZZ_IMAGE_SOURCES)
 

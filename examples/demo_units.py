@@ -13,11 +13,10 @@ import math
 import pathlib
 import random
 import struct
+from typing import Callable
 
 import omraengine as oe
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-SOLDIER = ROOT / "res" / "units" / "soldier"
 IDLE, WALK, ATTACK, DEATH = range(4)
 SDL_KEYDOWN = 0x300
 SDL_MOUSEWHEEL = 0x403
@@ -27,31 +26,32 @@ WALK_SPEED = 1.6
 SHORE = 0.3
 
 
-def soldier_asset():
+def soldier_asset() -> oe.AnimatedUnitAsset:
     """The four animations drawn by tools/make_unit_art.py: (duration, replay delay) each."""
     timing = [(1.2, 0.6), (0.8, 0.0), (0.7, 0.3), (1.0, 1000.0)]
-    paths = [str(SOLDIER / f"{name}.slp") for name in ("idle", "walk", "attack", "death")]
+    soldier = pathlib.Path(oe.resourceRoot()) / "res" / "units" / "soldier"
+    paths = [str(soldier / f"{name}.slp") for name in ("idle", "walk", "attack", "death")]
     return oe.AnimatedUnitAsset(paths, [d for d, _ in timing], [r for _, r in timing])
 
 
 class Soldier:
     """One wandering unit: walks while it has somewhere to go, idles a moment on arrival."""
 
-    def __init__(self, army, unit):
+    def __init__(self, army: "Army", unit: oe.Unit) -> None:
         self.army, self.unit = army, unit
         unit.onTargetOrDirectionSet.bind(self.set_off)
         unit.onStoppedMoving.bind(self.arrive)
         self.rest_until = army.rng.uniform(0, 2)
 
-    def set_off(self):
+    def set_off(self) -> None:
         self.unit.startAnimation(WALK)
         self.unit.speed = WALK_SPEED
 
-    def arrive(self):
+    def arrive(self) -> None:
         self.unit.startAnimation(IDLE)
         self.rest_until = self.army.clock + self.army.rng.uniform(1.0, 4.0)
 
-    def think(self):
+    def think(self) -> None:
         if self.unit.speed == 0 and self.army.clock >= self.rest_until:
             self.rest_until = math.inf
             self.unit.moveTo(self.army.random_land())
@@ -60,7 +60,7 @@ class Soldier:
 class Army:
     """The soldiers, the camera that watches them, and the keys that move it."""
 
-    def __init__(self, window, terrain, count=36, seed=7):
+    def __init__(self, window: oe.Window_, terrain: oe.Heightmap, count: int = 36, seed: int = 7) -> None:
         self.window, self.terrain = window, terrain
         self.rng = random.Random(seed)
         self.clock = 0.0
@@ -77,12 +77,12 @@ class Army:
         window.camera = self.camera
         self.locked = -1
 
-    def mark_water(self):
+    def mark_water(self) -> None:
         cells = self.terrain.getNbCells()
         self.terrain.setNavigation([self.terrain.getHeight(oe.Vec2(x + 0.5, y + 0.5)) > SHORE
                                     for x in range(cells.x) for y in range(cells.y)])
 
-    def random_land(self):
+    def random_land(self) -> oe.Vec2:
         size = self.terrain.maxCoord
         for _ in range(200):
             p = oe.Vec2(self.rng.uniform(0, size.x), self.rng.uniform(0, size.y))
@@ -90,15 +90,15 @@ class Army:
                 return p
         return oe.Vec2(size.x / 2, size.y / 2)
 
-    def step(self, seconds):
+    def step(self, seconds: float) -> None:
         """Once a simulation step: soldiers that have rested long enough set off again."""
         self.clock += seconds
         for soldier in self.soldiers:
             soldier.think()
 
-    def key(self, key):
+    def key(self, key: int) -> bool:
         camera = self.camera
-        actions = {
+        actions: dict[int, Callable[[], object]] = {
             KEY_LEFT: lambda: camera.translateInCameraCoordinates(-2, 0),
             KEY_RIGHT: lambda: camera.translateInCameraCoordinates(2, 0),
             KEY_UP: lambda: camera.translateInCameraCoordinates(0, -2),
@@ -116,10 +116,10 @@ class Army:
         action()
         return True
 
-    def zoom(self, factor):
+    def zoom(self, factor: float) -> None:
         self.camera.radius = max(4.0, min(200.0, self.camera.radius * factor))
 
-    def lock_next(self):
+    def lock_next(self) -> None:
         self.locked = (self.locked + 1) % len(self.soldiers)
         self.camera.lockedOnUnit = self.soldiers[self.locked].unit
         self.camera.radius = min(self.camera.radius, 20.0)
@@ -129,23 +129,24 @@ class CameraKeys(oe.EventListener_):
     """Created after the demo's brush listener, so it sees the keys first: it takes the arrows
     and its own letters, and leaves the brush its keys."""
 
-    def __init__(self, events, army):
+    def __init__(self, events: oe.EventManager, army: Army) -> None:
         super().__init__(events)
         self.army = army
 
-    def handleEvent_(self, window, event):
+    def handleEvent_(self, window: oe.Window_, event: oe.SDL_Event) -> bool:
         raw = bytes(memoryview(event))
-        kind = struct.unpack_from("<I", raw, 0)[0]
+        kind: int = struct.unpack_from("<I", raw, 0)[0]
         if kind == SDL_KEYDOWN:
-            return self.army.key(struct.unpack_from("<i", raw, 20)[0])
+            key: int = struct.unpack_from("<i", raw, 20)[0]
+            return self.army.key(key)
         if kind == SDL_MOUSEWHEEL:
-            wheel_y = struct.unpack_from("<i", raw, 20)[0]
+            wheel_y: int = struct.unpack_from("<i", raw, 20)[0]
             self.army.zoom(0.9 if wheel_y > 0 else 1.1)
             return True
         return False
 
 
-def attach(window, terrain, events, timers):
+def attach(window: oe.Window_, terrain: oe.Heightmap, events: oe.EventManager, timers: oe.TimerManager) -> Army:
     """Adds the soldiers and the strategy camera to a window showing `terrain`."""
     army = Army(window, terrain)
     events.create(CameraKeys, army)

@@ -13,7 +13,7 @@ With --frames N the example runs N frames by itself, selecting a rectangle of so
 closes; with --screenshot PATH it saves its last frame there.
 """
 import argparse
-import os
+import ctypes
 import pathlib
 import random
 import struct
@@ -21,7 +21,6 @@ import sys
 
 import omraengine as oe
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import demo_units  # noqa: E402  (the soldier art and its animations)
 
@@ -32,20 +31,21 @@ KMOD_SHIFT = 0x0003
 TEAMS = [("Blue", oe.Vec4(0.2, 0.5, 1.0, 1.0)), ("Gold", oe.Vec4(1.0, 0.8, 0.1, 1.0))]
 
 
-def int_at(event, offset):
-    return struct.unpack_from("<i", bytes(memoryview(event)), offset)[0]
+def int_at(event: oe.SDL_Event, offset: int) -> int:
+    value: int = struct.unpack_from("<i", bytes(memoryview(event)), offset)[0]
+    return value
 
 
 class Commands(oe.EventListener_):
     """Turns the engine's clicks and drags into selector calls."""
 
-    def __init__(self, events, game):
+    def __init__(self, events: oe.EventManager, game: "Game") -> None:
         super().__init__(events)
         self.game = game
-        self.drag_start = None
+        self.drag_start: tuple[int, int] | None = None
         self.adding = False
 
-    def handleEvent_(self, window, event):
+    def handleEvent_(self, window: oe.Window_, event: oe.SDL_Event) -> bool:
         kind = int_at(event, 0)
         selector = self.game.selector
         if kind == oe.EVENT_CLICK:
@@ -78,11 +78,12 @@ class Commands(oe.EventListener_):
             return self.key(int_at(event, 20))
         return False
 
-    def stretch(self, x, y):
+    def stretch(self, x: int, y: int) -> None:
+        assert self.drag_start is not None, "a drag has begun"
         sx, sy = self.drag_start
         self.game.selector.selectionRectangle = oe.iVec4(sx, sy, x - sx, y - sy)
 
-    def key(self, key):
+    def key(self, key: int) -> bool:
         selector = self.game.selector
         if key == ord("h"):
             selector.goBackToSelection(self.game.camera)
@@ -95,14 +96,14 @@ class Commands(oe.EventListener_):
         return True
 
 
-def oe_mod_state():
+def oe_mod_state() -> int:
     """SDL's modifier-key state, read from the SDL library the engine uses."""
-    import ctypes
-    return ctypes.CDLL("libSDL2-2.0.so.0").SDL_GetModState()
+    state: int = ctypes.CDLL("libSDL2-2.0.so.0").SDL_GetModState()
+    return state
 
 
 class Game:
-    def __init__(self, window, cells=32, count=24, seed=3):
+    def __init__(self, window: oe.Window_, cells: int = 32, count: int = 24, seed: int = 3) -> None:
         self.window = window
         self.rng = random.Random(seed)
         self.terrain = window.create(oe.Heightmap, oe.iVec2(cells, cells), [0.5] * (cells + 1) ** 2)
@@ -117,7 +118,7 @@ class Game:
         self.camera.radius = 22
         window.camera = self.camera
         asset = demo_units.soldier_asset()
-        self.soldiers = []
+        self.soldiers: list[oe.Unit] = []
         for i in range(count):
             name, colour = TEAMS[i % 2]
             x = cells / 2 + self.rng.uniform(-9, 9)
@@ -142,7 +143,7 @@ class Game:
         self.ui.create(oe.DebugFPS)
         self.timers.addTimer(self.sample, 0.25, True)
 
-    def sample(self):
+    def sample(self) -> None:
         seconds = self.window.simulationTime / 1000
         selected = self.selector.selection
         health = sum(u.displayablePercentageValue for u in selected) / len(selected) if selected else 0
@@ -150,12 +151,11 @@ class Game:
         self.chart.addPoints("mean health", seconds, health)
 
 
-def main():
+def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--frames", type=int, default=0, help="run this many frames unattended, then close")
     parser.add_argument("--screenshot", help="save the last frame to this PNG file")
     args = parser.parse_args()
-    os.environ.setdefault("OMRA_SOURCE_PATH", str(ROOT))
 
     context = oe.Context()
     window = oe.Window_(oe.iVec2(960, 640))
@@ -165,7 +165,7 @@ def main():
         # Owe simulated time at a steady pace whatever the machine's speed.
         window.minFPSForAcceleratedSim = 0
 
-        def unattended():
+        def unattended() -> None:
             frame[0] += 1
             selector = game.selector
             if frame[0] == 3:

@@ -30,14 +30,14 @@ SDL_BUTTON_POSITION = struct.Struct("<ii")
 
 
 class Soldier:
-    def __init__(self, ident, unit):
+    def __init__(self, ident: int, unit: oe.Unit) -> None:
         self.ident, self.unit, self.health = ident, unit, HEALTH
         # The engine drew the facing from its seed: it is the soldier's first heading.
         angle = math.radians(unit._orientation)
         self.heading = oe.Vec2(math.cos(angle), math.sin(angle))
         self.wander()
 
-    def wander(self):
+    def wander(self) -> None:
         self.unit.direction = self.heading
         self.unit.speed = SPEED
         self.unit.startAnimation(WALK)
@@ -47,7 +47,7 @@ class Skirmish:
     """The field, the soldiers and their rules. Components are created in the order the rules
     need: units move first in each step, then the timers think about where they went."""
 
-    def __init__(self, window, units=500):
+    def __init__(self, window: oe.Window_, units: int = 500) -> None:
         self.window = window
         self.terrain = window.create(oe.Heightmap, oe.iVec2(FIELD, FIELD))
         self.manager = window.create(oe.UnitManager, self.terrain)
@@ -61,7 +61,7 @@ class Skirmish:
         self.timers.addTimer(self.think, THINK_SECONDS, True)
         asset = soldier_asset()
         side = math.ceil(math.sqrt(units))
-        self.soldiers = {}
+        self.soldiers: dict[oe.Unit, Soldier] = {}
         for i in range(units):
             position = oe.Vec2((i % side + 0.5) * FIELD / side, (i // side + 0.5) * FIELD / side)
             unit = self.manager.create(oe.Unit, asset, position)
@@ -72,7 +72,7 @@ class Skirmish:
         camera.radius, camera.phi, camera.theta = FIELD * 0.9, 55.0, -120.0
         window.camera = camera
 
-    def think(self):
+    def think(self) -> None:
         """Every soldier that sees an enemy goes for the nearest one, and strikes it when in reach."""
         for soldier in list(self.soldiers.values()):
             if soldier.health <= 0:  # killed earlier in this round
@@ -96,7 +96,7 @@ class Skirmish:
             else:
                 unit.setTarget(nearest.unit)
 
-    def rally(self, x, y):
+    def rally(self, x: int, y: int) -> None:
         """Sends the blue team toward a point of the field given in window pixels."""
         width, height = self.window.windowSize.x, self.window.windowSize.y
         point = oe.Vec2(x * FIELD / max(width, 1), (height - y) * FIELD / max(height, 1))
@@ -105,17 +105,18 @@ class Skirmish:
                 soldier.unit.setTarget(point)
                 soldier.unit.speed = SPEED
 
-    def teams(self):
+    def teams(self) -> list[int]:
         counts = [0, 0]
         for soldier in self.soldiers.values():
             counts[soldier.unit.type] += 1
         return counts
 
-    def state_hash(self):
+    def state_hash(self) -> str:
         """SHA-256 of what the simulation decides: every soldier's position (exact bits),
         animation and frame, speed and health, and the soldiers each one sees."""
         digest = hashlib.sha256()
         for unit in self.manager.getElements():
+            assert isinstance(unit, oe.Unit), "a unit manager holds units"
             soldier = self.soldiers[unit]
             p = unit.position
             digest.update(struct.pack("<iffiifi", soldier.ident, p.x, p.y, unit.currentTexture, unit.currentAnimFrame,
@@ -126,11 +127,11 @@ class Skirmish:
 
 
 class Rally(oe.EventListener_):
-    def __init__(self, events, skirmish):
+    def __init__(self, events: oe.EventManager, skirmish: Skirmish) -> None:
         super().__init__(events)
         self.skirmish = skirmish
 
-    def handleEvent_(self, window, event):
+    def handleEvent_(self, window: oe.Window_, event: oe.SDL_Event) -> bool:
         raw = bytes(memoryview(event))
         if SDL_EVENT_TYPE.unpack_from(raw, 0)[0] != oe.EVENT_CLICK:
             return False
@@ -138,12 +139,13 @@ class Rally(oe.EventListener_):
         return True
 
 
-def hashes_at(window, skirmish, steps, render_every=None):
+def hashes_at(window: oe.Window_, skirmish: Skirmish, steps: list[int], render_every: int | None = None) -> dict[int, str]:
     """Runs the window to the last of `steps` and returns {step: state hash} at each of them: in
     real time, or fast-forward rendering every `render_every` steps (0: after the last only)."""
-    wanted, hashes, count = set(steps), {}, [0]
+    wanted, count = set(steps), [0]
+    hashes: dict[int, str] = {}
 
-    def tick():
+    def tick() -> None:
         count[0] += 1
         if count[0] in wanted:
             hashes[count[0]] = skirmish.state_hash()
@@ -154,7 +156,7 @@ def hashes_at(window, skirmish, steps, render_every=None):
     return hashes
 
 
-def main(argv=None):
+def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--steps", type=int, default=1000)

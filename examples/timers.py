@@ -5,7 +5,7 @@ import argparse
 import omraengine as oe
 
 
-def main():
+def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--seconds", type=float, default=3.0, help="how long to run, in real time, before closing")
     parser.add_argument("--steps", type=int,
@@ -22,11 +22,11 @@ def main():
 
     ticks = [0]
 
-    def heartbeat():
+    def heartbeat() -> None:
         ticks[0] += 1
         announce.broadcast(f"heartbeat {ticks[0]}, {countdown.getRemainingTime()} ms left")
 
-    def speed_up():
+    def speed_up() -> None:
         window.simulationSpeedFactor = 2.0
         announce.broadcast("simulation runs twice as fast from now on")
 

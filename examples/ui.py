@@ -7,7 +7,6 @@ frames; with --screenshot PATH it saves its last frame there. Without a display 
 it runs on a private Xvfb.
 """
 import argparse
-import os
 import pathlib
 import sys
 
@@ -38,7 +37,7 @@ Images that are not loaded show their file name: ![logo](logo.png)
 class Settings(oe.UIElement):
     """The settings window: values the other elements and the scene read."""
 
-    def __init__(self, manager, grass):
+    def __init__(self, manager: oe.UIManager_, grass: oe.Texture) -> None:
         super().__init__(manager)
         self.grass = grass
         self.tint = 0.2
@@ -46,7 +45,7 @@ class Settings(oe.UIElement):
         self.show_label = True
         self.green = False
 
-    def buildFrame(self):
+    def buildFrame(self) -> None:
         imgui.set_next_window_size(oe.Vec2(280, 200), imgui.COND_FIRST_USE_EVER)
         expanded, _ = imgui.begin("Settings")
         if expanded:
@@ -61,23 +60,27 @@ class Settings(oe.UIElement):
 
 
 class Help(oe.UIElement):
-    def buildFrame(self):
+    def __init__(self, manager: oe.UIManager_) -> None:
+        super().__init__(manager)
+        self.ui = manager
+
+    def buildFrame(self) -> None:
         imgui.set_next_window_size(oe.Vec2(360, 300), imgui.COND_FIRST_USE_EVER)
         expanded, _ = imgui.begin("Help")
         if expanded:
-            self.manager.markdown(HELP)
+            self.ui.markdown(HELP)
         imgui.end()
 
 
 class PointerLabel(oe.UIElement):
     """A label that follows the mouse, anchored by its bottom-left corner."""
 
-    def __init__(self, manager, settings):
+    def __init__(self, manager: oe.UIManager_, settings: Settings) -> None:
         super().__init__(manager)
         self.settings = settings
         self.pivot = oe.Vec2(0, 1)
 
-    def buildFrame(self):
+    def buildFrame(self) -> None:
         pointer = imgui.get_io().mouse_pos
         if not self.settings.show_label or pointer.x < 0:
             return
@@ -92,12 +95,12 @@ class PointerLabel(oe.UIElement):
 class Background(oe.UIElement):
     """Paints the scene background: a full-screen window behind the others, without inputs."""
 
-    def __init__(self, manager, settings):
+    def __init__(self, manager: oe.UIManager_, settings: Settings) -> None:
         super().__init__(manager)
         self.settings = settings
         self.position = oe.Vec2(0, 0)
 
-    def buildFrame(self):
+    def buildFrame(self) -> None:
         s = self.settings
         level = s.brightness / 100
         colour = (oe.Color(0.1, 0.5 * level + 0.2, 0.1) if s.green
@@ -110,12 +113,11 @@ class Background(oe.UIElement):
         imgui.pop_style_color()
 
 
-def main():
+def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--frames", type=int, default=0, help="run this many frames, then close")
     parser.add_argument("--screenshot", help="save the last frame to this PNG file")
     args = parser.parse_args()
-    os.environ.setdefault("OMRA_SOURCE_PATH", str(ROOT))
 
     with virtual_display():
         context = oe.Context()
@@ -126,7 +128,7 @@ def main():
         ui.setH1Font(str(FONTS / "DejaVuSans-Bold.ttf"), 22)
         ui.setH2Font(str(FONTS / "DejaVuSans-Bold.ttf"), 18, False)
 
-        grass = oe.Texture(os.path.join(os.environ["OMRA_SOURCE_PATH"], "res", "textures", "terrain", "grass.png"))
+        grass = oe.Texture(pathlib.Path(oe.resourceRoot()) / "res" / "textures" / "terrain" / "grass.png")
         settings = ui.create(Settings, grass)
         settings.position = oe.Vec2(20, 20)
         # Built first, so that its window lies under the others.
@@ -140,7 +142,7 @@ def main():
             timers = window.create(oe.TimerManager)
             frame = [0]
 
-            def count():
+            def count() -> None:
                 frame[0] += 1
                 if frame[0] >= args.frames:
                     window.close()

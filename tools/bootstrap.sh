@@ -4,13 +4,13 @@
 set -euo pipefail
 
 DEBIAN_PACKAGES=(
-  cmake g++ pkg-config
+  cmake g++ pkg-config ccache
   libsdl2-dev libsdl2-image-dev libglm-dev libepoxy-dev libimgui-dev libstb-dev libfreetype-dev libmd4c-dev
   libgl1-mesa-dri libgtest-dev
   xvfb xauth xdotool fonts-dejavu-core
   clang libclang-rt-14-dev
 )
-PYTHON_PACKAGES=("pybind11==3.1.0" "scikit-build-core>=0.10" "pytest>=7" "pytest-timeout>=2.1" "ninja" "numpy")
+PYTHON_PACKAGES=("pybind11==3.1.0" "scikit-build-core>=0.10" "pybind11-stubgen==3.0.0" "mypy==2.4.1" "pytest>=7" "pytest-timeout>=2.1" "ninja" "numpy")
 
 missing=()
 for pkg in "${DEBIAN_PACKAGES[@]}"; do

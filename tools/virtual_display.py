@@ -9,17 +9,18 @@ import select
 import signal
 import subprocess
 import time
+from typing import Callable, Iterator
 
 _PR_SET_PDEATHSIG = 1
 
 
-def _die_with_parent():
+def _die_with_parent() -> None:
     # Runs in the child before Xvfb starts: the kernel sends SIGTERM to the server when the
     # process that started it ends, which happens after that process's connections are closed.
     ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
-def _read_display_number(server, read_end, timeout):
+def _read_display_number(server: "subprocess.Popen[bytes]", read_end: int, timeout: float) -> int:
     """The number Xvfb writes to its -displayfd pipe once it accepts connections."""
     deadline = time.monotonic() + timeout
     text = b""
@@ -41,7 +42,7 @@ def _read_display_number(server, read_end, timeout):
 class VirtualDisplay:
     """A running Xvfb server; `name` is its DISPLAY value."""
 
-    def __init__(self, size="1280x1024x24", timeout=10.0):
+    def __init__(self, size: str = "1280x1024x24", timeout: float = 10.0) -> None:
         read_end, write_end = os.pipe()
         try:
             # -displayfd: the server picks a free display number itself and reports it, so two
@@ -62,7 +63,7 @@ class VirtualDisplay:
         finally:
             os.close(read_end)
 
-    def stop(self):
+    def stop(self) -> None:
         if self.server.poll() is not None:
             return
         self.server.terminate()
@@ -74,7 +75,8 @@ class VirtualDisplay:
 
 
 @contextlib.contextmanager
-def virtual_display(size="1280x1024x24", timeout=10.0, still_in_use=lambda: False):
+def virtual_display(size: str = "1280x1024x24", timeout: float = 10.0,
+                    still_in_use: Callable[[], bool] = lambda: False) -> Iterator[str]:
     """Yields a DISPLAY value: the current one if set, else a fresh Xvfb.
 
     The fresh server is stopped on exit, unless `still_in_use()` says a connection of this

@@ -7,6 +7,7 @@
 
 #include <SDL_image.h>
 
+#include "core/engine_log.h"
 #include "core/random.h"
 #include "core/stop_signals.h"
 #include "graphics/gl_context.h"
@@ -21,7 +22,7 @@ void renderOffscreenWithoutDisplay() {
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
     if (noDisplay && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "No display: rendering offscreen");
+        logLine(LogLevel::Info, "No display: rendering offscreen");
     }
 #endif
 }
@@ -41,7 +42,7 @@ void initialiseSdl() {
 }  // namespace
 
 Context::Context(std::optional<std::uint64_t> seed) {
-    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Initializing Omra Engine");
+    logLine(LogLevel::Info, "Initializing Omra Engine");
     if (liveContexts == 0) initialiseSdl();
     engine_random::seed(seed ? *seed : engine_random::clockSeed());
     ++liveContexts;
@@ -49,7 +50,7 @@ Context::Context(std::optional<std::uint64_t> seed) {
 
 Context::~Context() {
     if (--liveContexts > 0) return;
-    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Shutting down Omra Engine");
+    logLine(LogLevel::Info, "Shutting down Omra Engine");
     if (currentGLContext) {
         SDL_GL_DeleteContext(currentGLContext);
         currentGLContext = nullptr;

@@ -1,6 +1,7 @@
 // The module entry: pybind11's standard entry checks the interpreter version, then every
 // subsystem registers its script classes in an order where bases come before derived classes
-// and vector types before any default argument that is a vector.
+// and vector types before any default argument that is a vector. Every type a signature names is
+// registered before that signature, so that the generated type stubs name the Python class.
 #include "core/registration.h"
 
 PYBIND11_MODULE(omraengine, m) {
@@ -17,14 +18,15 @@ PYBIND11_MODULE(omraengine, m) {
         "EVENT_LONG_CLICK_BEGIN, EVENT_LONG_CLICK_MOTION, EVENT_LONG_CLICK_END, EVENT_DRAG_BEGIN,\n"
         "EVENT_DRAG_MOTION, EVENT_DRAG_END.\n\n"
         "The submodule omraengine.imgui holds the Dear ImGui widgets for UIElement.buildFrame.";
-    registerVectorFunctions(m);
     registerVectorTypes(m);
+    registerVectorFunctions(m);
     registerManagedElements(m);
     registerTestManagers(m);
     registerCamera(m);
     registerComponent(m);
     registerContext(m);
     registerWindow(m);
+    registerManagedElementWindow(m);
     registerClocks(m);
     registerColor(m);
     registerDelegate(m);
@@ -41,4 +43,6 @@ PYBIND11_MODULE(omraengine, m) {
     registerUserInterface(m);
     registerPlots(m);
     registerImGuiBindings(m);
+    registerResources(m);
+    registerLogging(m);
 }

@@ -37,3 +37,6 @@ void registerTexture(py::module_& m);
 void registerUserInterface(py::module_& m);
 void registerPlots(py::module_& m);
 void registerImGuiBindings(py::module_& m);
+void registerResources(py::module_& m);
+void registerLogging(py::module_& m);
+void registerManagedElementWindow(py::module_& m);

@@ -1,9 +1,20 @@
 // Script classes of time and callbacks: Clock, Chrono, Delegate, Timer and TimerManager.
+#include <pybind11/typing.h>
+
 #include "core/clock.h"
 #include "core/delegate.h"
 #include "core/registration.h"
 #include "core/timer.h"
 #include "core/window.h"
+
+namespace {
+
+// Callables as scripts' type checkers see them: a delegate passes on whatever broadcast is
+// given; a timer calls with no arguments.
+using DelegateCallback = py::typing::Callable<void(py::ellipsis)>;
+using TimerCallback = py::typing::Callable<void()>;
+
+}  // namespace
 
 void registerClocks(py::module_& m) {
     py::class_<Clock>(m, "Clock", "Real time as SDL counts it, in milliseconds.")
@@ -25,9 +36,9 @@ void registerDelegate(py::module_& m) {
     py::class_<Delegate, std::shared_ptr<Delegate>>(
         m, "Delegate", "A list of callables that broadcast calls in the order they were bound (units' and listeners' events).")
         .def(py::init<>(), "An empty delegate.")
-        .def("bind", [](Delegate& d, py::function callback) { d.bind(std::move(callback)); }, py::arg("callback"), py::pos_only(),
+        .def("bind", [](Delegate& d, DelegateCallback callback) { d.bind(std::move(callback)); }, py::arg("callback"), py::pos_only(),
              "Add a callable; binding it twice calls it twice. Ignored once the owner is deleted.")
-        .def("unbind", [](Delegate& d, py::function callback) { d.unbind(callback); }, py::arg("callback"), py::pos_only(),
+        .def("unbind", [](Delegate& d, DelegateCallback callback) { d.unbind(callback); }, py::arg("callback"), py::pos_only(),
              "Remove every entry equal to `callback`.")
         .def("unbindAll", &Delegate::unbindAll, "Remove every callable.")
         .def("broadcast", [](Delegate& d, py::args args) { d.broadcast(args); },
@@ -39,7 +50,7 @@ void registerDelegate(py::module_& m) {
 void registerTimers(py::module_& m) {
     py::class_<Timer, std::shared_ptr<Timer>>(m, "Timer", "A callable scheduled by a TimerManager, once or periodically.")
         .def(py::init<>(), "An inactive timer without a callback.")
-        .def(py::init([](py::function callback, float tickRate, bool loop, bool absolute) {
+        .def(py::init([](TimerCallback callback, float tickRate, bool loop, bool absolute) {
                  return std::make_shared<Timer>(std::move(callback), tickRate, loop, absolute);
              }),
              py::arg("callback"), py::arg("tickRate"), py::arg("loop"), py::arg("absolute"), py::pos_only(),
@@ -48,15 +59,15 @@ void registerTimers(py::module_& m) {
              "rate of 0 fires every simulation step (every frame when absolute).\n\n"
              "Raises ValueError for a negative tick rate or one of 2147483.648 seconds or more.")
         .def_property(
-            "callback", [](const Timer& t) { return t.callback ? t.callback : py::none(); },
-            [](Timer& t, py::function callback) { t.callback = std::move(callback); },
+            "callback", [](const Timer& t) { return py::typing::Optional<TimerCallback>(t.callback ? py::object(t.callback) : py::none()); },
+            [](Timer& t, TimerCallback callback) { t.callback = std::move(callback); },
             "The callable the timer calls with no arguments; None once cancelled or spent.")
         .def_readonly("tickRate", &Timer::tickRate, "Delay and period in milliseconds (-1 for a timer made without arguments).")
         .def_readwrite("loop", &Timer::loop, "Whether the timer fires again every tickRate after firing.")
         .def("cancel", &Timer::cancel, "Stop the timer for good: it drops its callback and never fires again.")
         .def("isActive", &Timer::isActive, "Whether the timer still has a callback to call.");
 
-    auto addTimer = [](TimerManager& manager, py::function callback, float tickRate, bool loop, bool absolute) {
+    auto addTimer = [](TimerManager& manager, TimerCallback callback, float tickRate, bool loop, bool absolute) {
         return manager.addTimer(std::make_shared<Timer>(std::move(callback), tickRate, loop, absolute));
     };
     py::class_<TimerManager, Component, std::shared_ptr<TimerManager>>(
@@ -67,14 +78,14 @@ void registerTimers(py::module_& m) {
              "A timer manager of `window`; create it with window.create(TimerManager).")
         .def("addTimer", &TimerManager::addTimer, py::arg("timer"), py::pos_only(),
              "Schedule an existing Timer from now; returns it, or None when it is inactive or made without arguments.")
-        .def("addTimer", [addTimer](TimerManager& manager, py::function callback, float tickRate, bool loop) {
+        .def("addTimer", [addTimer](TimerManager& manager, TimerCallback callback, float tickRate, bool loop) {
             return addTimer(manager, std::move(callback), tickRate, loop, false);
         },
              py::arg("callback"), py::arg("tickRate"), py::arg("loop"), py::pos_only(),
              "Call `callback` after tickRate seconds of simulation time, and every tickRate seconds when\n"
              "`loop` (tickRate 0: every simulation step). Returns the Timer.\n\n"
              "Raises ValueError for a negative tick rate or one of 2147483.648 seconds or more.")
-        .def("addAbsoluteTimer", [addTimer](TimerManager& manager, py::function callback, float tickRate, bool loop) {
+        .def("addAbsoluteTimer", [addTimer](TimerManager& manager, TimerCallback callback, float tickRate, bool loop) {
             return addTimer(manager, std::move(callback), tickRate, loop, true);
         },
              py::arg("callback"), py::arg("tickRate"), py::arg("loop"), py::pos_only(),

@@ -9,6 +9,7 @@
 #include <epoxy/gl.h>
 
 #include "core/context.h"
+#include "core/engine_log.h"
 #include "core/stop_signals.h"
 #include "graphics/camera.h"
 #include "graphics/frame_buffer.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr int requiredMajor = 3;
 constexpr int requiredMinor = 3;
 
-void log(const char* line) { SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "%s", line); }
+void log(const char* line) { logLine(LogLevel::Info, line); }
 
 // Compares major and minor versions as numbers: a byte-wise comparison would put "10.0" below "3.3".
 bool versionIsTooOld(const char* version) {

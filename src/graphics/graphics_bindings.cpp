@@ -99,7 +99,11 @@ void registerColor(py::module_& m) {
             "rgbaf", [](const Color& c) { return Floats4(c.rf(), c.gf(), c.bf(), c.af()); },
             [](Color& c, const Floats4& v) { c = Color(std::get<0>(v), std::get<1>(v), std::get<2>(v), std::get<3>(v)); },
             "(r, g, b, a) as floats from 0.0 to 1.0.\n\nRaises ValueError on setting a value outside 0..1 (nothing changes).")
-        .def("__eq__", [](const Color& a, const Color& b) { return a == b; }, py::is_operator(), "Whether all four bytes are equal.");
+        .def("__eq__", [](const Color& a, const Color& b) { return a == b; }, py::is_operator(), "Whether all four bytes are equal.")
+        // An expression that makes the same colour, so that defaults read as code in signatures.
+        .def("__repr__", [](const Color& c) {
+            return "Color(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " + std::to_string(c.a) + ")";
+        }, "An expression that makes the same colour, such as Color(255, 255, 255, 255).");
 }
 
 void registerTexture(py::module_& m) {

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <stdexcept>
 
+#include "core/resource_root.h"
 #include "graphics/regular_file.h"
 
 namespace {
@@ -29,11 +29,11 @@ std::string infoLog(GLuint object, GetParameter getParameter, GetLog getLog) {
 }  // namespace
 
 std::string Program::shaderPath(const std::string& fileName) {
-    const char* root = std::getenv("OMRA_SOURCE_PATH");
+    const std::optional<std::string> root = resourceRoot();
     if (!root)
         throw std::runtime_error("OMRA_SOURCE_PATH is not set: it must name the directory that holds the shaders folder (cannot load " +
                                  fileName + ")");
-    return std::string(root) + "/shaders/" + fileName;
+    return *root + "/shaders/" + fileName;
 }
 
 std::string Program::readFile(const std::string& path) {

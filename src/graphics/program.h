@@ -11,7 +11,7 @@
 // interface hands the same string to its OpenGL backend.
 inline const std::string glslVersionHeader = "#version 330\n";
 
-// Shader files are read from $OMRA_SOURCE_PATH/shaders/<name>. Uniforms are looked up by name
+// Shader files are read from <resource root>/shaders/<name> (see core/resource_root.h). Uniforms are looked up by name
 // at each draw by the renderers; samplers stay on texture unit 0.
 class Program : public GLObject<Program> {
 public:
@@ -33,7 +33,7 @@ public:
     // The whole content of a regular file of at most 16 MiB; any other is a std::runtime_error
     // "Couldn't open PATH: reason".
     static std::string readFile(const std::string& path);
-    // $OMRA_SOURCE_PATH + "/shaders/" + fileName; the variable is read afresh at every call.
+    // resourceRoot() + "/shaders/" + fileName; OMRA_SOURCE_PATH is read afresh at every call.
     static std::string shaderPath(const std::string& fileName);
 
     // Members are destroyed in reverse order: geometry, fragment, vertex, then the program name.

@@ -2,10 +2,10 @@
 // select through their properties.
 #include "units/palette.h"
 
-#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
+#include "core/resource_root.h"
 #include "graphics/regular_file.h"
 #include "graphics/sdl_shared.h"
 
@@ -27,10 +27,10 @@ std::vector<std::shared_ptr<SDL_Palette>>& slpPalettes() {
 void loadSlpPalettes() {
     auto& palettes = slpPalettes();
     if (!palettes.empty()) return;
-    const char* root = std::getenv("OMRA_SOURCE_PATH");
-    if (root == nullptr)
+    const std::optional<std::string> root = resourceRoot();
+    if (!root)
         throw std::runtime_error("Error loading SLP palettes: OMRA_SOURCE_PATH is not set, so the palette directory cannot be found");
-    for (const char* file : slpPaletteFiles) palettes.push_back(loadPalette(std::string(root) + file));
+    for (const char* file : slpPaletteFiles) palettes.push_back(loadPalette(*root + file));
 }
 
 std::shared_ptr<SDL_Palette> loadPalette(const std::string& path) {

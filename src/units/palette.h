@@ -17,7 +17,7 @@ extern const char* const slpPaletteFiles[7];
 // (a palette file whose colour count SDL refused), which frames selecting it report as an error.
 std::vector<std::shared_ptr<SDL_Palette>>& slpPalettes();
 
-// Fills slpPalettes() from getenv("OMRA_SOURCE_PATH") + "/res/palettes/..." when it is empty.
+// Fills slpPalettes() from resourceRoot() + "/res/palettes/..." when it is empty.
 // A palette that fails to load stops the filling and leaves the palettes appended so far.
 void loadSlpPalettes();
 

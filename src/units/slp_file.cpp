@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "core/engine_log.h"
 #include "graphics/regular_file.h"
 #include "graphics/sdl_shared.h"
 #include "units/palette.h"
@@ -25,7 +27,7 @@ std::uint32_t SlpStream::u32At(std::size_t offset) const {
 
 void setPixel(SDL_Surface* sheet, std::int64_t x, std::int64_t y, Uint32 value) {
     if (x < 0 || y < 0 || x >= sheet->w || y >= sheet->h) {
-        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Trying to set a pixel outside of the surface");
+        logLine(LogLevel::Error, "Trying to set a pixel outside of the surface");
         return;
     }
     auto* row = static_cast<std::uint8_t*>(sheet->pixels) + y * sheet->pitch;
@@ -91,7 +93,7 @@ void extendedCommand(SlpRowTarget& target, std::uint8_t command, SlpStream& stre
         break;
     case 0x80: case 0x90: case 0xA0:
         if (target.unimplementedCommands++ < maxLoggedLines)
-            SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Error - unimplemented SLP command");
+            logLine(LogLevel::Error, "Error - unimplemented SLP command");
         break;
     default:
         break;
@@ -311,11 +313,11 @@ void decodeFrames(SDL_Surface* sheet, SlpStream& stream, const std::vector<Frame
         decodeFrame(target, stream, frames[k], k, layout.origins[k], failure);
     }
     if (target.refusedPixels > maxLoggedLines)
-        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Trying to set a pixel outside of the surface (%llu more times)",
-                     static_cast<unsigned long long>(target.refusedPixels - maxLoggedLines));
+        logLine(LogLevel::Error, "Trying to set a pixel outside of the surface (" + std::to_string(target.refusedPixels - maxLoggedLines)
+                                     + " more times)");
     if (target.unimplementedCommands > maxLoggedLines)
-        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Error - unimplemented SLP command (%llu more times)",
-                     static_cast<unsigned long long>(target.unimplementedCommands - maxLoggedLines));
+        logLine(LogLevel::Error, "Error - unimplemented SLP command (" + std::to_string(target.unimplementedCommands - maxLoggedLines)
+                                     + " more times)");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <pybind11/functional.h>
 #include <pybind11/stl.h>
 #include <pybind11/stl_bind.h>
+#include <pybind11/typing.h>
 
 #include "core/registration.h"
 #include "core/window.h"
@@ -22,7 +23,8 @@ py::list toList(const UnitVector& units) {
     return list;
 }
 
-using Callback = std::optional<py::function>;
+// Called with no arguments when the animation ends.
+using Callback = std::optional<py::typing::Callable<void()>>;
 
 py::object callbackObject(Callback callback) { return callback ? py::object(std::move(*callback)) : py::object(py::none()); }
 
