@@ -38,6 +38,7 @@ void registerUnitSelector(py::module_& m) {
         .def("deleteOneInSelection", &UnitSelector::deleteOneInSelection)
         .def("goBackToSelection", &UnitSelector::goBackToSelection)
         .def("moveSelection", &UnitSelector::moveSelection)
+        .def("moveSelectionTo", &UnitSelector::moveSelectionTo)
         .def_property_readonly("selection", [](UnitSelector& s) { return toList(s.getSelection()); })
         .def_readwrite("selectionRectangle", &UnitSelector::selectionRectangle)
         .def_readwrite("gaugeSize", &UnitSelector::gaugeSize)
