@@ -52,6 +52,7 @@ void registerUnits(py::module_& m) {
         .def("hasReachedTarget", &Unit::hasReachedTarget)
         .def("moveTo", &Unit::moveTo)
         .def_property_readonly("path", [](const Unit& u) { return u.path; })
+        .def_property_readonly("waitingForPath", [](const Unit& u) { return u.awaitedPlan() != 0; })
         .def("stopMoving", &Unit::stopMoving)
         .def_property("direction", [](const Unit& u) { return u.direction; }, &Unit::setDirection)
         .def_readwrite("stopOnReachTarget", &Unit::stopOnReachTarget)
@@ -103,6 +104,9 @@ void registerUnits(py::module_& m) {
             for (py::handle unit : units) group.push_back(unit.cast<std::shared_ptr<Unit>>());
             manager.moveUnitsTo(group, goal);
         })
-        .def_readonly("pathNodesExpanded", &UnitManager::pathNodesExpanded)
+        .def_property("pathStepBudget", [](const UnitManager& manager) { return manager.planner.stepBudget; },
+                      &UnitManager::setPathStepBudget)
+        .def_property_readonly("pathNodesExpanded",
+                               [](const UnitManager& manager) { return manager.pathNodesExpanded + manager.planner.nodesExpanded; })
         .def_readonly("lastUploadSeconds", &UnitManager::lastUploadSeconds);
 }
