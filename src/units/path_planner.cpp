@@ -1,6 +1,8 @@
 // PathPlanner: path requests planned in order, within a node budget per simulation step.
 #include "units/path_planner.h"
 
+#include <algorithm>
+
 #include "terrain/heightmap.h"
 #include "units/unit.h"
 
@@ -10,6 +12,11 @@ const NavigationGrid& PathPlanner::gridOf(const Heightmap& terrain) {
         gridRevision = terrain.getNavigationRevision();
     }
     return *grid;
+}
+
+void PathPlanner::setStepBudget(int nodes) {
+    stepBudget = nodes;
+    nodesLeft = std::min(nodesLeft, nodes);
 }
 
 void PathPlanner::requestPath(const std::shared_ptr<Unit>& unit, glm::vec2 goal, const Heightmap& terrain) {

@@ -27,6 +27,9 @@ public:
 
     // Starts a new step's budget.
     void beginStep() { nodesLeft = stepBudget; }
+    // > 0. A lower budget holds from now on, in the current step too.
+    void setStepBudget(int nodes);
+    int getStepBudget() const { return stepBudget; }
     // Queues one unit's path to the goal, or the group's (one shared search), and plans at once
     // what the step's budget still allows.
     void requestPath(const std::shared_ptr<Unit>& unit, glm::vec2 goal, const Heightmap& terrain);
@@ -39,11 +42,11 @@ public:
     // Searches run here (the manager's findPath runs on its own Pathfinder, so that a script's
     // query never disturbs a search in progress).
     Pathfinder pathfinder;
-    // Nodes all searches of one step may expand together; > 0.
-    int stepBudget = defaultStepBudget;
     std::int64_t nodesExpanded = 0;
 
 private:
+    // Nodes all searches of one step may expand together.
+    int stepBudget = defaultStepBudget;
     struct Request {
         std::vector<std::weak_ptr<Unit>> units;
         std::vector<glm::vec2> starts;

@@ -104,7 +104,7 @@ void registerUnits(py::module_& m) {
             for (py::handle unit : units) group.push_back(unit.cast<std::shared_ptr<Unit>>());
             manager.moveUnitsTo(group, goal);
         })
-        .def_property("pathStepBudget", [](const UnitManager& manager) { return manager.planner.stepBudget; },
+        .def_property("pathStepBudget", [](const UnitManager& manager) { return manager.planner.getStepBudget(); },
                       &UnitManager::setPathStepBudget)
         .def_property_readonly("pathNodesExpanded",
                                [](const UnitManager& manager) { return manager.pathNodesExpanded + manager.planner.nodesExpanded; })

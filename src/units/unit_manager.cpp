@@ -97,7 +97,7 @@ void UnitManager::setPathNodeBudget(int nodes) {
 
 void UnitManager::setPathStepBudget(int nodes) {
     if (nodes <= 0) throw std::invalid_argument("The path step budget must be positive");
-    planner.stepBudget = nodes;
+    planner.setStepBudget(nodes);
 }
 
 void UnitManager::setHeightmap(std::shared_ptr<Heightmap> newHeightmap) { heightmap = checkedHeightmap(std::move(newHeightmap)); }

@@ -283,3 +283,40 @@ TEST(GroupPlanning, EveryLegIsWalkableAmongRandomObstacles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A search advanced a few nodes at a time ends exactly as one run at once, and never expands
+// more than it was allowed per call.
+TEST(SlicedSearch, EndsAsOneRunAndKeepsToEachSlice) {
+    std::mt19937 random(7);
+    std::vector<std::string> rows(48, std::string(48, '.'));
+    for (auto& row : rows)
+        for (char& c : row) c = random() % 100 < 25 ? '#' : '.';
+    rows[1][1] = rows[1][2] = rows[2][1] = '.';
+    TextGrid grid(rows);
+    const NavigationGrid view = grid.view();
+    Pathfinder whole, sliced;
+    const PathResult expected = whole.findPath(view, centre(1, 1), centre(45, 40));
+    sliced.beginPath(view, centre(1, 1), centre(45, 40));
+    int calls = 0;
+    for (int before = 0; !sliced.advance(view, 7); before = sliced.expandedNodes(), ++calls) {
+        ASSERT_LE(sliced.expandedNodes() - before, 7);
+    }
+    EXPECT_GT(calls, 3);
+    const PathResult path = sliced.takePath(view);
+    EXPECT_EQ(path.waypoints, expected.waypoints);
+    EXPECT_EQ(path.expandedNodes, expected.expandedNodes);
+    EXPECT_DOUBLE_EQ(path.gridCost, expected.gridCost);
+
+    const std::vector<glm::vec2> starts{centre(1, 1), centre(2, 1), centre(1, 2)};
+    const Pathfinder::GroupPlan plan = whole.planGroup(view, starts, centre(45, 40));
+    sliced.beginGroup(view, starts, centre(45, 40));
+    for (int before = 0; !sliced.advance(view, 5); before = sliced.expandedNodes()) ASSERT_LE(sliced.expandedNodes() - before, 5);
+    const Pathfinder::GroupPlan slicedPlan = sliced.takeGroup(view);
+    EXPECT_TRUE(slicedPlan.plannedAlone.empty());
+    EXPECT_EQ(slicedPlan.sharedExpandedNodes, plan.sharedExpandedNodes);
+    for (std::size_t i = 0; i < starts.size(); ++i) EXPECT_EQ(slicedPlan.paths[i].waypoints, plan.paths[i].waypoints) << i;
+}
+
+}  // namespace
