@@ -15,8 +15,9 @@ const NavigationGrid& PathPlanner::gridOf(const Heightmap& terrain) {
 }
 
 void PathPlanner::setStepBudget(int nodes) {
+    // The current step keeps what it spent: it goes on as if the new budget had been its own.
+    nodesLeft = static_cast<int>(std::clamp<std::int64_t>(std::int64_t(nodesLeft) + nodes - stepBudget, 0, nodes));
     stepBudget = nodes;
-    nodesLeft = std::min(nodesLeft, nodes);
 }
 
 void PathPlanner::requestPath(const std::shared_ptr<Unit>& unit, glm::vec2 goal, const Heightmap& terrain) {

@@ -27,7 +27,7 @@ public:
 
     // Starts a new step's budget.
     void beginStep() { nodesLeft = stepBudget; }
-    // > 0. A lower budget holds from now on, in the current step too.
+    // > 0. The new budget holds from now on, in the current step too, less what it spent.
     void setStepBudget(int nodes);
     int getStepBudget() const { return stepBudget; }
     // Queues one unit's path to the goal, or the group's (one shared search), and plans at once

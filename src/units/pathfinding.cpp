@@ -78,11 +78,12 @@ bool NavigationGrid::lineOfSight(glm::vec2 a, glm::vec2 b) const {
     const double deltaX = stepX ? 1.0 / std::abs(dx) : never, deltaY = stepY ? 1.0 / std::abs(dy) : never;
     double nextX = stepX > 0 ? (cell.x + 1.0 - a.x) / dx : (stepX < 0 ? (a.x - double(cell.x)) / -dx : never);
     double nextY = stepY > 0 ? (cell.y + 1.0 - a.y) / dy : (stepY < 0 ? (a.y - double(cell.y)) / -dy : never);
-    // Every crossing of a cell border up to the end of the segment; one near a corner takes
-    // both cells beside it and then the diagonal one.
+    // Every crossing of a cell border up to the end of the segment (all within a cell of the
+    // end cells, which are in the grid: the border of blocked cells holds them); one near a
+    // corner takes both cells beside it and then the diagonal one.
     while (std::min(nextX, nextY) <= 1.0) {
         if (std::abs(nextX - nextY) <= tolerance) {
-            if (!isNavigable(cell.x + stepX, cell.y) || !isNavigable(cell.x, cell.y + stepY)) return false;
+            if (!openAt(cell.x + stepX, cell.y) || !openAt(cell.x, cell.y + stepY)) return false;
             cell += glm::ivec2(stepX, stepY);
             nextX += deltaX;
             nextY += deltaY;
@@ -93,7 +94,7 @@ bool NavigationGrid::lineOfSight(glm::vec2 a, glm::vec2 b) const {
             cell.y += stepY;
             nextY += deltaY;
         }
-        if (!isNavigable(cell.x, cell.y)) return false;
+        if (!openAt(cell.x, cell.y)) return false;
     }
     return true;
 }
@@ -173,7 +174,7 @@ bool Pathfinder::pop(OpenNode& top) {
         // The next band: sorted latest first, so that the earliest node is always at the back.
         ++currentBand;
         std::swap(currentBandNodes, buckets[static_cast<std::size_t>(currentBand % bandCount)]);
-        std::sort(currentBandNodes.begin(), currentBandNodes.end(), LaterThan());
+        if (orderWithinBands) std::sort(currentBandNodes.begin(), currentBandNodes.end(), LaterThan());
     }
     if (lateArrivals.empty() || (!currentBandNodes.empty() && LaterThan()(lateArrivals.front(), currentBandNodes.back()))) {
         top = currentBandNodes.back();
@@ -259,8 +260,7 @@ std::vector<glm::vec2> Pathfinder::smooth(const NavigationGrid& grid, glm::vec2 
     return kept;
 }
 
-std::vector<glm::vec2> Pathfinder::leapSmooth(const NavigationGrid& grid, glm::vec2 from, const std::vector<glm::vec2>& points) {
-    std::vector<glm::vec2> kept;
+void Pathfinder::leapSmooth(const NavigationGrid& grid, glm::vec2 from, const std::vector<glm::vec2>& points, std::vector<glm::vec2>& kept) {
     glm::vec2 anchor = from;
     for (std::size_t i = 0; i < points.size();) {
         // points[lo] is the farthest point known to be seen; points[hi] the nearest known not to
@@ -279,12 +279,12 @@ std::vector<glm::vec2> Pathfinder::leapSmooth(const NavigationGrid& grid, glm::v
         anchor = points[lo];
         i = lo + 1;
     }
-    return kept;
 }
 
 void Pathfinder::beginPath(const NavigationGrid& grid, glm::vec2 start, glm::vec2 target) {
     prepare(grid.nodeCount());
     kind = Kind::path;
+    orderWithinBands = true;
     partial = PathResult();
     best = -1;
     goal = target;
@@ -372,6 +372,10 @@ PathResult Pathfinder::findPath(const NavigationGrid& grid, glm::vec2 start, glm
 void Pathfinder::beginGroup(const NavigationGrid& grid, std::vector<glm::vec2> unitStarts, glm::vec2 target) {
     prepare(grid.nodeCount());
     kind = Kind::group;
+    // Every move costs at least one band, so no node of a band can give a cheaper way to
+    // another of the same band: when a band's turn comes, its costs are final, and its nodes
+    // may be expanded in any order. Skipping the sort halves the cost of the search.
+    orderWithinBands = false;
     starts = std::move(unitStarts);
     goal = target;
     startNodes.assign(starts.size(), -1);
@@ -445,7 +449,8 @@ void Pathfinder::planInGroup(const NavigationGrid& grid, std::size_t unit, std::
     }
     const std::int32_t start = startNodes[unit];
     for (std::int32_t c = start; c >= 0; c = parents[static_cast<std::size_t>(c)]) marks[static_cast<std::size_t>(c)] = mark;
-    std::vector<std::int32_t> down;
+    std::vector<std::int32_t>& down = downBuffer;
+    down.clear();
     std::int32_t meet = slot;
     for (; marks[static_cast<std::size_t>(meet)] != mark; meet = parents[static_cast<std::size_t>(meet)]) down.push_back(meet);
     const double meetCost = costs[static_cast<std::size_t>(meet)];
@@ -475,13 +480,14 @@ void Pathfinder::planInGroup(const NavigationGrid& grid, std::size_t unit, std::
             rest = parents[static_cast<std::size_t>(kept)];
         }
     }
-    std::vector<glm::vec2> points;
+    std::vector<glm::vec2>& points = pointBuffer;
+    points.clear();
     for (std::int32_t c = rest; c != meet; c = parents[static_cast<std::size_t>(c)]) points.push_back(grid.centreAt(c));
     points.push_back(grid.centreAt(meet));
     for (auto c = down.rbegin(); c != down.rend(); ++c) points.push_back(grid.centreAt(*c));
     // Cell centres keep arrival points two cells apart; a lone unit goes to the goal itself.
     if (toGoalItself) points.back() = goal;
-    for (glm::vec2 p : leapSmooth(grid, anchorPoint, points)) result.waypoints.push_back(p);
+    leapSmooth(grid, anchorPoint, points, result.waypoints);
     // Up to the meeting node and down to the arrival point, as walked before smoothing.
     result.gridCost = costs[static_cast<std::size_t>(start)] + costs[static_cast<std::size_t>(slot)] - 2.0 * meetCost;
     result.reachesGoal = true;

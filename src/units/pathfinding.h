@@ -44,6 +44,9 @@ public:
     static bool isDiagonal(int k) { return k >= 4; }
 
 private:
+    // No bounds check: for cells of the grid and its border.
+    bool openAt(int x, int y) const { return open[static_cast<std::size_t>(padded(x, y))]; }
+
     glm::ivec2 size;
     int stride;
     std::vector<std::uint8_t> open;
@@ -84,9 +87,10 @@ public:
     static glm::ivec2 nearestNavigableCell(const NavigationGrid& grid, glm::vec2 point);
     // Drops every point that the one before the last kept point sees past it.
     static std::vector<glm::vec2> smooth(const NavigationGrid& grid, glm::vec2 from, const std::vector<glm::vec2>& points);
-    // Legs as long as a doubling-then-halving search along the points finds (a few checks per
-    // leg instead of one per point); each leg is checked. Consecutive points must see each other.
-    static std::vector<glm::vec2> leapSmooth(const NavigationGrid& grid, glm::vec2 from, const std::vector<glm::vec2>& points);
+    // Appends to `kept` legs as long as a doubling-then-halving search along the points finds
+    // (a few checks per leg instead of one per point); each leg is checked. Consecutive points
+    // must see each other.
+    static void leapSmooth(const NavigationGrid& grid, glm::vec2 from, const std::vector<glm::vec2>& points, std::vector<glm::vec2>& kept);
 
     // Paths for a group sent to one goal: one reverse search from the goal (a tree of next
     // cells toward it) serves every unit it reaches; each unit gets its own arrival
@@ -157,7 +161,7 @@ private:
     // The open nodes, in bands of f one cell wide: a move costs at most sqrt(2) and changes the
     // octile estimate by at most as much, so a new node lands at most three bands above the
     // current one, and four bands in a ring hold them all. A band is sorted once when its turn
-    // comes; nodes that arrive in the current band while it is being expanded (possible in A*,
+    // comes (if it needs an order); nodes that arrive in the current band while it is being expanded (possible in A*,
     // where a move toward the goal can keep f) go to a small heap beside it. The reverse search
     // of a group, whose moves all cost at least one band, never has any.
     static constexpr int bandCount = 4;
@@ -165,6 +169,9 @@ private:
     std::vector<OpenNode> currentBandNodes;
     std::vector<OpenNode> lateArrivals;
     std::int64_t currentBand = 0;
+    // Whether a band is sorted when its turn comes (A*, where ties decide the path) or taken
+    // as it is (the group's Dijkstra, see beginGroup).
+    bool orderWithinBands = true;
     std::size_t queued = 0;
 
     // The search under way.
@@ -186,4 +193,7 @@ private:
     std::vector<std::uint32_t> startStamps;
     std::size_t waiting = 0, reachedStarts = 0;
     std::vector<std::int32_t> lattice, others;
+    // Reused by every unit of a group, so that planning it allocates little.
+    std::vector<std::int32_t> downBuffer;
+    std::vector<glm::vec2> pointBuffer;
 };
