@@ -441,55 +441,62 @@ std::int32_t Pathfinder::treeWaypoint(const NavigationGrid& grid, std::int32_t n
 
 void Pathfinder::planInGroup(const NavigationGrid& grid, std::size_t unit, std::int32_t slot, bool toGoalItself, PathResult& result) {
     // Every reached node's parent links lead to the goal, so a unit's way to its arrival point
-    // is its way up the tree to the first node it shares with the arrival point's way, then
-    // down that one: every step a move the search made.
+    // is its way up the tree to the first node it shares with the arrival point's way (the
+    // meeting node), then down that one: every step a move the search made. The arrival
+    // point's way is short (arrival points are near the goal); it is marked, and the unit's
+    // way is searched for a mark only where it can hold one: at costs no higher than the
+    // arrival point's.
     if (++mark == 0) {
         std::fill(marks.begin(), marks.end(), 0);
         mark = 1;
     }
-    const std::int32_t start = startNodes[unit];
-    for (std::int32_t c = start; c >= 0; c = parents[static_cast<std::size_t>(c)]) marks[static_cast<std::size_t>(c)] = mark;
-    std::vector<std::int32_t>& down = downBuffer;
-    down.clear();
-    std::int32_t meet = slot;
-    for (; marks[static_cast<std::size_t>(meet)] != mark; meet = parents[static_cast<std::size_t>(meet)]) down.push_back(meet);
-    const double meetCost = costs[static_cast<std::size_t>(meet)];
+    for (std::int32_t c = slot; c >= 0; c = parents[static_cast<std::size_t>(c)]) marks[static_cast<std::size_t>(c)] = mark;
+    const double slotCost = costs[static_cast<std::size_t>(slot)];
+    auto marked = [&](std::int32_t c) { return marks[static_cast<std::size_t>(c)] == mark; };
 
     // Smoothing as `smooth` does it, but the legs between cells of the way up, which many units
     // share, come from the memo: the first leg from the unit's own position, then memoised
     // legs while they end before the meeting node; the rest (to the arrival point, which is
     // the unit's own) by leaps.
+    const std::int32_t start = startNodes[unit];
     glm::vec2 anchorPoint = starts[unit];
-    std::int32_t rest = meet;
-    if (start != meet) {
+    std::int32_t rest = start, meet = start;
+    if (!marked(start)) {
         std::int32_t kept = start;
         for (;;) {
             const std::int32_t next = parents[static_cast<std::size_t>(kept)];
             if (!grid.lineOfSight(anchorPoint, grid.centreAt(next))) break;
             kept = next;
-            if (kept == meet) break;
+            if (marked(kept)) break;
         }
-        if (kept != meet) {
-            for (;;) {
-                result.waypoints.push_back(grid.centreAt(kept));
-                anchorPoint = grid.centreAt(kept);
-                const std::int32_t next = treeWaypoint(grid, kept);
-                if (costs[static_cast<std::size_t>(next)] <= meetCost) break;
-                kept = next;
-            }
+        rest = meet = kept;
+        while (!marked(meet)) {
+            result.waypoints.push_back(grid.centreAt(kept));
+            anchorPoint = grid.centreAt(kept);
             rest = parents[static_cast<std::size_t>(kept)];
+            const std::int32_t next = treeWaypoint(grid, kept);
+            meet = next;
+            if (costs[static_cast<std::size_t>(next)] <= slotCost) {
+                // The meeting node may lie on this leg: then the leg is the rest's.
+                for (meet = rest; meet != next && !marked(meet);) meet = parents[static_cast<std::size_t>(meet)];
+            }
+            kept = next;
         }
     }
+    const double meetCost = costs[static_cast<std::size_t>(meet)];
     std::vector<glm::vec2>& points = pointBuffer;
     points.clear();
     for (std::int32_t c = rest; c != meet; c = parents[static_cast<std::size_t>(c)]) points.push_back(grid.centreAt(c));
     points.push_back(grid.centreAt(meet));
+    std::vector<std::int32_t>& down = downBuffer;
+    down.clear();
+    for (std::int32_t c = slot; c != meet; c = parents[static_cast<std::size_t>(c)]) down.push_back(c);
     for (auto c = down.rbegin(); c != down.rend(); ++c) points.push_back(grid.centreAt(*c));
     // Cell centres keep arrival points two cells apart; a lone unit goes to the goal itself.
     if (toGoalItself) points.back() = goal;
     leapSmooth(grid, anchorPoint, points, result.waypoints);
     // Up to the meeting node and down to the arrival point, as walked before smoothing.
-    result.gridCost = costs[static_cast<std::size_t>(start)] + costs[static_cast<std::size_t>(slot)] - 2.0 * meetCost;
+    result.gridCost = costs[static_cast<std::size_t>(start)] + slotCost - 2.0 * meetCost;
     result.reachesGoal = true;
 }
 
