@@ -211,6 +211,26 @@ class TestStepBudget:
         positions = [(u.position.x, u.position.y) for u in units]
         assert min(math.dist(a, b) for i, a in enumerate(positions) for b in positions[i + 1:]) >= 1.0
 
+    def test_scripts_run_by_an_arriving_plan_may_change_the_terrain_and_ask_for_more(self, world):
+        world.terrain.resize(oe.iVec2(64, 64))
+        world.units.pathStepBudget = 30
+        first, events = walker(world, 0.5, 0.5, speed=10.0)
+        second, later = walker(world, 0.5, 10.5, speed=10.0)
+        asked = []
+
+        def on_set():
+            world.terrain.setIsNavigable(oe.iVec2(30, 30), False)
+            asked.append(world.units.findPath(oe.Vec2(0.5, 0.5), oe.Vec2(5.5, 5.5)))
+            second.moveTo(oe.Vec2(40.5, 10.5))
+
+        first.onTargetOrDirectionSet.bind(on_set)
+        first.moveTo(oe.Vec2(40.5, 40.5))
+        assert first.waitingForPath
+        world.run_steps(120)
+        assert events == later == ["set", "stopped"] and len(asked) == 1
+        assert math.dist((first.position.x, first.position.y), (40.5, 40.5)) < 0.5
+        assert math.dist((second.position.x, second.position.y), (40.5, 10.5)) < 0.5
+
     def test_a_wall_built_during_a_search_is_walked_around(self, world):
         draw(world, ["." * 40] * 40)
         world.units.pathStepBudget = 10

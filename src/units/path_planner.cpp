@@ -42,8 +42,7 @@ void PathPlanner::enqueue(const std::vector<std::shared_ptr<Unit>>& units, glm::
 bool PathPlanner::keepWaitingUnits(Request& request) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < request.units.size(); ++i) {
-        const auto unit = request.units[i].lock();
-        if (!unit || unit->isDeleted() || unit->awaitedPlan() != request.ticket) continue;
+        if (!waitingUnit(request, i)) continue;
         request.units[kept] = request.units[i];
         request.starts[kept] = request.starts[i];
         ++kept;
@@ -91,21 +90,26 @@ void PathPlanner::work(const Heightmap& terrain) {
         if (!over) break;
         Request finished = std::move(requests.front());
         requests.pop_front();
-        deliver(std::move(finished), navigation);
+        // Taken before any unit's script runs: a script may change the navigation, and the grid
+        // with it.
+        if (finished.group) {
+            deliver(std::move(finished), pathfinder.takeGroup(navigation));
+        } else {
+            deliver(std::move(finished), pathfinder.takePath(navigation));
+        }
     }
 }
 
-void PathPlanner::deliver(Request request, const NavigationGrid& navigation) {
-    auto stillWaiting = [&](std::size_t i) {
-        auto unit = request.units[i].lock();
-        return unit && !unit->isDeleted() && unit->awaitedPlan() == request.ticket ? unit : nullptr;
-    };
-    if (!request.group) {
-        PathResult path = pathfinder.takePath(navigation);
-        if (auto unit = stillWaiting(0)) unit->walkPath(std::move(path), request.goal);
-        return;
-    }
-    Pathfinder::GroupPlan plan = pathfinder.takeGroup(navigation);
+std::shared_ptr<Unit> PathPlanner::waitingUnit(const Request& request, std::size_t i) {
+    auto unit = request.units[i].lock();
+    return unit && !unit->isDeleted() && unit->awaitedPlan() == request.ticket ? unit : nullptr;
+}
+
+void PathPlanner::deliver(Request request, PathResult path) {
+    if (auto unit = waitingUnit(request, 0)) unit->walkPath(std::move(path), request.goal);
+}
+
+void PathPlanner::deliver(Request request, Pathfinder::GroupPlan plan) {
     // Units the shared search did not reach search alone, after the requests already waiting.
     for (std::size_t i : plan.plannedAlone)
         requests.push_back({{request.units[i]}, {request.starts[i]}, request.goal, request.ticket, false});
@@ -114,7 +118,7 @@ void PathPlanner::deliver(Request request, const NavigationGrid& navigation) {
     for (std::size_t i = 0; i < request.units.size(); ++i) {
         if (alone[i]) continue;
         // Checked unit by unit: the scripts of one may give the next another order.
-        auto unit = stillWaiting(i);
+        auto unit = waitingUnit(request, i);
         if (!unit) continue;
         const glm::vec2 arrival = plan.paths[i].waypoints.empty() ? request.goal : plan.paths[i].waypoints.back();
         unit->walkPath(std::move(plan.paths[i]), arrival);

@@ -60,7 +60,11 @@ private:
     // Drops the units that wait for something else now; false when none is left.
     static bool keepWaitingUnits(Request& request);
     void begin(Request& request, const NavigationGrid& grid, std::uint64_t revision);
-    void deliver(Request request, const NavigationGrid& grid);
+    // The unit i of the request if it still waits for the request's plan.
+    static std::shared_ptr<Unit> waitingUnit(const Request& request, std::size_t i);
+    // Hand a finished plan to the units that still wait for it.
+    void deliver(Request request, PathResult path);
+    void deliver(Request request, Pathfinder::GroupPlan plan);
 
     std::deque<Request> requests;
     int nodesLeft = defaultStepBudget;
