@@ -106,12 +106,12 @@ void Pathfinder::prepare(int nodes) {
         parents.assign(count, -1);
         stamps.assign(count, 0);
         closed.assign(count, 0);
-        marks.assign(count, 0);
-        memo.assign(count, -1);
-        memoStamps.assign(count, 0);
-        startStamps.assign(count, 0);
+        // A group's arrays are made by the first group search on this size.
+        marks.clear();
+        memo.clear();
+        memoStamps.clear();
+        startStamps.clear();
         stamp = 0;
-        mark = 0;
     }
     if (++stamp == 0) {
         std::fill(stamps.begin(), stamps.end(), 0);
@@ -371,6 +371,13 @@ PathResult Pathfinder::findPath(const NavigationGrid& grid, glm::vec2 start, glm
 
 void Pathfinder::beginGroup(const NavigationGrid& grid, std::vector<glm::vec2> unitStarts, glm::vec2 target) {
     prepare(grid.nodeCount());
+    if (marks.size() != costs.size()) {
+        marks.assign(costs.size(), 0);
+        memo.assign(costs.size(), -1);
+        memoStamps.assign(costs.size(), 0);
+        startStamps.assign(costs.size(), 0);
+        mark = 0;
+    }
     kind = Kind::group;
     // Every move costs at least one band, so no node of a band can give a cheaper way to
     // another of the same band: when a band's turn comes, its costs are final, and its nodes

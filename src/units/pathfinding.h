@@ -153,6 +153,8 @@ private:
     std::vector<std::int32_t> parents;
     std::vector<std::uint32_t> stamps;
     std::vector<std::uint8_t> closed;
+    // Group searches only (made by the first one, so that a Pathfinder that only finds paths
+    // does not hold them): the marks of planInGroup, the memo of treeWaypoint.
     std::vector<std::uint32_t> marks;
     std::vector<std::int32_t> memo;
     std::vector<std::uint32_t> memoStamps;

@@ -244,6 +244,27 @@ TEST(GroupPlanning, OneSharedSearchGivesEveryUnitItsOwnArrivalPoint) {
     EXPECT_LT(plan.sharedExpandedNodes, alone);
 }
 
+// One Pathfinder planning groups and paths on grids of other sizes in turn plans each as a new
+// one would.
+TEST(GroupPlanning, GroupsAndPathsAlternateOnGridsOfOtherSizes) {
+    TextGrid small({"...", "..."}), large({".....", ".###.", "....."});
+    const std::vector<glm::vec2> starts{centre(0, 0), centre(0, 2)};
+    auto waypoints = [](const Pathfinder::GroupPlan& plan) {
+        std::vector<std::vector<glm::vec2>> all;
+        for (const PathResult& path : plan.paths) all.push_back(path.waypoints);
+        return all;
+    };
+    const auto onLarge = waypoints(Pathfinder().planGroup(large.view(), starts, centre(4, 1)));
+    const auto onSmall = waypoints(Pathfinder().planGroup(small.view(), {centre(0, 0)}, centre(2, 1)));
+    ASSERT_EQ(onLarge.size(), 2u);
+    Pathfinder reused;
+    EXPECT_EQ(waypoints(reused.planGroup(large.view(), starts, centre(4, 1))), onLarge);
+    EXPECT_TRUE(reused.findPath(small.view(), centre(0, 0), centre(2, 1)).reachesGoal);
+    EXPECT_EQ(waypoints(reused.planGroup(small.view(), {centre(0, 0)}, centre(2, 1))), onSmall);
+    EXPECT_EQ(waypoints(reused.planGroup(large.view(), starts, centre(4, 1))), onLarge);
+    EXPECT_EQ(onSmall[0], std::vector<glm::vec2>{centre(2, 1)});
+}
+
 TEST(GroupPlanning, UnitsTheSharedSearchCannotReachPlanAlone) {
     TextGrid grid({"..#..", "..#..", "..#.."});
     Pathfinder finder;
