@@ -50,12 +50,12 @@ bool sameUnits(const UnitVector& a, const UnitVector& b) {
 }  // namespace
 
 void UnitManager::updateSimulation(int msSimulationStep) {
-    // The walk needs a list no script changes under it: delegates and animation callbacks may
-    // create and delete units, or rebuild the grids. The grids' list is usually the current one:
-    // it is then shared (this reference keeps it and its units alive), not copied.
     // Searches left over from the last step go on first, so that their units walk this step.
     planner.beginStep();
     planner.work(*heightmap);
+    // The walk needs a list no script changes under it: delegates and animation callbacks may
+    // create and delete units, or rebuild the grids. The grids' list is usually the current one:
+    // it is then shared (this reference keeps it and its units alive), not copied.
     refreshElements();
     std::shared_ptr<UnitVector> units = sameUnits(*gridUnits, elements) ? gridUnits : std::make_shared<UnitVector>(elements);
     for (const auto& unit : *units) unit->simulateStep(msSimulationStep, *this);
