@@ -1,6 +1,7 @@
 """Pathfinding costs: paths per second on 256 x 256 and 1024 x 1024-cell terrains with 30 %
 random obstacles and as a maze, and 1 000 units sent to one goal as a group: the time to plan
-them and the longest simulation step (movement and re-planning) while they walk."""
+them (in one go, and spread over steps by the default step budget) and the longest simulation
+step (planning, movement and re-planning) while they walk."""
 import pathlib
 import random
 import statistics
@@ -69,24 +70,36 @@ def group(count=1000, cells=256, steps=200):
     for unit in army:
         unit.speed = 3.0
     goal = oe.Vec2(200.5, 200.5)
+    # The whole plan in one call: a step budget larger than the search.
+    default_budget = units.pathStepBudget
+    units.pathStepBudget = 1 << 24
     plan = []
-    for _ in range(5):
+    for _ in range(7):
         began = time.perf_counter()
         units.moveUnitsTo(army, goal)
         plan.append(time.perf_counter() - began)
     print_row("plan a group to one goal", count, statistics.median(plan) * 1e3, "ms")
+    before_nodes = units.pathNodesExpanded
+    units.moveUnitsTo(army, goal)
+    print_row("nodes of the group's shared search", count, units.pathNodesExpanded - before_nodes, "nodes")
     began = time.perf_counter()
     for unit in army:
         unit.moveTo(goal)
     print_row("plan the same units one by one", count, (time.perf_counter() - began) * 1e3, "ms")
-    units.moveUnitsTo(army, goal)
 
-    durations, started = [], [0.0]
+    # Spread over steps by the default budget, then walking.
+    units.pathStepBudget = default_budget
+    units.moveUnitsTo(army, goal)
+    durations, started, waiting = [], [0.0], []
     before.addTimer(lambda: started.__setitem__(0, time.perf_counter()), 0, True)
-    after.addTimer(lambda: durations.append(time.perf_counter() - started[0]), 0, True)
+    after.addTimer(lambda: (durations.append(time.perf_counter() - started[0]),
+                            waiting.append(sum(unit.waitingForPath for unit in army))), 0, True)
     window.run(steps)
-    print_row("longest unit step while the group walks", count, max(durations) * 1e3, "ms")
-    print_row("median unit step while the group walks", count, statistics.median(durations) * 1e3, "ms")
+    planned_in = next(i for i, n in enumerate(waiting) if n == 0) + 1
+    print_row("steps until every unit has its plan", count, planned_in, "steps")
+    print_row("longest of those steps", count, max(durations[:planned_in]) * 1e3, "ms")
+    print_row("longest unit step while the group walks", count, max(durations[planned_in:]) * 1e3, "ms")
+    print_row("median unit step while the group walks", count, statistics.median(durations[planned_in:]) * 1e3, "ms")
 
 
 def main():

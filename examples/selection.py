@@ -72,7 +72,7 @@ class Commands(oe.EventListener_):
             return True
         if kind == SDL_MOUSEBUTTONDOWN and bytes(memoryview(event))[16] == 3:
             pixel = oe.iVec2(int_at(event, 20), int_at(event, 24))
-            selector.moveSelection(window.camera.screenToWorldPos(pixel))
+            selector.moveSelectionTo(window.camera.screenToWorldPos(pixel))
             return True
         if kind == SDL_KEYDOWN:
             return self.key(int_at(event, 20))

@@ -115,10 +115,140 @@ class TestNodeBudget:
         assert (events == ["set"]) == (unit.path != [])
 
     @pytest.mark.parametrize("budget", [0, -5])
-    def test_budget_must_be_positive(self, world, budget):
-        with pytest.raises(ValueError, match=re.escape("The path node budget must be positive")):
-            world.units.pathNodeBudget = budget
-        assert world.units.pathNodeBudget == 1 << 17
+    @pytest.mark.parametrize("name, message, default", [
+        ("pathNodeBudget", "The path node budget must be positive", 1 << 17),
+        ("pathStepBudget", "The path step budget must be positive", 1 << 15),
+    ])
+    def test_budget_must_be_positive(self, world, budget, name, message, default):
+        with pytest.raises(ValueError, match=re.escape(message)):
+            setattr(world.units, name, budget)
+        assert getattr(world.units, name) == default
+
+
+def nodes_per_step(world, steps, each_step=None):
+    """Runs the loop; returns the nodes the searches expanded in each step."""
+    per_step, last = [], [world.units.pathNodesExpanded]
+
+    def count(n):
+        per_step.append(world.units.pathNodesExpanded - last[0])
+        last[0] = world.units.pathNodesExpanded
+        if each_step is not None:
+            each_step(n)
+
+    world.run_steps(steps, count)
+    return per_step
+
+
+class TestStepBudget:
+    """Searches longer than the step budget go on over the next steps; their units stand."""
+
+    def test_a_512_maze_search_is_spread_over_steps_within_the_budget(self, world):
+        world.terrain.resize(oe.iVec2(512, 512))
+        world.terrain.setNavigation(maze(512, random.Random(7)))
+        world.units.pathNodeBudget = 512 * 512
+        world.units.pathStepBudget = 1000
+        unit, events = walker(world, 0.5, 0.5, speed=5.0)
+        before = world.units.pathNodesExpanded
+        unit.moveTo(oe.Vec2(510.5, 510.5))
+        assert 0 < world.units.pathNodesExpanded - before <= 1000
+        assert unit.waitingForPath and unit.path == [] and events == []
+        waited = []
+        per_step = nodes_per_step(world, 100, lambda n: waited.append(unit.waitingForPath))
+        assert max(per_step) <= 1000
+        # Whole: it reached the goal, after more work than several steps' budget.
+        ready = waited.index(False)
+        assert ready >= 3 and sum(per_step[:ready + 1]) > 3 * 1000
+        assert not any(waited[ready:]) and events[0] == "set"
+        assert (unit.path[-1].x, unit.path[-1].y) == (510.5, 510.5) or unit.position == oe.Vec2(510.5, 510.5)
+
+    def test_a_unit_stands_while_it_waits(self, world):
+        world.terrain.resize(oe.iVec2(64, 64))
+        world.units.pathStepBudget = 10
+        unit, events = walker(world, 0.5, 0.5)
+        unit.setTarget(oe.Vec2(0.5, 20.5))
+        positions = []
+
+        def step(n):
+            if n == 3:  # sent elsewhere while walking
+                unit.moveTo(oe.Vec2(60.5, 60.5))
+            positions.append((unit.position.x, unit.position.y, unit.waitingForPath))
+
+        nodes_per_step(world, 40, step)
+        waiting = [p[:2] for p in positions if p[2]]
+        assert len(waiting) >= 3 and set(waiting) == {positions[2][:2]}
+        assert positions[-1][:2] != positions[2][:2] and events == ["set"]
+
+    @pytest.mark.parametrize("order", [
+        lambda u: u.setTarget(oe.Vec2(3.5, 0.5)),
+        lambda u: u.stopMoving(),
+        lambda u: u.moveTo(oe.Vec2(3.5, 0.5)),
+    ], ids=["setTarget", "stopMoving", "moveTo"])
+    def test_another_order_drops_the_plan_awaited(self, world, order):
+        world.terrain.resize(oe.iVec2(64, 64))
+        world.units.pathStepBudget = 50
+        unit, _ = walker(world, 0.5, 0.5)
+        unit.moveTo(oe.Vec2(60.5, 60.5))
+        assert unit.waitingForPath
+        order(unit)
+        world.run_steps(60)
+        assert not unit.waitingForPath
+        assert math.dist((unit.position.x, unit.position.y), (60.5, 60.5)) > 50
+
+    def test_a_group_plans_over_steps_and_arrives_spread(self, world):
+        draw(world, ["." * 40] * 40)
+        for y in range(30):
+            world.terrain.setIsNavigable(oe.iVec2(20, y), False)
+        world.units.pathStepBudget = 100
+        group = [walker(world, 2.5 + i % 5, 2.5 + i // 5, speed=8.0) for i in range(20)]
+        units = [unit for unit, _ in group]
+        world.units.moveUnitsTo(units, oe.Vec2(30.5, 5.5))
+        assert all(u.waitingForPath for u in units)
+        per_step = nodes_per_step(world, 150)
+        assert max(per_step) <= 100 and sum(1 for n in per_step if n) >= 3
+        for unit, events in group:
+            assert events == ["set", "stopped"]
+            assert math.dist((unit.position.x, unit.position.y), (30.5, 5.5)) < 8
+        positions = [(u.position.x, u.position.y) for u in units]
+        assert min(math.dist(a, b) for i, a in enumerate(positions) for b in positions[i + 1:]) >= 1.0
+
+    def test_scripts_run_by_an_arriving_plan_may_change_the_terrain_and_ask_for_more(self, world):
+        world.terrain.resize(oe.iVec2(64, 64))
+        world.units.pathStepBudget = 30
+        first, events = walker(world, 0.5, 0.5, speed=10.0)
+        second, later = walker(world, 0.5, 10.5, speed=10.0)
+        asked = []
+
+        def on_set():
+            world.terrain.setIsNavigable(oe.iVec2(30, 30), False)
+            asked.append(world.units.findPath(oe.Vec2(0.5, 0.5), oe.Vec2(5.5, 5.5)))
+            second.moveTo(oe.Vec2(40.5, 10.5))
+
+        first.onTargetOrDirectionSet.bind(on_set)
+        first.moveTo(oe.Vec2(40.5, 40.5))
+        assert first.waitingForPath
+        world.run_steps(120)
+        assert events == later == ["set", "stopped"] and len(asked) == 1
+        assert math.dist((first.position.x, first.position.y), (40.5, 40.5)) < 0.5
+        assert math.dist((second.position.x, second.position.y), (40.5, 10.5)) < 0.5
+
+    def test_a_wall_built_during_a_search_is_walked_around(self, world):
+        draw(world, ["." * 40] * 40)
+        world.units.pathStepBudget = 10
+        unit, events = walker(world, 2.5, 20.5, speed=10.0)
+        unit.moveTo(oe.Vec2(37.5, 20.5))
+        assert unit.waitingForPath
+
+        def build_wall(n):
+            if n == 1:  # a wall at x = 20 with one gap, at y = 2
+                for y in range(40):
+                    world.terrain.setIsNavigable(oe.iVec2(20, y), y == 2)
+
+        cells = []
+        per_step = nodes_per_step(world, 150, lambda n: (build_wall(n), cells.append((int(unit.position.x), int(unit.position.y)))))
+        assert max(per_step) <= 10
+        assert events == ["set", "stopped"]
+        assert all(x != 20 or y == 2 for x, y in cells)
+        assert math.dist((unit.position.x, unit.position.y), (37.5, 20.5)) < 0.5
 
 
 def walker(world, x, y, speed=2.0):

@@ -1,6 +1,7 @@
 """The unit selector: point picks and rectangle selections on the units' screen rectangles, the
 selection's upkeep, sending the selection somewhere, and the overlays read back from the window
 (hit boxes, gauges, labels, the selection rectangle)."""
+import math
 import re
 
 import pytest
@@ -291,6 +292,40 @@ class TestCommands:
         scene.selector.moveSelection(oe.Vec2(9, 9))
         assert a.getTargetPosition() == oe.Vec2(9, 9) and b.getTargetPosition() == oe.Vec2(9, 9)
         assert not idle.stopOnReachTarget
+
+    def test_move_to_sends_a_selection_around_a_wall_as_a_group_that_arrives_spread(self, scene):
+        group = [scene.unit(6 + i % 4, 9 + i // 4) for i in range(8)]
+        idle = scene.unit(15, 15)
+        for unit in group + [idle]:
+            unit.speed = 4.0
+        for y in range(4, 20):  # a wall at x = 12, open at its top end
+            scene.world.terrain.setIsNavigable(oe.iVec2(12, y), False)
+        goal = oe.Vec2(16.5, 12.5)
+        seen, walked = {}, []
+
+        def step():
+            seen["steps"] = seen.get("steps", 0) + 1
+            if seen["steps"] == 2:  # after the first frame projected the units
+                scene.selector.select(oe.iVec4(*bounds([u.screenRect for u in group])), False)
+                seen["selected"] = scene.selector.selection
+                with pytest.raises(ValueError, match="^Goal must have finite coordinates$"):
+                    scene.selector.moveSelectionTo(oe.Vec2(1, float("inf")))
+                seen["refused"] = [u.path for u in group]
+                scene.selector.moveSelectionTo(goal)
+                seen["arrivals"] = {(u.path[-1].x, u.path[-1].y) for u in group}
+            walked.extend((int(u.position.x), int(u.position.y)) for u in group)
+
+        scene.world.timers.addTimer(step, 0, True)
+        scene.window.run(60, 1)  # one frame after every step
+        assert seen["selected"] == group and seen["refused"] == [[]] * len(group)
+        # A group, not one path each to the goal itself: every unit has its own arrival point.
+        assert len(seen["arrivals"]) == len(group)
+        assert all(x != 12 or y < 4 for x, y in walked)
+        positions = [(u.position.x, u.position.y) for u in group]
+        assert all(unit.path == [] and unit.speed == 0 for unit in group)
+        assert all(math.dist(p, (goal.x, goal.y)) < 5 for p in positions)
+        assert min(math.dist(a, b) for i, a in enumerate(positions) for b in positions[i + 1:]) >= 1.0
+        assert (idle.position.x, idle.position.y) == (15, 15) and idle.path == []
 
 
 def on_left_line(frame, x, y, colour):

@@ -99,6 +99,7 @@ Heightmap::Heightmap(std::shared_ptr<Window> window, glm::ivec2 nbCells, std::ve
     textureIDs = std::move(ids);
     colors.assign(heights.size(), defaultColor);
     navigation.assign(textureIDs.size(), true);
+    navigationChanged();
     meshDirty = indicesDirty = true;
     update(0, nullptr);
 }
@@ -228,6 +229,7 @@ void Heightmap::setTextureID(glm::ivec2 pos, int id) {
 void Heightmap::setNavigation(std::vector<bool> flags) {
     requireSize(flags.size(), textureIDs.size());
     navigation = std::move(flags);
+    navigationChanged();
 }
 
 bool Heightmap::getIsNavigable(glm::vec2 pos) const {
@@ -237,7 +239,15 @@ bool Heightmap::getIsNavigable(glm::vec2 pos) const {
 
 void Heightmap::setIsNavigable(glm::ivec2 pos, bool flag) {
     if (!isCellInRange(pos)) return;
+    if (navigation[cellIndex(pos.x, pos.y)] == flag) return;
     navigation[cellIndex(pos.x, pos.y)] = flag;
+    navigationChanged();
+}
+
+void Heightmap::navigationChanged() {
+    // One count for all terrains, so that no two states of any two terrains share a revision.
+    static std::uint64_t lastRevision = 0;
+    navigationRevision = ++lastRevision;
 }
 
 // --- Normals ---
@@ -423,6 +433,7 @@ void Heightmap::resize(glm::ivec4 rect) {
     colors = std::move(newColors);
     textureIDs = std::move(newIDs);
     navigation = std::move(newNavigation);
+    navigationChanged();
     nbVertices = {newNx, newNy};
     meshDirty = indicesDirty = true;
     const std::shared_ptr<Window> window = getWindow();

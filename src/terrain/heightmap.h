@@ -73,6 +73,9 @@ public:
 
     // --- Navigation ---
     const std::vector<bool>& getNavigation() const { return navigation; }
+    // Changes with every change of the navigation flags (or their size), and differs between
+    // terrains: what caches of the flags compare to know they are still current.
+    std::uint64_t getNavigationRevision() const { return navigationRevision; }
     void setNavigation(std::vector<bool> flags);
     // The flag of the containing cell; false outside.
     bool getIsNavigable(glm::vec2 pos) const;
@@ -128,6 +131,8 @@ public:
     std::vector<Color> colors;
     std::vector<int> textureIDs;
     std::vector<bool> navigation;
+    std::uint64_t navigationRevision = 0;
+    void navigationChanged();
     glm::vec3 originOffset{0.0f, 0.0f, 0.0f};
     bool noNormalInShader = false;
     bool smoothNormals = true;

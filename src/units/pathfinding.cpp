@@ -1,10 +1,10 @@
-// Pathfinding: grid line of sight, A* over the navigation flags and path smoothing.
+// Pathfinding: the search layout of the navigation grid, grid line of sight, A* and the group's
+// reverse search in slices, and path smoothing.
 #include "units/pathfinding.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <queue>
 
 namespace {
 
@@ -13,6 +13,9 @@ constexpr double diagonalCost = 1.4142135623730951;
 // count as touched: more than the rounding of float positions on the largest terrains, so a
 // unit walking the leg in float steps never lands in a cell the check did not see.
 constexpr double cornerTolerance = 1e-3;
+// The eight moves: four straight ones, then the diagonals.
+constexpr int moveX[NavigationGrid::moveCount] = {1, -1, 0, 0, 1, 1, -1, -1};
+constexpr int moveY[NavigationGrid::moveCount] = {0, 0, 1, -1, 1, -1, 1, -1};
 
 double octile(glm::ivec2 a, glm::ivec2 b) {
     const double dx = std::abs(double(a.x) - double(b.x)), dy = std::abs(double(a.y) - double(b.y));
@@ -25,38 +28,37 @@ int saturatedFloor(double v) {
     return static_cast<int>(std::clamp(std::floor(v), -limit, limit));
 }
 
-struct OpenNode {
-    double f;
-    double g;
-    std::int32_t cell;
-    // Lowest f first; among equals the deepest node (nearest to the goal), then the lowest index,
-    // so that equal-cost paths are chosen the same way on every run.
-    bool operator<(const OpenNode& o) const {
-        if (f != o.f) return f > o.f;
-        if (g != o.g) return g < o.g;
-        return cell > o.cell;
-    }
-};
-
-// The moves out of a cell: to the eight neighbours that are navigable, diagonally only when
-// both cells beside the diagonal are navigable too (no corner cutting).
-template <typename Visit>
-void forEachMove(const NavigationGrid& grid, glm::ivec2 cell, Visit visit) {
-    for (int ox = -1; ox <= 1; ++ox) {
-        for (int oy = -1; oy <= 1; ++oy) {
-            if ((ox == 0 && oy == 0) || !grid.isNavigable(cell.x + ox, cell.y + oy)) continue;
-            const bool diagonal = ox != 0 && oy != 0;
-            if (diagonal && (!grid.isNavigable(cell.x + ox, cell.y) || !grid.isNavigable(cell.x, cell.y + oy))) continue;
-            visit(glm::ivec2(cell.x + ox, cell.y + oy), diagonal ? diagonalCost : 1.0);
-        }
-    }
+double squaredDistance(glm::vec2 a, glm::vec2 b) {
+    const glm::dvec2 offset = glm::dvec2(a) - glm::dvec2(b);
+    return glm::dot(offset, offset);
 }
 
 }  // namespace
 
-NavigationGrid::NavigationGrid(glm::ivec2 cells, const std::vector<bool>& navigation)
-    : size(glm::max(cells, glm::ivec2(0))), flags(navigation) {
-    if (static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) != flags.size()) size = glm::ivec2(0);
+NavigationGrid::NavigationGrid(glm::ivec2 cells, const std::vector<bool>& navigation) : size(glm::max(cells, glm::ivec2(0))) {
+    if (static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) != navigation.size()) size = glm::ivec2(0);
+    stride = size.y + 2;
+    const std::size_t count = static_cast<std::size_t>(size.x + 2) * static_cast<std::size_t>(stride);
+    open.assign(count, 0);
+    moves.assign(count, 0);
+    for (int k = 0; k < moveCount; ++k) offsets[static_cast<std::size_t>(k)] = moveX[k] * stride + moveY[k];
+    auto flag = navigation.begin();
+    for (int x = 0; x < size.x; ++x)
+        for (int y = 0; y < size.y; ++y) open[static_cast<std::size_t>(padded(x, y))] = *flag++ ? 1 : 0;
+    for (int x = 0; x < size.x; ++x) {
+        for (int y = 0; y < size.y; ++y) {
+            const int node = padded(x, y);
+            if (!open[static_cast<std::size_t>(node)]) continue;
+            std::uint8_t mask = 0;
+            for (int k = 0; k < moveCount; ++k) {
+                const bool free = open[static_cast<std::size_t>(node + offsets[static_cast<std::size_t>(k)])] &&
+                                  (!isDiagonal(k) || (open[static_cast<std::size_t>(node + moveX[k] * stride)] &&
+                                                      open[static_cast<std::size_t>(node + moveY[k])]));
+                if (free) mask |= static_cast<std::uint8_t>(1u << k);
+            }
+            moves[static_cast<std::size_t>(node)] = mask;
+        }
+    }
 }
 
 glm::ivec2 NavigationGrid::cellOf(glm::vec2 point) { return glm::ivec2(saturatedFloor(point.x), saturatedFloor(point.y)); }
@@ -76,11 +78,12 @@ bool NavigationGrid::lineOfSight(glm::vec2 a, glm::vec2 b) const {
     const double deltaX = stepX ? 1.0 / std::abs(dx) : never, deltaY = stepY ? 1.0 / std::abs(dy) : never;
     double nextX = stepX > 0 ? (cell.x + 1.0 - a.x) / dx : (stepX < 0 ? (a.x - double(cell.x)) / -dx : never);
     double nextY = stepY > 0 ? (cell.y + 1.0 - a.y) / dy : (stepY < 0 ? (a.y - double(cell.y)) / -dy : never);
-    // Every crossing of a cell border up to the end of the segment; one near a corner takes
-    // both cells beside it and then the diagonal one.
+    // Every crossing of a cell border up to the end of the segment (all within a cell of the
+    // end cells, which are in the grid: the border of blocked cells holds them); one near a
+    // corner takes both cells beside it and then the diagonal one.
     while (std::min(nextX, nextY) <= 1.0) {
         if (std::abs(nextX - nextY) <= tolerance) {
-            if (!isNavigable(cell.x + stepX, cell.y) || !isNavigable(cell.x, cell.y + stepY)) return false;
+            if (!openAt(cell.x + stepX, cell.y) || !openAt(cell.x, cell.y + stepY)) return false;
             cell += glm::ivec2(stepX, stepY);
             nextX += deltaX;
             nextY += deltaY;
@@ -91,35 +94,120 @@ bool NavigationGrid::lineOfSight(glm::vec2 a, glm::vec2 b) const {
             cell.y += stepY;
             nextY += deltaY;
         }
-        if (!isNavigable(cell.x, cell.y)) return false;
+        if (!openAt(cell.x, cell.y)) return false;
     }
     return true;
 }
 
-void Pathfinder::prepare(std::size_t cells) {
-    if (costs.size() != cells) {
-        costs.assign(cells, 0.0);
-        parents.assign(cells, -1);
-        stamps.assign(cells, 0);
-        closed.assign(cells, 0);
+void Pathfinder::prepare(int nodes) {
+    const auto count = static_cast<std::size_t>(nodes);
+    if (costs.size() != count) {
+        costs.assign(count, 0.0);
+        parents.assign(count, -1);
+        stamps.assign(count, 0);
+        closed.assign(count, 0);
+        // A group's arrays are made by the first group search on this size.
+        marks.clear();
+        memo.clear();
+        memoStamps.clear();
+        startStamps.clear();
         stamp = 0;
     }
     if (++stamp == 0) {
         std::fill(stamps.begin(), stamps.end(), 0);
+        std::fill(memoStamps.begin(), memoStamps.end(), 0);
+        std::fill(startStamps.begin(), startStamps.end(), 0);
         stamp = 1;
+    }
+    for (auto& bucket : buckets) bucket.clear();
+    currentBandNodes.clear();
+    lateArrivals.clear();
+    queued = 0;
+    expanded = 0;
+    over = false;
+}
+
+bool Pathfinder::relax(std::int32_t node, std::int32_t parent, double cost) {
+    const auto n = static_cast<std::size_t>(node);
+    if (stamps[n] != stamp) {
+        stamps[n] = stamp;
+        closed[n] = 0;
+    } else if (closed[n] || cost >= costs[n]) {
+        return false;
+    }
+    costs[n] = cost;
+    parents[n] = parent;
+    return true;
+}
+
+namespace {
+
+// Lowest f first; among equals the deepest node (nearest to the goal), then the lowest node, so
+// that equal-cost paths are chosen the same way on every run.
+struct LaterThan {
+    template <typename Node>
+    bool operator()(const Node& a, const Node& b) const {
+        if (a.f != b.f) return a.f > b.f;
+        if (a.g != b.g) return a.g < b.g;
+        return a.node > b.node;
+    }
+};
+
+}  // namespace
+
+void Pathfinder::push(double f, double g, std::int32_t node) {
+    ++queued;
+    const std::int64_t band = static_cast<std::int64_t>(std::floor(f));
+    if (band > currentBand) {
+        buckets[static_cast<std::size_t>(band % bandCount)].push_back({f, g, node});
+    } else {
+        // Due in the current band (or a hair below it, by rounding): among the late arrivals.
+        lateArrivals.push_back({f, g, node});
+        std::push_heap(lateArrivals.begin(), lateArrivals.end(), LaterThan());
     }
 }
 
-bool Pathfinder::relax(std::int32_t cell, std::int32_t parent, double cost) {
-    if (stamps[cell] != stamp) {
-        stamps[cell] = stamp;
-        closed[cell] = 0;
-    } else if (closed[cell] || cost >= costs[cell]) {
-        return false;
+bool Pathfinder::pop(OpenNode& top) {
+    if (queued == 0) return false;
+    --queued;
+    while (currentBandNodes.empty() && lateArrivals.empty()) {
+        // The next band: sorted latest first, so that the earliest node is always at the back.
+        ++currentBand;
+        std::swap(currentBandNodes, buckets[static_cast<std::size_t>(currentBand % bandCount)]);
+        if (orderWithinBands) std::sort(currentBandNodes.begin(), currentBandNodes.end(), LaterThan());
     }
-    costs[cell] = cost;
-    parents[cell] = parent;
+    if (lateArrivals.empty() || (!currentBandNodes.empty() && LaterThan()(lateArrivals.front(), currentBandNodes.back()))) {
+        top = currentBandNodes.back();
+        currentBandNodes.pop_back();
+    } else {
+        std::pop_heap(lateArrivals.begin(), lateArrivals.end(), LaterThan());
+        top = lateArrivals.back();
+        lateArrivals.pop_back();
+    }
     return true;
+}
+
+bool Pathfinder::closeNext(OpenNode& top) {
+    while (pop(top)) {
+        const auto n = static_cast<std::size_t>(top.node);
+        // Entries a cheaper way to the same node superseded are skipped.
+        if (closed[n] || top.g > costs[n]) continue;
+        closed[n] = 1;
+        ++expanded;
+        return true;
+    }
+    return false;
+}
+
+template <typename Estimate>
+void Pathfinder::openMoves(const NavigationGrid& grid, const OpenNode& from, Estimate estimate) {
+    const std::uint8_t moves = grid.movesFrom(from.node);
+    for (int k = 0; k < NavigationGrid::moveCount; ++k) {
+        if (!(moves & (1u << k))) continue;
+        const std::int32_t next = from.node + grid.moveOffset(k);
+        const double g = from.g + (NavigationGrid::isDiagonal(k) ? diagonalCost : 1.0);
+        if (relax(next, from.node, g)) push(g + estimate(k), g, next);
+    }
 }
 
 glm::ivec2 Pathfinder::nearestNavigableCell(const NavigationGrid& grid, glm::vec2 point) {
@@ -150,61 +238,6 @@ glm::ivec2 Pathfinder::nearestNavigableCell(const NavigationGrid& grid, glm::vec
     return best;
 }
 
-std::vector<glm::ivec2> Pathfinder::findCellPath(const NavigationGrid& grid, glm::ivec2 from, glm::vec2 goal, double* cost,
-                                                 bool* reached, bool* exhausted, int* expanded) {
-    const glm::ivec2 size = grid.getSize();
-    prepare(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y));
-    const glm::ivec2 goalCell = NavigationGrid::cellOf(goal);
-    const bool goalNavigable = grid.isNavigable(goalCell.x, goalCell.y);
-    auto distanceToGoal = [&](glm::ivec2 cell) {
-        const glm::dvec2 offset = glm::dvec2(NavigationGrid::centreOf(cell)) - glm::dvec2(goal);
-        return glm::dot(offset, offset);
-    };
-
-    std::priority_queue<OpenNode> open;
-    const std::int32_t start = grid.index(from.x, from.y);
-    relax(start, -1, 0.0);
-    open.push({octile(from, goalCell), 0.0, start});
-    std::int32_t best = start;
-    double bestDistance = distanceToGoal(from);
-    *reached = false;
-    *exhausted = false;
-    *expanded = 0;
-
-    while (!open.empty()) {
-        const OpenNode node = open.top();
-        open.pop();
-        if (closed[node.cell] || node.g > costs[node.cell]) continue;
-        closed[node.cell] = 1;
-        ++*expanded;
-        const glm::ivec2 cell(node.cell / size.y, node.cell % size.y);
-        const double d = distanceToGoal(cell);
-        if (d < bestDistance || (d == bestDistance && node.g < costs[best])) {
-            best = node.cell;
-            bestDistance = d;
-        }
-        if (goalNavigable && cell == goalCell) {
-            *reached = true;
-            break;
-        }
-        if (*expanded >= nodeBudget) {
-            *exhausted = true;
-            break;
-        }
-        forEachMove(grid, cell, [&](glm::ivec2 next, double stepCost) {
-            const std::int32_t n = grid.index(next.x, next.y);
-            const double g = node.g + stepCost;
-            if (relax(n, node.cell, g)) open.push({g + octile(next, goalCell), g, n});
-        });
-    }
-
-    *cost = costs[best];
-    std::vector<glm::ivec2> cells;
-    for (std::int32_t c = best; c >= 0; c = parents[c]) cells.emplace_back(c / size.y, c % size.y);
-    std::reverse(cells.begin(), cells.end());
-    return cells;
-}
-
 std::vector<glm::vec2> Pathfinder::smooth(const NavigationGrid& grid, glm::vec2 from, const std::vector<glm::vec2>& points) {
     std::vector<glm::vec2> kept;
     glm::vec2 anchor = from;
@@ -227,125 +260,283 @@ std::vector<glm::vec2> Pathfinder::smooth(const NavigationGrid& grid, glm::vec2 
     return kept;
 }
 
-PathResult Pathfinder::findPath(const NavigationGrid& grid, glm::vec2 start, glm::vec2 goal) {
-    PathResult result;
-    if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(goal.x) || !std::isfinite(goal.y)) return result;
+void Pathfinder::leapSmooth(const NavigationGrid& grid, glm::vec2 from, const std::vector<glm::vec2>& points, std::vector<glm::vec2>& kept) {
+    glm::vec2 anchor = from;
+    for (std::size_t i = 0; i < points.size();) {
+        // points[lo] is the farthest point known to be seen; points[hi] the nearest known not to
+        // be, or the last point. Reach out by doubling, then halve the gap.
+        std::size_t lo = i, hi = i;
+        for (std::size_t step = 1;; step *= 2) {
+            hi = std::min(i + step, points.size() - 1);
+            if (hi == lo || !grid.lineOfSight(anchor, points[hi])) break;
+            lo = hi;
+        }
+        while (hi > lo + 1) {
+            const std::size_t middle = lo + (hi - lo) / 2;
+            (grid.lineOfSight(anchor, points[middle]) ? lo : hi) = middle;
+        }
+        kept.push_back(points[lo]);
+        anchor = points[lo];
+        i = lo + 1;
+    }
+}
+
+void Pathfinder::beginPath(const NavigationGrid& grid, glm::vec2 start, glm::vec2 target) {
+    prepare(grid.nodeCount());
+    kind = Kind::path;
+    orderWithinBands = true;
+    partial = PathResult();
+    best = -1;
+    goal = target;
+    if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(goal.x) || !std::isfinite(goal.y)) {
+        over = true;
+        return;
+    }
     glm::ivec2 from = NavigationGrid::cellOf(start);
-    glm::vec2 anchor = start;
+    anchor = start;
     if (!grid.isNavigable(from.x, from.y)) {
         // A unit standing where it may not stand first walks to the nearest place it may.
         from = nearestNavigableCell(grid, start);
-        if (from.x < 0) return result;
+        if (from.x < 0) {
+            over = true;
+            return;
+        }
         anchor = NavigationGrid::centreOf(from);
-        result.waypoints.push_back(anchor);
+        partial.waypoints.push_back(anchor);
     }
-    const std::vector<glm::ivec2> cells =
-        findCellPath(grid, from, goal, &result.gridCost, &result.reachesGoal, &result.budgetExhausted, &result.expandedNodes);
+    goalCell = NavigationGrid::cellOf(goal);
+    goalNavigable = grid.isNavigable(goalCell.x, goalCell.y);
+    best = grid.padded(from.x, from.y);
+    bestDistance = squaredDistance(NavigationGrid::centreOf(from), goal);
+    relax(best, -1, 0.0);
+    const double f = octile(from, goalCell);
+    currentBand = static_cast<std::int64_t>(std::floor(f));
+    push(f, 0.0, best);
+}
+
+bool Pathfinder::advancePath(const NavigationGrid& grid, int maxNodes) {
+    const int goalNode = goalNavigable ? grid.padded(goalCell.x, goalCell.y) : -1;
+    const int stop = expanded + maxNodes;
+    OpenNode top;
+    while (queued > 0) {
+        if (expanded >= stop) return false;
+        if (!closeNext(top)) break;
+        const glm::ivec2 cell = grid.cellAt(top.node);
+        const double d = squaredDistance(NavigationGrid::centreOf(cell), goal);
+        if (d < bestDistance || (d == bestDistance && top.g < costs[static_cast<std::size_t>(best)])) {
+            best = top.node;
+            bestDistance = d;
+        }
+        if (top.node == goalNode) {
+            partial.reachesGoal = true;
+            return true;
+        }
+        if (expanded >= nodeBudget) {
+            partial.budgetExhausted = true;
+            return true;
+        }
+        openMoves(grid, top, [&](int k) { return octile(cell + glm::ivec2(moveX[k], moveY[k]), goalCell); });
+    }
+    return true;
+}
+
+PathResult Pathfinder::takePath(const NavigationGrid& grid) {
+    PathResult result = std::move(partial);
+    partial = PathResult();
+    kind = Kind::none;
+    result.expandedNodes = expanded;
+    if (best < 0) return result;
+    result.gridCost = costs[static_cast<std::size_t>(best)];
+    std::vector<std::int32_t> nodes;
+    for (std::int32_t c = best; c >= 0; c = parents[static_cast<std::size_t>(c)]) nodes.push_back(c);
+    std::reverse(nodes.begin(), nodes.end());
     std::vector<glm::vec2> points;
-    for (std::size_t i = 1; i + 1 < cells.size(); ++i) points.push_back(NavigationGrid::centreOf(cells[i]));
-    const glm::vec2 end = result.reachesGoal ? goal : NavigationGrid::centreOf(cells.back());
+    for (std::size_t i = 1; i + 1 < nodes.size(); ++i) points.push_back(grid.centreAt(nodes[i]));
+    const glm::vec2 end = result.reachesGoal ? goal : grid.centreAt(nodes.back());
     if (result.waypoints.empty() || end != anchor) points.push_back(end);
     for (glm::vec2 p : smooth(grid, anchor, points)) result.waypoints.push_back(p);
     return result;
 }
 
-Pathfinder::GroupPlan Pathfinder::planGroup(const NavigationGrid& grid, const std::vector<glm::vec2>& starts, glm::vec2 goal) {
-    GroupPlan plan;
-    std::vector<PathResult>& results = plan.paths;
-    results.resize(starts.size());
-    const glm::ivec2 size = grid.getSize();
-    glm::ivec2 source = NavigationGrid::cellOf(goal);
-    const bool goalNavigable = std::isfinite(goal.x) && std::isfinite(goal.y) && grid.isNavigable(source.x, source.y);
-    if (!goalNavigable) source = nearestNavigableCell(grid, goal);
-    if (source.x < 0) return plan;
+bool Pathfinder::advance(const NavigationGrid& grid, int maxNodes) {
+    if (!over) over = kind == Kind::path ? advancePath(grid, maxNodes) : kind == Kind::group ? advanceGroup(grid, maxNodes) : true;
+    return over;
+}
 
-    // Which units wait for the field to reach their cell.
-    prepare(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y));
-    std::vector<std::int32_t> startCells(starts.size(), -1);
-    std::vector<std::uint8_t> isStart(costs.size(), 0);
-    std::size_t waiting = 0;
+PathResult Pathfinder::findPath(const NavigationGrid& grid, glm::vec2 start, glm::vec2 goal) {
+    beginPath(grid, start, goal);
+    advance(grid, std::numeric_limits<int>::max());
+    return takePath(grid);
+}
+
+void Pathfinder::beginGroup(const NavigationGrid& grid, std::vector<glm::vec2> unitStarts, glm::vec2 target) {
+    prepare(grid.nodeCount());
+    if (marks.size() != costs.size()) {
+        marks.assign(costs.size(), 0);
+        memo.assign(costs.size(), -1);
+        memoStamps.assign(costs.size(), 0);
+        startStamps.assign(costs.size(), 0);
+        mark = 0;
+    }
+    kind = Kind::group;
+    // Every move costs at least one band, so no node of a band can give a cheaper way to
+    // another of the same band: when a band's turn comes, its costs are final, and its nodes
+    // may be expanded in any order. Skipping the sort halves the cost of the search.
+    orderWithinBands = false;
+    starts = std::move(unitStarts);
+    goal = target;
+    startNodes.assign(starts.size(), -1);
+    waiting = reachedStarts = 0;
+    lattice.clear();
+    others.clear();
+    glm::ivec2 source = NavigationGrid::cellOf(goal);
+    goalNavigable = std::isfinite(goal.x) && std::isfinite(goal.y) && grid.isNavigable(source.x, source.y);
+    if (!goalNavigable) source = nearestNavigableCell(grid, goal);
+    goalCell = source;
+    if (source.x < 0) {
+        over = true;
+        return;
+    }
+    // Which nodes hold units the search has still to reach.
     for (std::size_t i = 0; i < starts.size(); ++i) {
         const glm::ivec2 c = NavigationGrid::cellOf(starts[i]);
         if (!grid.isNavigable(c.x, c.y)) continue;
-        startCells[i] = grid.index(c.x, c.y);
-        if (!isStart[static_cast<std::size_t>(startCells[i])]) ++waiting;
-        isStart[static_cast<std::size_t>(startCells[i])] = 1;
+        startNodes[i] = grid.padded(c.x, c.y);
+        std::uint32_t& waits = startStamps[static_cast<std::size_t>(startNodes[i])];
+        if (waits != stamp) ++waiting;
+        waits = stamp;
     }
-
-    // Dijkstra from the goal's cell; the moves are symmetric, so a cell's parent is its next
-    // step toward the goal.
-    std::vector<glm::ivec2> lattice, others;
-    std::priority_queue<OpenNode> open;
-    const std::int32_t first = grid.index(source.x, source.y);
+    const std::int32_t first = grid.padded(source.x, source.y);
     relax(first, -1, 0.0);
-    open.push({0.0, 0.0, first});
-    int expanded = 0;
-    std::size_t reachedStarts = 0;
-    while (!open.empty() && expanded < nodeBudget) {
-        const OpenNode node = open.top();
-        open.pop();
-        if (closed[node.cell] || node.g > costs[node.cell]) continue;
-        closed[node.cell] = 1;
-        ++expanded;
-        const glm::ivec2 cell(node.cell / size.y, node.cell % size.y);
-        const glm::ivec2 offset = cell - source;
-        (offset.x % 2 == 0 && offset.y % 2 == 0 ? lattice : others).push_back(cell);
-        if (isStart[static_cast<std::size_t>(node.cell)]) {
-            isStart[static_cast<std::size_t>(node.cell)] = 0;
+    currentBand = 0;
+    push(0.0, 0.0, first);
+}
+
+bool Pathfinder::advanceGroup(const NavigationGrid& grid, int maxNodes) {
+    // Dijkstra from the goal's cell; the moves are symmetric, so a node's parent is its next
+    // step toward the goal.
+    const int stop = expanded + maxNodes;
+    OpenNode top;
+    while (queued > 0 && expanded < nodeBudget) {
+        if (expanded >= stop) return false;
+        if (!closeNext(top)) break;
+        const auto n = static_cast<std::size_t>(top.node);
+        const glm::ivec2 offset = grid.cellAt(top.node) - goalCell;
+        (offset.x % 2 == 0 && offset.y % 2 == 0 ? lattice : others).push_back(top.node);
+        if (startStamps[n] == stamp) {
+            startStamps[n] = 0;
             reachedStarts += 1;
         }
-        if (reachedStarts == waiting && lattice.size() >= starts.size()) break;
-        forEachMove(grid, cell, [&](glm::ivec2 next, double stepCost) {
-            const std::int32_t n = grid.index(next.x, next.y);
-            const double g = node.g + stepCost;
-            if (relax(n, node.cell, g)) open.push({g, g, n});
-        });
+        if (reachedStarts == waiting && lattice.size() >= starts.size()) return true;
+        openMoves(grid, top, [](int) { return 0.0; });
     }
+    return true;
+}
 
-    // Units the field reached, nearest first, take the arrival points nearest the goal.
+std::int32_t Pathfinder::treeWaypoint(const NavigationGrid& grid, std::int32_t node) {
+    const auto n = static_cast<std::size_t>(node);
+    if (memoStamps[n] == stamp) return memo[n];
+    const glm::vec2 from = grid.centreAt(node);
+    std::int32_t kept = parents[n];
+    for (std::int32_t next = parents[static_cast<std::size_t>(kept)]; next >= 0 && grid.lineOfSight(from, grid.centreAt(next));
+         next = parents[static_cast<std::size_t>(next)])
+        kept = next;
+    memo[n] = kept;
+    memoStamps[n] = stamp;
+    return kept;
+}
+
+void Pathfinder::planInGroup(const NavigationGrid& grid, std::size_t unit, std::int32_t slot, bool toGoalItself, PathResult& result) {
+    // Every reached node's parent links lead to the goal, so a unit's way to its arrival point
+    // is its way up the tree to the first node it shares with the arrival point's way (the
+    // meeting node), then down that one: every step a move the search made. The arrival
+    // point's way is short (arrival points are near the goal); it is marked, and the unit's
+    // way is searched for a mark only where it can hold one: at costs no higher than the
+    // arrival point's.
+    if (++mark == 0) {
+        std::fill(marks.begin(), marks.end(), 0);
+        mark = 1;
+    }
+    for (std::int32_t c = slot; c >= 0; c = parents[static_cast<std::size_t>(c)]) marks[static_cast<std::size_t>(c)] = mark;
+    const double slotCost = costs[static_cast<std::size_t>(slot)];
+    auto marked = [&](std::int32_t c) { return marks[static_cast<std::size_t>(c)] == mark; };
+
+    // Smoothing as `smooth` does it, but the legs between cells of the way up, which many units
+    // share, come from the memo: the first leg from the unit's own position, then memoised
+    // legs while they end before the meeting node; the rest (to the arrival point, which is
+    // the unit's own) by leaps.
+    const std::int32_t start = startNodes[unit];
+    glm::vec2 anchorPoint = starts[unit];
+    std::int32_t rest = start, meet = start;
+    if (!marked(start)) {
+        std::int32_t kept = start;
+        for (;;) {
+            const std::int32_t next = parents[static_cast<std::size_t>(kept)];
+            if (!grid.lineOfSight(anchorPoint, grid.centreAt(next))) break;
+            kept = next;
+            if (marked(kept)) break;
+        }
+        rest = meet = kept;
+        while (!marked(meet)) {
+            result.waypoints.push_back(grid.centreAt(kept));
+            anchorPoint = grid.centreAt(kept);
+            rest = parents[static_cast<std::size_t>(kept)];
+            const std::int32_t next = treeWaypoint(grid, kept);
+            meet = next;
+            if (costs[static_cast<std::size_t>(next)] <= slotCost) {
+                // The meeting node may lie on this leg: then the leg is the rest's.
+                for (meet = rest; meet != next && !marked(meet);) meet = parents[static_cast<std::size_t>(meet)];
+            }
+            kept = next;
+        }
+    }
+    const double meetCost = costs[static_cast<std::size_t>(meet)];
+    std::vector<glm::vec2>& points = pointBuffer;
+    points.clear();
+    for (std::int32_t c = rest; c != meet; c = parents[static_cast<std::size_t>(c)]) points.push_back(grid.centreAt(c));
+    points.push_back(grid.centreAt(meet));
+    std::vector<std::int32_t>& down = downBuffer;
+    down.clear();
+    for (std::int32_t c = slot; c != meet; c = parents[static_cast<std::size_t>(c)]) down.push_back(c);
+    for (auto c = down.rbegin(); c != down.rend(); ++c) points.push_back(grid.centreAt(*c));
+    // Cell centres keep arrival points two cells apart; a lone unit goes to the goal itself.
+    if (toGoalItself) points.back() = goal;
+    leapSmooth(grid, anchorPoint, points, result.waypoints);
+    // Up to the meeting node and down to the arrival point, as walked before smoothing.
+    result.gridCost = costs[static_cast<std::size_t>(start)] + slotCost - 2.0 * meetCost;
+    result.reachesGoal = true;
+}
+
+Pathfinder::GroupPlan Pathfinder::takeGroup(const NavigationGrid& grid) {
+    GroupPlan plan;
+    plan.paths.resize(starts.size());
+    plan.sharedExpandedNodes = expanded;
+    kind = Kind::none;
+    // Units the search reached, nearest first, take the arrival points nearest the goal.
     auto reached = [&](std::size_t i) {
-        const std::int32_t c = startCells[i];
-        return c >= 0 && stamps[c] == stamp && closed[c];
+        const std::int32_t c = startNodes[i];
+        return c >= 0 && stamps[static_cast<std::size_t>(c)] == stamp && closed[static_cast<std::size_t>(c)];
     };
     std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < starts.size(); ++i)
-        if (reached(i)) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return costs[startCells[a]] < costs[startCells[b]]; });
-    std::vector<glm::ivec2> slots = std::move(lattice);
+    for (std::size_t i = 0; i < starts.size(); ++i) (reached(i) ? order : plan.plannedAlone).push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return costs[static_cast<std::size_t>(startNodes[a])] < costs[static_cast<std::size_t>(startNodes[b])];
+    });
+    std::vector<std::int32_t> slots = std::move(lattice);
     slots.insert(slots.end(), others.begin(), others.end());
-
-    // Every reached cell's parent links lead to the goal, so a unit's way to its arrival point
-    // is its way up the tree to the first cell it shares with the arrival point's way, then
-    // down that one: every step a move the search made. Smoothing then straightens it.
-    std::vector<std::uint32_t> marks(costs.size(), 0);
+    const std::int32_t source = goalCell.x >= 0 ? grid.padded(goalCell.x, goalCell.y) : -1;
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::size_t i = order[k];
-        const glm::ivec2 slotCell = slots[k % slots.size()];
-        const auto mark = static_cast<std::uint32_t>(k + 1);
-        std::vector<std::int32_t> cells;
-        for (std::int32_t c = startCells[i]; c >= 0; c = parents[c]) {
-            cells.push_back(c);
-            marks[static_cast<std::size_t>(c)] = mark;
-        }
-        std::vector<std::int32_t> down;
-        std::int32_t meet = grid.index(slotCell.x, slotCell.y);
-        for (; marks[static_cast<std::size_t>(meet)] != mark; meet = parents[meet]) down.push_back(meet);
-        cells.resize(static_cast<std::size_t>(std::find(cells.begin(), cells.end(), meet) - cells.begin()) + 1);
-        cells.insert(cells.end(), down.rbegin(), down.rend());
-
-        std::vector<glm::vec2> points;
-        for (std::int32_t c : cells) points.push_back(NavigationGrid::centreOf({c / size.y, c % size.y}));
-        // Cell centres keep arrival points two cells apart; a lone unit goes to the goal itself.
-        if (order.size() == 1 && slotCell == source && goalNavigable) points.back() = goal;
-        PathResult& result = results[i];
-        result.waypoints = smooth(grid, starts[i], points);
-        // Up to the meeting cell and down to the arrival point, as walked before smoothing.
-        const std::int32_t slotIndex = grid.index(slotCell.x, slotCell.y);
-        result.gridCost = costs[startCells[i]] + costs[slotIndex] - 2.0 * costs[meet];
-        result.reachesGoal = true;
+        const std::int32_t slot = slots[k % slots.size()];
+        planInGroup(grid, order[k], slot, order.size() == 1 && slot == source && goalNavigable, plan.paths[order[k]]);
     }
-    plan.sharedExpandedNodes = expanded;
-    for (std::size_t i = 0; i < starts.size(); ++i)
-        if (!reached(i)) results[i] = findPath(grid, starts[i], goal);
+    return plan;
+}
+
+Pathfinder::GroupPlan Pathfinder::planGroup(const NavigationGrid& grid, const std::vector<glm::vec2>& unitStarts, glm::vec2 target) {
+    beginGroup(grid, unitStarts, target);
+    advance(grid, std::numeric_limits<int>::max());
+    GroupPlan plan = takeGroup(grid);
+    for (std::size_t i : plan.plannedAlone) plan.paths[i] = findPath(grid, unitStarts[i], target);
+    plan.plannedAlone.clear();
     return plan;
 }

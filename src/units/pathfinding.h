@@ -1,21 +1,25 @@
 // Pathfinding on the terrain's navigation grid: shortest paths over navigable cells, smoothed
-// into a few straight legs that units can walk, with a bounded amount of work per search.
+// into a few straight legs that units can walk, with a bounded amount of work per search, and
+// searches that can stop after any number of nodes and go on later.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
 
-// A read-only view of navigation flags: `size` cells, flags stored x-major (x * size.y + y), as
-// the terrain stores them. The flags must outlive the view.
+// The navigation flags of `size` cells (given x-major, x * size.y + y, as the terrain stores
+// them), copied once into the layout searches read: one byte per cell with a border of blocked
+// cells around the grid, and per cell the mask of the moves that leave it, so that expanding a
+// node reads one byte and no bounds. Build it once per change of the flags, not per search.
 class NavigationGrid {
 public:
     NavigationGrid(glm::ivec2 size, const std::vector<bool>& flags);
 
     glm::ivec2 getSize() const { return size; }
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < size.x && y < size.y; }
-    bool isNavigable(int x, int y) const { return contains(x, y) && flags[static_cast<std::size_t>(index(x, y))]; }
+    bool isNavigable(int x, int y) const { return contains(x, y) && open[static_cast<std::size_t>(padded(x, y))]; }
     int index(int x, int y) const { return x * size.y + y; }
     // The cell containing a point; cells outside the grid for points outside it.
     static glm::ivec2 cellOf(glm::vec2 point);
@@ -26,9 +30,28 @@ public:
     // a leg never grazes a blocked corner that float rounding could make it step into.
     bool lineOfSight(glm::vec2 a, glm::vec2 b) const;
 
+    // --- The padded layout searches use: cell (x, y) is node (x + 1) * stride + y + 1, so node
+    // order is cell order, and the eight neighbours of a cell are fixed offsets. ---
+    static constexpr int moveCount = 8;
+    int nodeCount() const { return static_cast<int>(open.size()); }
+    int padded(int x, int y) const { return (x + 1) * stride + y + 1; }
+    glm::ivec2 cellAt(int node) const { return glm::ivec2(node / stride - 1, node % stride - 1); }
+    glm::vec2 centreAt(int node) const { return centreOf(cellAt(node)); }
+    // Bit k set: move k leaves the node for a navigable cell, diagonally only when both cells
+    // beside the diagonal are navigable (no corner cutting). 0 for blocked cells.
+    std::uint8_t movesFrom(int node) const { return moves[static_cast<std::size_t>(node)]; }
+    int moveOffset(int k) const { return offsets[static_cast<std::size_t>(k)]; }
+    static bool isDiagonal(int k) { return k >= 4; }
+
 private:
+    // No bounds check: for cells of the grid and its border.
+    bool openAt(int x, int y) const { return open[static_cast<std::size_t>(padded(x, y))]; }
+
     glm::ivec2 size;
-    const std::vector<bool>& flags;
+    int stride;
+    std::vector<std::uint8_t> open;
+    std::vector<std::uint8_t> moves;
+    std::array<int, moveCount> offsets;
 };
 
 struct PathResult {
@@ -49,21 +72,25 @@ struct PathResult {
 // A* with the octile distance, eight neighbours and no corner cutting (a diagonal step needs
 // both cells beside it free), then greedy line-of-sight smoothing. Its work arrays are kept
 // between searches and stamped per search, so a search costs what it explores, not the map.
+//
+// One search at a time runs on a Pathfinder: begin it, advance it by as many nodes as the
+// caller can afford (over several frames if it likes), and take its result once advance says it
+// is over. The grid must be the same object, unchanged, from begin to take.
 class Pathfinder {
 public:
     static constexpr int defaultNodeBudget = 1 << 17;
 
+    // The whole search at once (begin, advance until over, take).
     PathResult findPath(const NavigationGrid& grid, glm::vec2 start, glm::vec2 goal);
-    // The cells of the shortest path and its cost, before smoothing; from/to must be navigable.
-    // Exposed for tests that check optimality cell by cell.
-    std::vector<glm::ivec2> findCellPath(const NavigationGrid& grid, glm::ivec2 from, glm::vec2 goal, double* cost,
-                                         bool* reached, bool* exhausted, int* expanded);
-
     // The navigable cell whose centre is nearest to a point (ties: lowest x, then lowest y);
     // (-1, -1) when the grid has none.
     static glm::ivec2 nearestNavigableCell(const NavigationGrid& grid, glm::vec2 point);
     // Drops every point that the one before the last kept point sees past it.
     static std::vector<glm::vec2> smooth(const NavigationGrid& grid, glm::vec2 from, const std::vector<glm::vec2>& points);
+    // Appends to `kept` legs as long as a doubling-then-halving search along the points finds
+    // (a few checks per leg instead of one per point); each leg is checked. Consecutive points
+    // must see each other.
+    static void leapSmooth(const NavigationGrid& grid, glm::vec2 from, const std::vector<glm::vec2>& points, std::vector<glm::vec2>& kept);
 
     // Paths for a group sent to one goal: one reverse search from the goal (a tree of next
     // cells toward it) serves every unit it reaches; each unit gets its own arrival
@@ -75,20 +102,100 @@ public:
         std::vector<PathResult> paths;
         // Nodes the shared search expanded (the units' own searches count in their paths).
         int sharedExpandedNodes = 0;
+        // From takeGroup: the units the shared search did not reach, whose paths are left
+        // empty for a search of their own (planGroup runs those itself).
+        std::vector<std::size_t> plannedAlone;
     };
     GroupPlan planGroup(const NavigationGrid& grid, const std::vector<glm::vec2>& starts, glm::vec2 goal);
+
+    // --- Searches in slices ---
+    void beginPath(const NavigationGrid& grid, glm::vec2 start, glm::vec2 goal);
+    void beginGroup(const NavigationGrid& grid, std::vector<glm::vec2> starts, glm::vec2 goal);
+    // Expands at most `maxNodes` more nodes (>= 0); true once the search is over (found,
+    // exhausted its node budget, or nothing left to explore).
+    bool advance(const NavigationGrid& grid, int maxNodes);
+    // Nodes the current search has expanded so far.
+    int expandedNodes() const { return expanded; }
+    PathResult takePath(const NavigationGrid& grid);
+    GroupPlan takeGroup(const NavigationGrid& grid);
 
     // Nodes one search may expand; > 0.
     int nodeBudget = defaultNodeBudget;
 
 private:
-    void prepare(std::size_t cells);
-    // Records a cheaper way to a cell not yet closed in this search; false if it is not one.
-    bool relax(std::int32_t cell, std::int32_t parent, double cost);
+    struct OpenNode {
+        double f;
+        double g;
+        std::int32_t node;
+    };
+    void prepare(int nodes);
+    // Records a cheaper way to a node not yet closed in this search; false if it is not one.
+    bool relax(std::int32_t node, std::int32_t parent, double cost);
+    void push(double f, double g, std::int32_t node);
+    // The next node in (f, deepest, lowest node) order; false when none is queued.
+    bool pop(OpenNode& top);
+    // Pops the next node still open and closes it; false when none is left.
+    bool closeNext(OpenNode& top);
+    // Opens (or finds cheaper ways to) the nodes one move from `from`; estimate(k) is the
+    // remaining-cost estimate of the node move k leads to.
+    template <typename Estimate>
+    void openMoves(const NavigationGrid& grid, const OpenNode& from, Estimate estimate);
+    bool advancePath(const NavigationGrid& grid, int maxNodes);
+    bool advanceGroup(const NavigationGrid& grid, int maxNodes);
+    // The next waypoint from a cell of the group's tree along its way to the goal: the last
+    // cell of that way its centre sees all the cells up to (memoised per search).
+    std::int32_t treeWaypoint(const NavigationGrid& grid, std::int32_t node);
+    // One reached unit's way up the tree to where it meets its arrival point's way, then down.
+    void planInGroup(const NavigationGrid& grid, std::size_t unit, std::int32_t slot, bool toGoalItself, PathResult& result);
 
+    // Work arrays over the padded nodes, valid where stamps[node] == stamp.
     std::vector<double> costs;
     std::vector<std::int32_t> parents;
     std::vector<std::uint32_t> stamps;
     std::vector<std::uint8_t> closed;
+    // Group searches only (made by the first one, so that a Pathfinder that only finds paths
+    // does not hold them): the marks of planInGroup, the memo of treeWaypoint.
+    std::vector<std::uint32_t> marks;
+    std::vector<std::int32_t> memo;
+    std::vector<std::uint32_t> memoStamps;
     std::uint32_t stamp = 0;
+    std::uint32_t mark = 0;
+    // The open nodes, in bands of f one cell wide: a move costs at most sqrt(2) and changes the
+    // octile estimate by at most as much, so a new node lands at most three bands above the
+    // current one, and four bands in a ring hold them all. A band is sorted once when its turn
+    // comes (if it needs an order); nodes that arrive in the current band while it is being expanded (possible in A*,
+    // where a move toward the goal can keep f) go to a small heap beside it. The reverse search
+    // of a group, whose moves all cost at least one band, never has any.
+    static constexpr int bandCount = 4;
+    std::vector<OpenNode> buckets[bandCount];
+    std::vector<OpenNode> currentBandNodes;
+    std::vector<OpenNode> lateArrivals;
+    std::int64_t currentBand = 0;
+    // Whether a band is sorted when its turn comes (A*, where ties decide the path) or taken
+    // as it is (the group's Dijkstra, see beginGroup).
+    bool orderWithinBands = true;
+    std::size_t queued = 0;
+
+    // The search under way.
+    enum class Kind { none, path, group } kind = Kind::none;
+    bool over = true;
+    int expanded = 0;
+    glm::vec2 goal{0.0f};
+    glm::ivec2 goalCell{0};
+    bool goalNavigable = false;
+    // A path: where it starts, what it walks first, the explored node nearest to the goal.
+    PathResult partial;
+    glm::vec2 anchor{0.0f};
+    std::int32_t best = -1;
+    double bestDistance = 0.0;
+    // A group: where its units start, which nodes hold a unit still unreached, and the
+    // arrival points found so far.
+    std::vector<glm::vec2> starts;
+    std::vector<std::int32_t> startNodes;
+    std::vector<std::uint32_t> startStamps;
+    std::size_t waiting = 0, reachedStarts = 0;
+    std::vector<std::int32_t> lattice, others;
+    // Reused by every unit of a group, so that planning it allocates little.
+    std::vector<std::int32_t> downBuffer;
+    std::vector<glm::vec2> pointBuffer;
 };

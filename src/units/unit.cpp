@@ -81,7 +81,7 @@ void Unit::aimAt(glm::vec2 targetPosition) { direction = directionBetween(positi
 
 void Unit::setDirection(glm::vec2 newDirection) {
     requireFinite(newDirection, "Direction");
-    path.clear();
+    clearPath();
     direction = directionBetween(glm::vec2(0.0f), newDirection);
     target.reset();
     targetIsStatic = false;
@@ -91,7 +91,7 @@ void Unit::setDirection(glm::vec2 newDirection) {
 
 void Unit::setTarget(glm::vec2 targetPosition) {
     requireFinite(targetPosition, "Target position");
-    path.clear();
+    clearPath();
     target = std::make_shared<StaticTarget>(targetPosition);
     staticTargetPosition = targetPosition;
     targetIsStatic = true;
@@ -101,7 +101,7 @@ void Unit::setTarget(glm::vec2 targetPosition) {
 }
 
 void Unit::setTarget(std::shared_ptr<Unit> unit) {
-    path.clear();
+    clearPath();
     if (unit) aimAt(unit->position);
     target = std::move(unit);
     targetIsStatic = false;
@@ -121,7 +121,7 @@ bool Unit::hasReachedTarget() {
 }
 
 void Unit::stopMoving() {
-    path.clear();
+    clearPath();
     speed = 0.0f;
     broadcastStopped();
 }

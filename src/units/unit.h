@@ -24,7 +24,7 @@ class UnitManager;
 // (corners 0 right-top, 1 left-top, 2 left-bottom, 3 right-bottom), and recomputed only when
 // the sprite, the layer, the size factor or the position change, so that drawing all units is a
 // few block copies each.
-class Unit : public ManagedElement, public TargetInterface {
+class Unit : public ManagedElement, public TargetInterface, public std::enable_shared_from_this<Unit> {
 public:
     // Loads the asset when it is not loaded yet. Throws std::invalid_argument for an empty
     // manager or asset, a non-finite position, or an asset whose layer 0 holds no sprite.
@@ -62,11 +62,17 @@ public:
 
     // Plans a path to the goal through the manager and walks it leg by leg: each waypoint is
     // the target in turn, the last one stops the unit. A goal that cannot be reached leads to
-    // the reachable place nearest to it; a unit that cannot reach any stops.
+    // the reachable place nearest to it; a unit that cannot reach any stops. A search longer
+    // than the manager's step budget goes on over the next steps while the unit stands.
     // std::invalid_argument for a non-finite goal; std::runtime_error once the manager is gone.
     void moveTo(glm::vec2 goal);
     // Walks a path planned elsewhere (a group's), as moveTo does; re-plans aim at `goal`.
     void walkPath(PathResult planned, glm::vec2 goal);
+    // Stands (no path, target or direction; the speed kept) waiting for the planner's plan with
+    // this ticket. Any other order ends the wait.
+    void waitForPlan(std::uint64_t ticket);
+    // The ticket of the plan the unit waits for; 0 when it waits for none.
+    std::uint64_t awaitedPlan() const { return planTicket; }
 
     glm::vec2 getTargetPosition();
     bool hasReachedTarget();
@@ -182,7 +188,13 @@ private:
     bool continueIncompletePath(UnitManager& manager);
     void arriveAt(glm::vec2 point, const Heightmap& terrain);
 
+    // Drops the path and any plan the unit waits for: it has another order.
+    void clearPath();
+    // Asks the manager's planner for a path from here to pathGoal (the unit waits for it).
+    void replan(UnitManager& manager);
+
     glm::vec2 pathGoal{0.0f, 0.0f};
+    std::uint64_t planTicket = 0;
     bool pathIncomplete = false;
     bool replannedAfterBlock = false;
 

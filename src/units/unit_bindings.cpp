@@ -98,11 +98,15 @@ void registerUnits(py::module_& m) {
              "Whether the unit has a target nearer than targetAcceptanceRadius world units.")
         .def("moveTo", &Unit::moveTo, py::arg("goal"), py::pos_only(),
              "Plan a path over the terrain's navigable cells to `goal` (Vec2, world units) and walk it at\n"
-             "`speed`; an unreachable goal leads to the nearest reachable place. See `path`.\n"
+             "`speed`; an unreachable goal leads to the nearest reachable place. See `path`. When the step's\n"
+             "search budget (UnitManager.pathStepBudget) cannot finish the plan, the unit stands with\n"
+             "waitingForPath true until it is ready.\n"
              "\n"
              "Raises ValueError for a non-finite goal, RuntimeError once the manager is gone.")
         .def_property_readonly("path", [](const Unit& u) { return u.path; },
              "The waypoints (Vec2, world units) still ahead, the current one first; empty when not on a path.")
+        .def_property_readonly("waitingForPath", [](const Unit& u) { return u.awaitedPlan() != 0; },
+             "Whether the unit stands waiting for a plan that moveTo or a group move asked for.")
         .def("stopMoving", &Unit::stopMoving,
              "Set speed to 0, drop the path and broadcast onStoppedMoving; the target stays.")
         .def_property("direction", [](const Unit& u) { return u.direction; }, &Unit::setDirection,
@@ -236,8 +240,14 @@ void registerUnits(py::module_& m) {
              "Send every unit of the iterable `units` to `goal` (Vec2, world units) as a group: one shared\n"
              "search, arrival points spread around the goal; deleted units are skipped.\n\n"
              "Raises ValueError, before any unit moves, for a unit of another manager or a non-finite goal.")
-        .def_readonly("pathNodesExpanded", &UnitManager::pathNodesExpanded,
-             "Grid cells expanded by every path search so far: what planning has cost.")
+        .def_property("pathStepBudget", [](const UnitManager& manager) { return manager.planner.getStepBudget(); },
+                      &UnitManager::setPathStepBudget,
+                      "The most grid cells the units' path searches expand together in one simulation step; a\n"
+                      "larger plan goes on in the next steps while its units wait (default 32768).\n\n"
+                      "Raises ValueError on setting a value that is not positive.")
+        .def_property_readonly("pathNodesExpanded",
+                               [](const UnitManager& manager) { return manager.pathNodesExpanded + manager.planner.nodesExpanded; },
+             "Grid cells expanded by every path search so far (findPath and the units' plans): what planning has cost.")
         .def_readonly("lastUploadSeconds", &UnitManager::lastUploadSeconds,
              "Wall time, in seconds, of the last frame's upload of the units' quads to OpenGL.");
 }

@@ -50,6 +50,9 @@ bool sameUnits(const UnitVector& a, const UnitVector& b) {
 }  // namespace
 
 void UnitManager::updateSimulation(int msSimulationStep) {
+    // Searches left over from the last step go on first, so that their units walk this step.
+    planner.beginStep();
+    planner.work(*heightmap);
     // The walk needs a list no script changes under it: delegates and animation callbacks may
     // create and delete units, or rebuild the grids. The grids' list is usually the current one:
     // it is then shared (this reference keeps it and its units alive), not copied.
@@ -70,7 +73,7 @@ void UnitManager::updateSimulation(int msSimulationStep) {
 PathResult UnitManager::findPath(glm::vec2 start, glm::vec2 goal) {
     unit_math::requireFinite(start, "Path start");
     unit_math::requireFinite(goal, "Path goal");
-    PathResult result = pathfinder.findPath(NavigationGrid(heightmap->getNbCells(), heightmap->getNavigation()), start, goal);
+    PathResult result = pathfinder.findPath(planner.gridOf(*heightmap), start, goal);
     pathNodesExpanded += result.expandedNodes;
     return result;
 }
@@ -79,7 +82,6 @@ void UnitManager::moveUnitsTo(const UnitVector& units, glm::vec2 goal) {
     unit_math::requireFinite(goal, "Goal");
     // Copies: the units' delegates run scripts, which may change the list and the units.
     UnitVector group;
-    std::vector<glm::vec2> starts;
     for (const auto& unit : units) {
         if (unit && unit->getUnitManager().get() != this)
             throw std::invalid_argument("A unit of another unit manager cannot be sent with this one's units");
@@ -87,21 +89,19 @@ void UnitManager::moveUnitsTo(const UnitVector& units, glm::vec2 goal) {
     for (const auto& unit : units) {
         if (!unit || unit->isDeleted()) continue;
         group.push_back(unit);
-        starts.push_back(unit->position);
     }
-    Pathfinder::GroupPlan plan =
-        pathfinder.planGroup(NavigationGrid(heightmap->getNbCells(), heightmap->getNavigation()), starts, goal);
-    pathNodesExpanded += plan.sharedExpandedNodes;
-    for (std::size_t i = 0; i < group.size(); ++i) {
-        pathNodesExpanded += plan.paths[i].expandedNodes;
-        const glm::vec2 arrival = plan.paths[i].waypoints.empty() ? goal : plan.paths[i].waypoints.back();
-        group[i]->walkPath(std::move(plan.paths[i]), arrival);
-    }
+    if (!group.empty()) planner.requestGroup(group, goal, *heightmap);
 }
 
 void UnitManager::setPathNodeBudget(int nodes) {
     if (nodes <= 0) throw std::invalid_argument("The path node budget must be positive");
     pathfinder.nodeBudget = nodes;
+    planner.pathfinder.nodeBudget = nodes;
+}
+
+void UnitManager::setPathStepBudget(int nodes) {
+    if (nodes <= 0) throw std::invalid_argument("The path step budget must be positive");
+    planner.setStepBudget(nodes);
 }
 
 void UnitManager::setHeightmap(std::shared_ptr<Heightmap> newHeightmap) { heightmap = checkedHeightmap(std::move(newHeightmap)); }

@@ -14,6 +14,7 @@
 #include "graphics/gl_object.h"
 #include "graphics/program.h"
 #include "terrain/heightmap.h"
+#include "units/path_planner.h"
 #include "units/pathfinding.h"
 #include "units/unit.h"
 #include "units/visibility_grid.h"
@@ -64,11 +65,13 @@ public:
     // non-finite points.
     PathResult findPath(glm::vec2 start, glm::vec2 goal);
     // Sends every unit of the list (deleted ones skipped) to the goal as one group: one shared
-    // search, arrival points spread around the goal (Pathfinder::planGroup).
-    // std::invalid_argument, before any unit moves, for a unit of another manager.
+    // search, arrival points spread around the goal (Pathfinder::planGroup), planned by the
+    // planner within its step budget. std::invalid_argument, before any unit moves, for a
+    // non-finite goal or a unit of another manager.
     void moveUnitsTo(const UnitVector& units, glm::vec2 goal);
-    // std::invalid_argument unless > 0.
+    // Both std::invalid_argument unless > 0.
     void setPathNodeBudget(int nodes);
+    void setPathStepBudget(int nodes);
 
     void setHeightmap(std::shared_ptr<Heightmap> newHeightmap);
     const std::shared_ptr<Heightmap>& getHeightmap() const { return heightmap; }
@@ -90,9 +93,12 @@ public:
     std::shared_ptr<Heightmap> heightmap;
     float baseUnitSizeFactor = 1.0f;
     bool unitsCanWrapAroundWorld = false;
+    // findPath's searches; the units' run in the planner.
     Pathfinder pathfinder;
-    // Nodes expanded by every search so far: what planning has cost, counted in work rather
-    // than in time, so that tests and budgets do not depend on the machine.
+    PathPlanner planner;
+    // Nodes expanded by findPath so far (the planner counts its own): what planning has cost,
+    // counted in work rather than in time, so that tests and budgets do not depend on the
+    // machine.
     std::int64_t pathNodesExpanded = 0;
 
     int quadCount = 0;

@@ -12,10 +12,27 @@ void Unit::moveTo(glm::vec2 goal) {
     unit_math::requireFinite(goal, "Goal");
     auto manager = unitManager.lock();
     if (!manager) throw std::runtime_error("This unit's manager no longer exists");
-    walkPath(manager->findPath(position, goal), goal);
+    manager->planner.requestPath(shared_from_this(), goal, *manager->getHeightmap());
 }
 
+void Unit::waitForPlan(std::uint64_t ticket) {
+    path.clear();
+    planTicket = ticket;
+    target.reset();
+    targetIsStatic = false;
+    stopOnReachTarget = false;
+    direction = glm::vec2(0.0f);
+}
+
+void Unit::clearPath() {
+    path.clear();
+    planTicket = 0;
+}
+
+void Unit::replan(UnitManager& manager) { manager.planner.requestPath(shared_from_this(), pathGoal, *manager.getHeightmap()); }
+
 void Unit::walkPath(PathResult planned, glm::vec2 goal) {
+    planTicket = 0;
     const bool standing = speed == 0.0f;
     followPath(std::move(planned), goal);
     if (!path.empty() && standing) onTargetOrDirectionSet.broadcast(py::tuple());
@@ -92,20 +109,14 @@ bool Unit::replanAfterBlockedStep(UnitManager& manager) {
         path.clear();
         return false;
     }
-    PathResult planned = manager.findPath(position, pathGoal);
-    if (planned.waypoints.empty()) {
-        path.clear();
-        return false;
-    }
-    followPath(std::move(planned), pathGoal);
+    // Set first: a plan delivered at once may already walk into the next blocked step.
     replannedAfterBlock = true;
+    replan(manager);
     return true;
 }
 
 bool Unit::continueIncompletePath(UnitManager& manager) {
     if (path.empty() || !pathIncomplete) return false;
-    PathResult planned = manager.findPath(position, pathGoal);
-    if (planned.waypoints.empty()) return false;
-    followPath(std::move(planned), pathGoal);
+    replan(manager);
     return true;
 }

@@ -294,6 +294,11 @@ void UnitSelector::moveSelection(glm::vec2 target) {
     for (const auto& unit : selected) unit->setTarget(target);
 }
 
+void UnitSelector::moveSelectionTo(glm::vec2 goal) {
+    // A copy: the units' delegates run scripts, which may change the selection.
+    unitManager->moveUnitsTo(getSelection(), goal);
+}
+
 UnitVector UnitSelector::getSelection() {
     cleanSelection();
     UnitVector units;

@@ -36,7 +36,11 @@ public:
     void removeFromSelection(const std::shared_ptr<Unit>& unit);
     void deleteOneInSelection();
     void goBackToSelection(HeightmapCamera& camera);
+    // Sends every selected unit straight at the target (setTarget), each on its own.
     void moveSelection(glm::vec2 target);
+    // Sends the selection as one group along planned paths: one shared search, arrival points
+    // spread around the goal (UnitManager::moveUnitsTo, with its errors).
+    void moveSelectionTo(glm::vec2 goal);
     UnitVector getSelection();
 
     // Drops the units that are gone, deleted or no longer selectable, keeping the order.

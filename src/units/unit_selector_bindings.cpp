@@ -66,6 +66,10 @@ void registerUnitSelector(py::module_& m) {
         .def("moveSelection", &UnitSelector::moveSelection, py::arg("target"), py::pos_only(),
              "setTarget(target) on every selected unit: target is a Vec2 in world units.\n\n"
              "Raises ValueError, before any unit moves, for non-finite coordinates.")
+        .def("moveSelectionTo", &UnitSelector::moveSelectionTo, py::arg("goal"), py::pos_only(),
+             "Send the selected units to `goal` (Vec2, world units) as a group, as UnitManager.moveUnitsTo\n"
+             "does: paths around what is not navigable, arrival points spread around the goal.\n\n"
+             "Raises ValueError, before any unit moves, for non-finite coordinates.")
         .def_property_readonly("selection", [](UnitSelector& s) { return toList(s.getSelection()); },
                                "The selected units in selection order, as a new list; units no longer selectable drop out.")
         .def_readwrite("selectionRectangle", &UnitSelector::selectionRectangle,

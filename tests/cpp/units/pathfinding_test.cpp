@@ -244,6 +244,27 @@ TEST(GroupPlanning, OneSharedSearchGivesEveryUnitItsOwnArrivalPoint) {
     EXPECT_LT(plan.sharedExpandedNodes, alone);
 }
 
+// One Pathfinder planning groups and paths on grids of other sizes in turn plans each as a new
+// one would.
+TEST(GroupPlanning, GroupsAndPathsAlternateOnGridsOfOtherSizes) {
+    TextGrid small({"...", "..."}), large({".....", ".###.", "....."});
+    const std::vector<glm::vec2> starts{centre(0, 0), centre(0, 2)};
+    auto waypoints = [](const Pathfinder::GroupPlan& plan) {
+        std::vector<std::vector<glm::vec2>> all;
+        for (const PathResult& path : plan.paths) all.push_back(path.waypoints);
+        return all;
+    };
+    const auto onLarge = waypoints(Pathfinder().planGroup(large.view(), starts, centre(4, 1)));
+    const auto onSmall = waypoints(Pathfinder().planGroup(small.view(), {centre(0, 0)}, centre(2, 1)));
+    ASSERT_EQ(onLarge.size(), 2u);
+    Pathfinder reused;
+    EXPECT_EQ(waypoints(reused.planGroup(large.view(), starts, centre(4, 1))), onLarge);
+    EXPECT_TRUE(reused.findPath(small.view(), centre(0, 0), centre(2, 1)).reachesGoal);
+    EXPECT_EQ(waypoints(reused.planGroup(small.view(), {centre(0, 0)}, centre(2, 1))), onSmall);
+    EXPECT_EQ(waypoints(reused.planGroup(large.view(), starts, centre(4, 1))), onLarge);
+    EXPECT_EQ(onSmall[0], std::vector<glm::vec2>{centre(2, 1)});
+}
+
 TEST(GroupPlanning, UnitsTheSharedSearchCannotReachPlanAlone) {
     TextGrid grid({"..#..", "..#..", "..#.."});
     Pathfinder finder;
@@ -280,6 +301,43 @@ TEST(GroupPlanning, EveryLegIsWalkableAmongRandomObstacles) {
             from = p;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A search advanced a few nodes at a time ends exactly as one run at once, and never expands
+// more than it was allowed per call.
+TEST(SlicedSearch, EndsAsOneRunAndKeepsToEachSlice) {
+    std::mt19937 random(7);
+    std::vector<std::string> rows(48, std::string(48, '.'));
+    for (auto& row : rows)
+        for (char& c : row) c = random() % 100 < 25 ? '#' : '.';
+    rows[1][1] = rows[1][2] = rows[2][1] = '.';
+    TextGrid grid(rows);
+    const NavigationGrid view = grid.view();
+    Pathfinder whole, sliced;
+    const PathResult expected = whole.findPath(view, centre(1, 1), centre(45, 40));
+    sliced.beginPath(view, centre(1, 1), centre(45, 40));
+    int calls = 0;
+    for (int before = 0; !sliced.advance(view, 7); before = sliced.expandedNodes(), ++calls) {
+        ASSERT_LE(sliced.expandedNodes() - before, 7);
+    }
+    EXPECT_GT(calls, 3);
+    const PathResult path = sliced.takePath(view);
+    EXPECT_EQ(path.waypoints, expected.waypoints);
+    EXPECT_EQ(path.expandedNodes, expected.expandedNodes);
+    EXPECT_DOUBLE_EQ(path.gridCost, expected.gridCost);
+
+    const std::vector<glm::vec2> starts{centre(1, 1), centre(2, 1), centre(1, 2)};
+    const Pathfinder::GroupPlan plan = whole.planGroup(view, starts, centre(45, 40));
+    sliced.beginGroup(view, starts, centre(45, 40));
+    for (int before = 0; !sliced.advance(view, 5); before = sliced.expandedNodes()) ASSERT_LE(sliced.expandedNodes() - before, 5);
+    const Pathfinder::GroupPlan slicedPlan = sliced.takeGroup(view);
+    EXPECT_TRUE(slicedPlan.plannedAlone.empty());
+    EXPECT_EQ(slicedPlan.sharedExpandedNodes, plan.sharedExpandedNodes);
+    for (std::size_t i = 0; i < starts.size(); ++i) EXPECT_EQ(slicedPlan.paths[i].waypoints, plan.paths[i].waypoints) << i;
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// PathPlanner: the unit manager's queue of path requests, planned within a budget of nodes per
+// simulation step, so that no step pays for every search at once.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "units/pathfinding.h"
+
+class Heightmap;
+class Unit;
+
+// Requests are planned in the order they came, one search at a time. A request that the step's
+// budget cannot finish goes on in the next step, where it left off; its units stand and wait
+// meanwhile. A unit given another order (a new path, a target, a direction, a stop) no longer
+// waits, and a plan that arrives for it is dropped.
+class PathPlanner {
+public:
+    static constexpr int defaultStepBudget = 1 << 15;
+
+    // The terrain's navigation in the layout searches read, rebuilt only when the flags changed.
+    const NavigationGrid& gridOf(const Heightmap& terrain);
+
+    // Starts a new step's budget.
+    void beginStep() { nodesLeft = stepBudget; }
+    // > 0. The new budget holds from now on, in the current step too, less what it spent.
+    void setStepBudget(int nodes);
+    int getStepBudget() const { return stepBudget; }
+    // Queues one unit's path to the goal, or the group's (one shared search), and plans at once
+    // what the step's budget still allows.
+    void requestPath(const std::shared_ptr<Unit>& unit, glm::vec2 goal, const Heightmap& terrain);
+    void requestGroup(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, const Heightmap& terrain);
+    // Goes on with the queue while the step's budget lasts; hands finished plans to their units.
+    void work(const Heightmap& terrain);
+
+    bool isIdle() const { return requests.empty(); }
+
+    // Searches run here (the manager's findPath runs on its own Pathfinder, so that a script's
+    // query never disturbs a search in progress).
+    Pathfinder pathfinder;
+    std::int64_t nodesExpanded = 0;
+
+private:
+    // Nodes all searches of one step may expand together.
+    int stepBudget = defaultStepBudget;
+    struct Request {
+        std::vector<std::weak_ptr<Unit>> units;
+        std::vector<glm::vec2> starts;
+        glm::vec2 goal;
+        std::uint64_t ticket;
+        bool group;
+        // The navigation revision the search began on; 0 before it began.
+        std::uint64_t revision = 0;
+    };
+    void enqueue(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, bool group, const Heightmap& terrain);
+    // Drops the units that wait for something else now; false when none is left.
+    static bool keepWaitingUnits(Request& request);
+    void begin(Request& request, const NavigationGrid& grid, std::uint64_t revision);
+    // The unit i of the request if it still waits for the request's plan.
+    static std::shared_ptr<Unit> waitingUnit(const Request& request, std::size_t i);
+    // Hand a finished plan to the units that still wait for it.
+    void deliver(Request request, PathResult path);
+    void deliver(Request request, Pathfinder::GroupPlan plan);
+
+    std::deque<Request> requests;
+    int nodesLeft = defaultStepBudget;
+    std::uint64_t lastTicket = 0;
+    bool working = false;
+
+    std::unique_ptr<NavigationGrid> grid;
+    std::uint64_t gridRevision = 0;
+};
