@@ -49,7 +49,13 @@ void registerHeightmap(py::module_& m) {
         .def("getTexture", py::overload_cast<glm::vec2>(&Heightmap::getTexture, py::const_))
         .def_readwrite("wireframe", &Heightmap::wireframe)
         .def_readwrite("originOffset", &Heightmap::originOffset)
-        .def_readwrite("noNormalInShader", &Heightmap::noNormalInShader);
+        .def_readwrite("noNormalInShader", &Heightmap::noNormalInShader)
+        // False draws every chunk, seen or not.
+        .def_readwrite("frustumCulling", &Heightmap::frustumCulling)
+        .def_readonly("meshChunkRebuilds", &Heightmap::meshChunkRebuilds)
+        .def_readonly("indexChunkRebuilds", &Heightmap::indexChunkRebuilds)
+        .def_readonly("drawnChunks", &Heightmap::drawnChunks)
+        .def_property_readonly_static("chunkCells", [](py::object) { return Heightmap::chunkCells; });
 }
 
 void registerHeightmapSelector(py::module_& m) {
