@@ -38,6 +38,10 @@ public:
     virtual std::pair<glm::vec2, glm::vec2> getSpriteTexCoords(int layer, int sprite) const;
 
     bool isLoaded() const;
+    // True when, as of the last load, every texel of every layer is fully opaque and every layer
+    // fills the array: no sample of the texture, filtered or not, is then translucent, so units
+    // of this asset have nothing for the blended pass to draw.
+    bool isOpaqueThroughout() const { return opaqueThroughout; }
     bool textureExists(int index) const;
 
     std::vector<std::string> assetPaths;
@@ -47,6 +51,9 @@ public:
     Color placeholderColor{std::uint8_t(0), std::uint8_t(0), std::uint8_t(0), std::uint8_t(255)};
     glm::ivec2 placeholderSize{20, 30};
     std::optional<TextureArray> textureArray;
+
+private:
+    bool opaqueThroughout = false;
 };
 
 // Every layer is one animation whose sprites form 8 orientation groups of nbSteps each; loading

@@ -31,6 +31,7 @@ void registerUnitAssets(py::module_& m) {
         .def(py::init([](const FilePath& path) { return std::make_shared<UnitAsset>(path.bytes); }))
         .def(py::init([](const std::vector<FilePath>& paths) { return std::make_shared<UnitAsset>(pathBytes(paths)); }))
         .def("isLoaded", &UnitAsset::isLoaded)
+        .def_property_readonly("isOpaqueThroughout", &UnitAsset::isOpaqueThroughout)
         .def("load", &UnitAsset::load)
         .def("textureExists", &UnitAsset::textureExists)
         .def_property("assetPaths", [](const UnitAsset& a) { return scriptPaths(a.assetPaths); },

@@ -104,5 +104,6 @@ void registerUnits(py::module_& m) {
             manager.moveUnitsTo(group, goal);
         })
         .def_readonly("pathNodesExpanded", &UnitManager::pathNodesExpanded)
-        .def_readonly("lastUploadSeconds", &UnitManager::lastUploadSeconds);
+        .def_readonly("lastUploadSeconds", &UnitManager::lastUploadSeconds)
+        .def_readwrite("skipOpaqueAssetsWhenBlending", &UnitManager::skipOpaqueAssetsWhenBlending);
 }

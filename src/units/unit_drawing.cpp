@@ -126,24 +126,26 @@ void UnitManager::render(Camera* camera) {
     const glm::vec3 camPos = camera->currentPosition;
     glUniform3f(glGetUniformLocation(id, "camPos"), camPos.x, camPos.y, camPos.z);
     glUniform1i(glGetUniformLocation(id, "onlyOpaqueParts"), 1);
-    drawBatches();
+    drawBatches(false);
     glUniform1i(glGetUniformLocation(id, "onlyOpaqueParts"), 0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    drawBatches();
+    drawBatches(skipOpaqueAssetsWhenBlending);
     glDisable(GL_BLEND);
     glUseProgram(0);
 }
 
-void UnitManager::drawBatches() {
+void UnitManager::drawBatches(bool translucentOnly) {
     glBindVertexArray(vao.getId());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo.getId());
     glActiveTexture(GL_TEXTURE0);
     std::size_t firstQuad = 0;
     for (std::size_t i = 0; i < batchSizes.size(); ++i) {
         // An asset without a texture in this context (never loaded here) has nothing to draw.
+        // An asset opaque throughout has no texel the blended pass would keep.
         const auto& texture = batchAssets[i]->textureArray;
-        if (texture && texture->isInCurrentContext()) {
+        const bool skipped = translucentOnly && batchAssets[i]->isOpaqueThroughout();
+        if (texture && texture->isInCurrentContext() && !skipped) {
             glBindTexture(GL_TEXTURE_2D_ARRAY, texture->getId());
             glDrawElements(GL_TRIANGLES, 6 * batchSizes[i], GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(6 * firstQuad * sizeof(unsigned int)));
