@@ -442,23 +442,39 @@ void Heightmap::rebuildIndices() {
 }
 
 // Cells of one id keep their mesh order, so a chunk of one id is the plain sequence of its
-// vertices.
+// vertices. A counting sort: one sweep counts the cells of each id, a second places them.
 void Heightmap::buildChunkIndices(TerrainChunk& chunk, std::vector<unsigned int>& indices) {
-    std::vector<std::pair<int, unsigned int>> cells;
-    cells.reserve(chunk.cellCount());
-    auto meshCell = static_cast<unsigned int>(chunk.firstMeshCell);
     const glm::ivec2 end = chunk.firstCell + chunk.nbCells;
+    // Neighbouring cells mostly share their id: runs of one id add it once.
+    std::vector<int> ids;
     for (int x = chunk.firstCell.x; x < end.x; ++x) {
-        for (int y = chunk.firstCell.y; y < end.y; ++y) cells.emplace_back(textureIDs[cellIndex(x, y)], meshCell++);
+        for (int y = chunk.firstCell.y; y < end.y; ++y) {
+            const int id = textureIDs[cellIndex(x, y)];
+            if (ids.empty() || ids.back() != id) ids.push_back(id);
+        }
     }
-    std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    indices.clear();
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    const auto slotOf = [&ids](int id) { return static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin()); };
+
+    std::vector<std::size_t> next(ids.size(), 0);
+    for (int x = chunk.firstCell.x; x < end.x; ++x) {
+        for (int y = chunk.firstCell.y; y < end.y; ++y) next[slotOf(textureIDs[cellIndex(x, y)])] += verticesPerCell;
+    }
     chunk.runs.clear();
     const std::size_t firstIndex = chunk.firstMeshCell * verticesPerCell;
-    for (const auto& [id, cell] : cells) {
-        if (chunk.runs.empty() || chunk.runs.back().textureID != id) chunk.runs.push_back({id, firstIndex + indices.size(), 0});
-        for (unsigned int k = 0; k < verticesPerCell; ++k) indices.push_back(cell * verticesPerCell + k);
-        chunk.runs.back().count += verticesPerCell;
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        chunk.runs.push_back({ids[i], firstIndex + offset, next[i]});
+        next[i] = std::exchange(offset, offset + next[i]);
+    }
+    indices.resize(offset);
+    auto meshCell = static_cast<unsigned int>(chunk.firstMeshCell);
+    for (int x = chunk.firstCell.x; x < end.x; ++x) {
+        for (int y = chunk.firstCell.y; y < end.y; ++y, ++meshCell) {
+            std::size_t& at = next[slotOf(textureIDs[cellIndex(x, y)])];
+            for (unsigned int k = 0; k < verticesPerCell; ++k) indices[at++] = meshCell * verticesPerCell + k;
+        }
     }
 }
 
