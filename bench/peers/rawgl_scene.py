@@ -13,7 +13,7 @@ import pygame  # noqa: E402
 
 import scene  # noqa: E402
 
-SHADERS = pathlib.Path(os.environ.get("OMRA_SOURCE_PATH", pathlib.Path(__file__).resolve().parents[2])) / "shaders"
+SHADERS = pathlib.Path(os.environ.get("OMRA_SOURCE_PATH") or pathlib.Path(__file__).resolve().parents[2]) / "shaders"
 
 
 def main():
