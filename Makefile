@@ -26,7 +26,7 @@ FUZZ_SOURCES_description := src/units/sprite_sheet_description.cpp src/graphics/
 FUZZ_SOURCES_image := $(FUZZ_IMAGE_SOURCES)
 
 .SECONDEXPANSION:
-.PHONY: bootstrap build test test-cpp test-python demo bench sanitize sanitize-files fuzz fuzz-build install clean
+.PHONY: bootstrap build test test-cpp test-python demo bench bench-peers sanitize sanitize-files fuzz fuzz-build install clean
 
 bootstrap:
 	@tools/bootstrap.sh
@@ -51,6 +51,12 @@ demo: build
 
 bench: build
 	PYTHONPATH=$(CURDIR)/$(BUILD_DIR) $(PYTHON) bench/run.py
+
+# The comparison with the peers alone (also the last part of `make bench`): some 10 to 15 minutes,
+# never more than PEERS_SECONDS of runs. The peers are installed into build/peers-venv.
+PEERS_SECONDS ?= 900
+bench-peers: build
+	PYTHONPATH=$(CURDIR)/$(BUILD_DIR) $(PYTHON) bench/peers/run.py --seconds $(PEERS_SECONDS)
 
 # C++ and Python tests against a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: bootstrap

@@ -1,5 +1,7 @@
 """Runs every benchmark in this folder on a display (a private Xvfb when none is set) and prints
-their tables. Each benchmark is a script printing rows of: what, size, median, unit."""
+their tables, then the comparison with the peers (peers/run.py, its time capped by
+OMRA_PEERS_SECONDS, 900 by default). Each benchmark is a script printing rows of: what, size,
+median, unit."""
 import os
 import pathlib
 import subprocess
@@ -21,6 +23,9 @@ def main():
         for script in scripts:
             print(f"== {script.name}", flush=True)
             status |= subprocess.run([sys.executable, str(script)], env=env).returncode
+        print("== peers/run.py", flush=True)
+        seconds = os.environ.get("OMRA_PEERS_SECONDS", "900")
+        status |= subprocess.run([sys.executable, str(HERE / "peers" / "run.py"), "--seconds", seconds], env=env).returncode
     return status
 
 

@@ -21,14 +21,18 @@ const float diffuse = 0.3;
 
 void main() {
     if (tooNear > 0.0) discard;
-    vec4 texel = texture(spriteTexture, spriteCoord);
     // Sampling between texels mixes a player texel with its neighbours: read the index from the
     // nearest texel so the marker survives filtering.
     vec4 nearest = texelFetch(spriteTexture, ivec3(spriteCoord.xy * vec2(textureSize(spriteTexture, 0).xy), int(spriteCoord.z + 0.5)), 0);
     bool player = nearest.a == 0.0 && nearest.r > 0.0;
+    // A player texel is opaque: the blended pass leaves it before sampling anything more.
+    if (player && onlyOpaqueParts == 0) discard;
+    vec4 texel;
     if (player) {
         float index = floor(nearest.r * 255.0 + 0.5);
         texel = vec4(playerColor * (1.0 - mod(index, 8.0) * 0.08), 1.0);
+    } else {
+        texel = texture(spriteTexture, spriteCoord);
     }
     bool opaque = texel.a >= 0.99;
     if (onlyOpaqueParts == 1 ? !opaque : (opaque || texel.a <= 0.0)) discard;

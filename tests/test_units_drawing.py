@@ -145,6 +145,68 @@ class TestTexels:
             assert near(pixel(frame, *centre(rect)), tuple(round(c * shade) for c in colour) + (255,), 3)
 
 
+def png_asset(tmp_path, name, width, height, texel_at):
+    """A one-sprite asset whose texel (x, y) is texel_at(x, y), an (r, g, b, a) tuple."""
+    image = tmp_path / f"{name}.png"
+    write_png(str(image), width, height, b"".join(bytes(texel_at(x, y)) for y in range(height) for x in range(width)))
+    return str(image)
+
+
+def shadowed(x, y):
+    """A red body over a translucent shadow with a player-colour stripe: every kind of texel."""
+    if y >= 12:
+        return (0, 0, 0, 110)
+    if x < 2:
+        return (3, 0, 0, 0)
+    return RED
+
+
+class TestBlendedPass:
+    @pytest.mark.parametrize("make, opaque", [
+        (lambda tmp: oe.UnitAsset(oe.Color(*RED), oe.iVec2(20, 30)), True),
+        (lambda tmp: oe.UnitAsset(oe.Color(0, 0, 255, 128), oe.iVec2(20, 30)), False),
+        (lambda tmp: oe.UnitAsset(png_asset(tmp, "solid", 8, 8, lambda x, y: RED)), True),
+        (lambda tmp: oe.UnitAsset(png_asset(tmp, "shadow", 8, 16, shadowed)), False),
+        (lambda tmp: oe.UnitAsset(png_asset(tmp, "player", 8, 8, lambda x, y: (3, 0, 0, 0) if x == 4 else RED)), False),
+        (lambda tmp: oe.UnitAsset(png_asset(tmp, "hole", 8, 8, lambda x, y: (0, 0, 0, 0) if y == 0 else RED)), False),
+        # Filtering may reach the texels a smaller layer leaves undefined.
+        (lambda tmp: oe.UnitAsset([png_asset(tmp, "big", 8, 8, lambda x, y: RED),
+                                   png_asset(tmp, "small", 4, 8, lambda x, y: RED)]), False),
+    ], ids=["opaque placeholder", "translucent placeholder", "opaque image", "shadow texels",
+            "player-colour texels", "transparent texels", "layers of two sizes"])
+    def test_an_asset_knows_at_load_whether_it_is_opaque_throughout(self, window, tmp_path, make, opaque):
+        asset = make(tmp_path)
+        assert not asset.isOpaqueThroughout
+        asset.load()
+        assert asset.isOpaqueThroughout is opaque
+
+    @pytest.mark.parametrize("theta", [-90.0, 30.0])
+    def test_skipping_opaque_assets_in_the_blended_pass_changes_no_pixel(self, world, tmp_path, theta):
+        camera = orbit(world, radius=10)
+        camera.theta = theta
+        solid = oe.UnitAsset(png_asset(tmp_path, "solid", 8, 16, lambda x, y: (40, 90, 200, 255)))
+        shadow = oe.UnitAsset(png_asset(tmp_path, "shadow", 8, 16, shadowed))
+        # Rows of both kinds, a little apart: shadows overlap each other and the opaque units.
+        units = [world.unit(solid if (i + j) % 2 else shadow, 9 + 0.35 * i, 9 + 0.45 * j) for i in range(6) for j in range(4)]
+        frames = {}
+
+        def each_frame(frame):
+            if frame == 3:
+                frames["skipping"] = world.window.captureFrame()
+                world.units.skipOpaqueAssetsWhenBlending = False
+            if frame == 5:
+                frames["every asset"] = world.window.captureFrame()
+
+        run_frames(world.window, 6, each_frame)
+        # The scene does blend: some pixel shows shadow over terrain (darker green, not black).
+        size, data = frames["every asset"]
+        shaded = {tuple(data[i:i + 3]) for i in range(0, len(data), 4)}
+        assert any(0 < g < GREEN[1] - 20 and r < g for r, g, b in shaded)
+        assert len(units) == 24
+        assert frames["skipping"] == frames["every asset"]
+        assert solid.isOpaqueThroughout and not shadow.isOpaqueThroughout
+
+
 class TestCameras:
     def test_a_camera_looking_straight_down_still_draws_the_units(self, world):
         view = View.top_down(world.window, 10, 10, 12)

@@ -2,6 +2,7 @@
 // rebuilds, resizing, textures and drawing.
 #include "terrain/heightmap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "core/window.h"
 #include "graphics/camera.h"
+#include "maths/frustum.h"
 
 const Color Heightmap::defaultColor{std::uint8_t(64), std::uint8_t(135), std::uint8_t(45), std::uint8_t(255)};
 
@@ -29,21 +31,23 @@ std::uint64_t nextCellNormalsVersion() {
 constexpr int cornerDx[verticesPerCell] = {0, 1, 0, 0, 1, 1};
 constexpr int cornerDy[verticesPerCell] = {0, 0, 1, 1, 0, 1};
 
-// Fills `block` with one attribute of N floats for each vertex of the cx × cy cells and uploads
-// it at `offset` of the bound array buffer. `attribute(x, y, a, b)` is the value at corner
-// (a, b) of cell (x, y).
+// Fills `block` with one attribute of N floats for each vertex of the chunk's cells and uploads
+// it into the chunk's range of the block that starts at `blockOffset` in the bound array buffer.
+// `attribute(x, y, a, b)` is the value at corner (a, b) of cell (x, y).
 template <int N, typename Attribute>
-void uploadVertexAttribute(std::vector<float>& block, int cx, int cy, GLintptr offset, Attribute attribute) {
-    block.resize(static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy) * verticesPerCell * N);
+void uploadVertexAttribute(std::vector<float>& block, const TerrainChunk& chunk, GLintptr blockOffset, Attribute attribute) {
+    block.resize(chunk.cellCount() * verticesPerCell * N);
     float* out = block.data();
-    for (int x = 0; x < cx; ++x) {
-        for (int y = 0; y < cy; ++y) {
+    const glm::ivec2 end = chunk.firstCell + chunk.nbCells;
+    for (int x = chunk.firstCell.x; x < end.x; ++x) {
+        for (int y = chunk.firstCell.y; y < end.y; ++y) {
             for (int k = 0; k < verticesPerCell; ++k) {
                 const glm::vec<N, float> value = attribute(x, y, x + cornerDx[k], y + cornerDy[k]);
                 for (int i = 0; i < N; ++i) *out++ = value[i];
             }
         }
     }
+    const auto offset = blockOffset + static_cast<GLintptr>(chunk.firstMeshCell * verticesPerCell * N * sizeof(float));
     glBufferSubData(GL_ARRAY_BUFFER, offset, static_cast<GLsizeiptr>(block.size() * sizeof(float)), block.data());
 }
 
@@ -100,15 +104,18 @@ Heightmap::Heightmap(std::shared_ptr<Window> window, glm::ivec2 nbCells, std::ve
     colors.assign(heights.size(), defaultColor);
     navigation.assign(textureIDs.size(), true);
     navigationChanged();
-    meshDirty = indicesDirty = true;
+    layOutChunks();
     update(0, nullptr);
 }
 
 // --- Frame operations ---
 
 void Heightmap::update(int, Camera*) {
-    if (indicesDirty) rebuildIndices();
-    if (meshDirty) rebuildMesh();
+    const auto anyStale = [this](bool TerrainChunk::*stale) {
+        return std::any_of(chunks.begin(), chunks.end(), [stale](const TerrainChunk& chunk) { return chunk.*stale; });
+    };
+    if (indicesDirty || anyStale(&TerrainChunk::indicesStale)) rebuildIndices();
+    if (meshDirty || anyStale(&TerrainChunk::meshStale)) rebuildMesh();
 }
 
 bool Heightmap::canUseOpenGL() const { return vao.isInCurrentContext(); }
@@ -124,8 +131,43 @@ void Heightmap::render(Camera* camera) {
     if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao.getId());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer.getId());
+    drawVisibleChunks(*camera);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
 
-    for (const auto& [textureID, buffer] : indexBuffers) {
+// The runs of the visible chunks, grouped by texture id: one texture bind and one multi-draw
+// per id.
+void Heightmap::drawVisibleChunks(const Camera& camera) {
+    const Frustum frustum(camera.getViewProjectionMatrix());
+    visibleRuns.clear();
+    drawnChunks = 0;
+    for (const TerrainChunk& chunk : chunks) {
+        const glm::vec3 low = glm::vec3(glm::vec2(chunk.firstCell), chunk.lowest) + originOffset;
+        const glm::vec3 high = glm::vec3(glm::vec2(chunk.firstCell + chunk.nbCells), chunk.highest) + originOffset;
+        if (frustumCulling && !frustum.mayContainBox(low, high)) continue;
+        ++drawnChunks;
+        visibleRuns.insert(visibleRuns.end(), chunk.runs.begin(), chunk.runs.end());
+    }
+    std::stable_sort(visibleRuns.begin(), visibleRuns.end(),
+                     [](const TerrainChunk::TextureRun& a, const TerrainChunk::TextureRun& b) { return a.textureID < b.textureID; });
+
+    const GLuint id = program.getId();
+    std::vector<GLsizei> counts;
+    std::vector<const void*> offsets;
+    for (std::size_t first = 0; first < visibleRuns.size();) {
+        const int textureID = visibleRuns[first].textureID;
+        counts.clear();
+        offsets.clear();
+        std::size_t next = first;
+        for (; next < visibleRuns.size() && visibleRuns[next].textureID == textureID; ++next) {
+            counts.push_back(static_cast<GLsizei>(visibleRuns[next].count));
+            offsets.push_back(reinterpret_cast<const void*>(visibleRuns[next].firstIndex * sizeof(unsigned int)));
+        }
         if (textureID == -1) {
             glUniform1i(glGetUniformLocation(id, "useColor"), 1);
         } else if (textureID >= 0 && static_cast<std::size_t>(textureID) < textures.size()) {
@@ -133,18 +175,10 @@ void Heightmap::render(Camera* camera) {
         } else {
             glBindTexture(GL_TEXTURE_2D, 0);
         }
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.getId());
-        // The two maps are built together, so every buffer has its list.
-        const auto count = static_cast<GLsizei>(cellIndices.at(textureID).size());
-        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+        glMultiDrawElements(GL_TRIANGLES, counts.data(), GL_UNSIGNED_INT, offsets.data(), static_cast<GLsizei>(counts.size()));
         if (textureID == -1) glUniform1i(glGetUniformLocation(id, "useColor"), 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        first = next;
     }
-
-    glBindTexture(GL_TEXTURE_2D, 0);
-    if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glBindVertexArray(0);
-    glUseProgram(0);
 }
 
 // --- Grid queries ---
@@ -183,7 +217,9 @@ float Heightmap::getHeight(glm::vec2 pos) const {
 void Heightmap::setHeight(glm::ivec2 pos, float height) {
     if (!isVertexInRange(pos)) return;
     heights[vertexIndex(pos.x, pos.y)] = height;
-    meshDirty = true;
+    // The vertex moves the cells around it and, through the normals of its four neighbours,
+    // the cells around those.
+    markChunks(&TerrainChunk::meshStale, pos - 2, pos + 1);
 }
 
 // --- Colours ---
@@ -202,7 +238,7 @@ Color Heightmap::getColor(glm::vec2 pos) const {
 void Heightmap::setColor(glm::ivec2 pos, Color color) {
     if (!isVertexInRange(pos)) return;
     colors[vertexIndex(pos.x, pos.y)] = color;
-    meshDirty = true;
+    markChunks(&TerrainChunk::meshStale, pos - 1, pos);
 }
 
 // --- Texture ids ---
@@ -221,7 +257,7 @@ int Heightmap::getTextureID(glm::vec2 pos) const {
 void Heightmap::setTextureID(glm::ivec2 pos, int id) {
     if (!isCellInRange(pos)) return;
     textureIDs[cellIndex(pos.x, pos.y)] = id;
-    indicesDirty = true;
+    markChunks(&TerrainChunk::indicesStale, pos, pos);
 }
 
 // --- Navigation ---
@@ -272,11 +308,12 @@ std::int64_t Heightmap::cellNormalIndex(glm::vec2 pos) const {
 // Central differences, except that a neighbour at exactly the centre's height (which a missing
 // border neighbour is taken to be) makes the difference one-sided over a distance of 1. The
 // cross product is not normalised again: its length is the sine between the two tangents.
-void Heightmap::computeVertexNormals() {
+// A cell's normal is that of the plane through its two diagonals.
+void Heightmap::computeNormals(const TerrainChunk& chunk) {
     const int nx = nbVertices.x, ny = nbVertices.y;
-    vertexNormals.resize(heights.size());
-    for (int x = 0; x < nx; ++x) {
-        for (int y = 0; y < ny; ++y) {
+    const glm::ivec2 end = chunk.firstCell + chunk.nbCells;
+    for (int x = chunk.firstCell.x; x <= end.x; ++x) {
+        for (int y = chunk.firstCell.y; y <= end.y; ++y) {
             const float c = h(x, y);
             const float xm = x > 0 ? h(x - 1, y) : c;
             const float xp = x + 1 < nx ? h(x + 1, y) : c;
@@ -289,15 +326,10 @@ void Heightmap::computeVertexNormals() {
             vertexNormals[vertexIndex(x, y)] = glm::cross(tx, ty);
         }
     }
-}
-
-// The normal of the plane through the cell's two diagonals.
-void Heightmap::computeCellNormals() {
-    const int cx = nbVertices.x - 1, cy = nbVertices.y - 1;
+    // A new version tells units that cached a cell normal to read it again.
     cellNormalsVersion = nextCellNormalsVersion();
-    cellNormals.resize(textureIDs.size());
-    for (int x = 0; x < cx; ++x) {
-        for (int y = 0; y < cy; ++y) {
+    for (int x = chunk.firstCell.x; x < end.x; ++x) {
+        for (int y = chunk.firstCell.y; y < end.y; ++y) {
             const float d1 = h(x, y + 1) - h(x + 1, y);
             const float d2 = h(x + 1, y + 1) - h(x, y);
             const glm::vec3 a = glm::normalize(glm::vec3(1.0f, 1.0f, d2));
@@ -307,46 +339,89 @@ void Heightmap::computeCellNormals() {
     }
 }
 
+// --- Chunks ---
+
+void Heightmap::layOutChunks() {
+    const glm::ivec2 cells = nbVertices - 1;
+    nbChunks = cells.x > 0 && cells.y > 0 ? (cells + (chunkCells - 1)) / chunkCells : glm::ivec2(0, 0);
+    std::vector<TerrainChunk> laidOut(static_cast<std::size_t>(nbChunks.x) * static_cast<std::size_t>(nbChunks.y));
+    std::size_t meshCell = 0;
+    for (int i = 0; i < nbChunks.x; ++i) {
+        for (int j = 0; j < nbChunks.y; ++j) {
+            TerrainChunk& chunk = laidOut[static_cast<std::size_t>(i) * nbChunks.y + j];
+            chunk.firstCell = glm::ivec2(i, j) * chunkCells;
+            chunk.nbCells = glm::min(cells - chunk.firstCell, glm::ivec2(chunkCells));
+            chunk.firstMeshCell = meshCell;
+            meshCell += chunk.cellCount();
+        }
+    }
+    chunks = std::move(laidOut);
+    vertexNormals.assign(heights.size(), glm::vec3(0.0f, 0.0f, 1.0f));
+    cellNormals.assign(textureIDs.size(), glm::vec3(0.0f, 0.0f, 1.0f));
+    cellNormalsVersion = nextCellNormalsVersion();
+    meshDirty = indicesDirty = true;
+}
+
+void Heightmap::markChunks(bool TerrainChunk::*stale, glm::ivec2 low, glm::ivec2 high) {
+    if (chunks.empty()) return;
+    const glm::ivec2 last = nbVertices - 2;
+    low = glm::clamp(low, glm::ivec2(0), last);
+    high = glm::clamp(high, glm::ivec2(0), last);
+    const glm::ivec2 first = low / chunkCells, end = high / chunkCells;
+    for (int i = first.x; i <= end.x; ++i) {
+        for (int j = first.y; j <= end.y; ++j) chunks[static_cast<std::size_t>(i) * nbChunks.y + j].*stale = true;
+    }
+}
+
 // --- Rebuilds ---
 
 void Heightmap::rebuildMesh() {
-    meshDirty = false;
-    computeVertexNormals();
-    computeCellNormals();
-    if (!canUseOpenGL()) return;
-
-    const int cx = nbVertices.x - 1, cy = nbVertices.y - 1;
-    const std::size_t vertices = textureIDs.size() * verticesPerCell;
-    const auto blockBytes = [vertices](int floatsPerVertex) {
-        return static_cast<GLsizeiptr>(vertices * floatsPerVertex * sizeof(float));
-    };
-    const GLsizeiptr positionBytes = blockBytes(3);
-
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo.getId());
-    // Storage of the same size is written over rather than allocated again: fresh storage of a
-    // large terrain costs more in page faults than the upload itself.
-    const GLsizeiptr totalBytes = positionBytes * 2 + blockBytes(4);
-    if (totalBytes != vboBytes) {
-        glBufferData(GL_ARRAY_BUFFER, totalBytes, nullptr, GL_DYNAMIC_DRAW);
-        vboBytes = totalBytes;
+    if (meshDirty) {
+        for (TerrainChunk& chunk : chunks) chunk.meshStale = true;
+        meshDirty = false;
     }
-
-    // The three blocks are built one after the other in one scratch buffer, so a rebuild holds
-    // at most the largest block in memory besides the grid itself.
+    const bool upload = canUseOpenGL() && !chunks.empty();
+    const std::size_t vertices = textureIDs.size() * verticesPerCell;
+    const auto positionBytes = static_cast<GLsizeiptr>(vertices * 3 * sizeof(float));
+    if (upload) {
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo.getId());
+        // Storage of the same size is written over rather than allocated again: fresh storage of
+        // a large terrain costs more in page faults than the upload itself.
+        const GLsizeiptr totalBytes = positionBytes * 2 + static_cast<GLsizeiptr>(vertices * 4 * sizeof(float));
+        if (totalBytes != vboBytes) {
+            glBufferData(GL_ARRAY_BUFFER, totalBytes, nullptr, GL_DYNAMIC_DRAW);
+            vboBytes = totalBytes;
+        }
+    }
+    // One scratch block serves every chunk and attribute.
     std::vector<float> block;
-    if (vertices > 0) {
-        uploadVertexAttribute<3>(block, cx, cy, 0, [this](int, int, int a, int b) {
+    for (TerrainChunk& chunk : chunks) {
+        if (!chunk.meshStale) continue;
+        chunk.meshStale = false;
+        ++meshChunkRebuilds;
+        computeNormals(chunk);
+        const glm::ivec2 end = chunk.firstCell + chunk.nbCells;
+        chunk.lowest = chunk.highest = h(chunk.firstCell.x, chunk.firstCell.y);
+        for (int x = chunk.firstCell.x; x <= end.x; ++x) {
+            for (int y = chunk.firstCell.y; y <= end.y; ++y) {
+                chunk.lowest = std::min(chunk.lowest, h(x, y));
+                chunk.highest = std::max(chunk.highest, h(x, y));
+            }
+        }
+        if (!upload) continue;
+        uploadVertexAttribute<3>(block, chunk, 0, [this](int, int, int a, int b) {
             return glm::vec3(static_cast<float>(a), static_cast<float>(b), h(a, b));
         });
-        uploadVertexAttribute<3>(block, cx, cy, positionBytes, [this](int x, int y, int a, int b) {
+        uploadVertexAttribute<3>(block, chunk, positionBytes, [this](int x, int y, int a, int b) {
             return smoothNormals ? vertexNormals[vertexIndex(a, b)] : cellNormals[cellIndex(x, y)];
         });
         // Without smooth colours the first corner gives its colour to the whole cell.
-        uploadVertexAttribute<4>(block, cx, cy, positionBytes * 2, [this](int x, int y, int a, int b) {
+        uploadVertexAttribute<4>(block, chunk, positionBytes * 2, [this](int x, int y, int a, int b) {
             return colors[smoothColors ? vertexIndex(a, b) : vertexIndex(x, y)].toVec4();
         });
     }
+    if (!upload) return;
 
     glBindVertexArray(vao.getId());
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
@@ -360,36 +435,70 @@ void Heightmap::rebuildMesh() {
 }
 
 void Heightmap::rebuildIndices() {
-    indicesDirty = false;
-    indexBuffers.clear();
-    cellIndices.clear();
-    if (nbVertices.x < 2) return;
-
-    // Neighbouring cells mostly share their texture: remember the last list instead of looking
-    // the id up for every cell.
-    std::vector<unsigned int>* list = nullptr;
-    int listID = 0;
-    const std::size_t cells = textureIDs.size();
-    for (std::size_t n = 0; n < cells; ++n) {
-        const int id = textureIDs[n];
-        if (!list || id != listID) {
-            list = &cellIndices[id];
-            listID = id;
-        }
-        const auto first = static_cast<unsigned int>(n * verticesPerCell);
-        for (unsigned int k = 0; k < verticesPerCell; ++k) list->push_back(first + k);
+    if (indicesDirty) {
+        for (TerrainChunk& chunk : chunks) chunk.indicesStale = true;
+        indicesDirty = false;
     }
-    if (!canUseOpenGL()) return;
+    const bool upload = canUseOpenGL() && !chunks.empty();
+    if (upload) {
+        // An element buffer bound while a vertex array is bound would become part of that array.
+        glBindVertexArray(0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer.getId());
+        // A chunk has as many indices as vertices whatever its texture ids: the storage depends
+        // on the grid's size alone.
+        const auto bytes = static_cast<GLsizeiptr>(textureIDs.size() * verticesPerCell * sizeof(unsigned int));
+        if (bytes != indexBytes) {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
+            indexBytes = bytes;
+        }
+    }
+    std::vector<unsigned int> indices;
+    for (TerrainChunk& chunk : chunks) {
+        if (!chunk.indicesStale) continue;
+        chunk.indicesStale = false;
+        ++indexChunkRebuilds;
+        buildChunkIndices(chunk, indices);
+        if (!upload) continue;
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(chunk.firstMeshCell * verticesPerCell * sizeof(unsigned int)),
+                        static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned int)), indices.data());
+    }
+    if (upload) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
 
-    // An element buffer bound while a vertex array is bound would become part of that array.
-    glBindVertexArray(0);
-    for (const auto& [id, indices] : cellIndices) {
-        const auto& buffer = indexBuffers.emplace(id, IndexBufferObject()).first->second;
-        const auto bytes = static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned int));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.getId());
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, indices.data());
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+// Cells of one id keep their mesh order, so a chunk of one id is the plain sequence of its
+// vertices. A counting sort: one sweep counts the cells of each id, a second places them.
+void Heightmap::buildChunkIndices(TerrainChunk& chunk, std::vector<unsigned int>& indices) {
+    const glm::ivec2 end = chunk.firstCell + chunk.nbCells;
+    // Neighbouring cells mostly share their id: runs of one id add it once.
+    std::vector<int> ids;
+    for (int x = chunk.firstCell.x; x < end.x; ++x) {
+        for (int y = chunk.firstCell.y; y < end.y; ++y) {
+            const int id = textureIDs[cellIndex(x, y)];
+            if (ids.empty() || ids.back() != id) ids.push_back(id);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    const auto slotOf = [&ids](int id) { return static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin()); };
+
+    std::vector<std::size_t> next(ids.size(), 0);
+    for (int x = chunk.firstCell.x; x < end.x; ++x) {
+        for (int y = chunk.firstCell.y; y < end.y; ++y) next[slotOf(textureIDs[cellIndex(x, y)])] += verticesPerCell;
+    }
+    chunk.runs.clear();
+    const std::size_t firstIndex = chunk.firstMeshCell * verticesPerCell;
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        chunk.runs.push_back({ids[i], firstIndex + offset, next[i]});
+        next[i] = std::exchange(offset, offset + next[i]);
+    }
+    indices.resize(offset);
+    auto meshCell = static_cast<unsigned int>(chunk.firstMeshCell);
+    for (int x = chunk.firstCell.x; x < end.x; ++x) {
+        for (int y = chunk.firstCell.y; y < end.y; ++y, ++meshCell) {
+            std::size_t& at = next[slotOf(textureIDs[cellIndex(x, y)])];
+            for (unsigned int k = 0; k < verticesPerCell; ++k) indices[at++] = meshCell * verticesPerCell + k;
+        }
     }
 }
 
@@ -435,7 +544,7 @@ void Heightmap::resize(glm::ivec4 rect) {
     navigation = std::move(newNavigation);
     navigationChanged();
     nbVertices = {newNx, newNy};
-    meshDirty = indicesDirty = true;
+    layOutChunks();
     const std::shared_ptr<Window> window = getWindow();
     update(0, window ? window->getCamera().get() : nullptr);
 }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -16,14 +15,16 @@
 #include "graphics/gl_object.h"
 #include "graphics/program.h"
 #include "graphics/texture.h"
+#include "terrain/terrain_chunk.h"
 
 // Every per-vertex list is stored x-major (vertex (x, y) is element x * ny + y) and every per-cell
 // list likewise (cell (x, y) is element x * (ny - 1) + y); scripts exchange lists in that order.
 //
-// The GPU data is derived and rebuilt lazily: edits only mark the vertex half (heights, colours,
-// normals) or the index half (texture ids) dirty, and update() rebuilds each at most once a
-// frame. Vertex numbers depend on the cell alone (six per cell), which is what keeps the halves
-// independent.
+// The GPU data is derived and rebuilt lazily, chunk by chunk (chunkCells x chunkCells cells): an
+// edit marks the vertex half (heights, colours, normals) or the index half (texture ids) of the
+// chunks it reaches stale, and update() rebuilds those at most once a frame. Vertex numbers
+// depend on the cell alone (six per cell), which is what keeps the halves independent. A frame
+// draws only the chunks whose box meets the camera's frustum.
 class Heightmap : public Component {
 public:
     // The colour of new ground, "#40872d".
@@ -118,8 +119,13 @@ public:
     bool isVertexInRange(glm::ivec2 pos) const;
     bool isCellInRange(glm::ivec2 pos) const;
 
+    // Rebuild the stale chunks (every chunk after meshDirty or indicesDirty was set).
     void rebuildIndices();
     void rebuildMesh();
+
+    // Side of a chunk, in cells.
+    static constexpr int chunkCells = 32;
+    const std::vector<TerrainChunk>& getChunks() const { return chunks; }
 
     bool wireframe = false;
     std::vector<std::shared_ptr<Texture>> textures;
@@ -137,23 +143,42 @@ public:
     bool noNormalInShader = false;
     bool smoothNormals = true;
     bool smoothColors = false;
+    // Every chunk's half is stale (a whole-list edit, a resize, a change of shading).
     bool meshDirty = true;
     bool indicesDirty = true;
+    // False draws every chunk: the reference the culled drawing is compared with.
+    bool frustumCulling = true;
+    // Chunk rebuilds since construction, and the chunks the last render drew: what tells that an
+    // edit rebuilt only what it touched and that culling leaves chunks out.
+    std::size_t meshChunkRebuilds = 0;
+    std::size_t indexChunkRebuilds = 0;
+    std::size_t drawnChunks = 0;
     VertexArrayObject vao;
     VertexBufferObject vbo;
-    std::unordered_map<int, IndexBufferObject> indexBuffers;
-    std::unordered_map<int, std::vector<unsigned int>> cellIndices;
+    IndexBufferObject indexBuffer;
 
 private:
     // Height of a vertex known to exist.
     float h(int x, int y) const { return heights[vertexIndex(x, y)]; }
-    void computeVertexNormals();
-    void computeCellNormals();
+    // Normals of the chunk's vertices and cells.
+    void computeNormals(const TerrainChunk& chunk);
+    // The chunk's indices, sorted by texture id, and its runs.
+    void buildChunkIndices(TerrainChunk& chunk, std::vector<unsigned int>& indices);
+    // A new chunk grid for the current size, every chunk stale.
+    void layOutChunks();
+    // Marks stale the chunks holding a cell of [low, high] (inclusive, clipped to the grid).
+    void markChunks(bool TerrainChunk::*stale, glm::ivec2 low, glm::ivec2 high);
+    void drawVisibleChunks(const Camera& camera);
     // Whether this terrain's OpenGL names belong to the context in use: after its window's loop
     // ended they mean nothing, so the data is still edited but nothing is uploaded or drawn.
     bool canUseOpenGL() const;
 
-    // Size of the vertex buffer's storage; -1 before the first allocation.
+    // Size of the vertex and index buffers' storage; -1 before the first allocation.
     GLsizeiptr vboBytes = -1;
     std::uint64_t cellNormalsVersion;
+    GLsizeiptr indexBytes = -1;
+    glm::ivec2 nbChunks{0, 0};
+    std::vector<TerrainChunk> chunks;
+    // Per-frame scratch of the draws, kept to avoid an allocation every frame.
+    std::vector<TerrainChunk::TextureRun> visibleRuns;
 };

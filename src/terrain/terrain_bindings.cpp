@@ -98,7 +98,19 @@ void registerHeightmap(py::module_& m) {
         .def_readwrite("originOffset", &Heightmap::originOffset,
              "Offset (Vec3, world units) added to every vertex when drawing; the data stays in place.")
         .def_readwrite("noNormalInShader", &Heightmap::noNormalInShader,
-             "Whether the terrain is drawn unlit (normals ignored).");
+             "Whether the terrain is drawn unlit (normals ignored).")
+        .def_readwrite("frustumCulling", &Heightmap::frustumCulling,
+             "Whether chunks outside the camera's view are left out of the draw (True, default); False draws\n"
+             "every chunk. The picture is the same either way.")
+        .def_readonly("meshChunkRebuilds", &Heightmap::meshChunkRebuilds,
+             "How many chunk meshes (vertices and normals) have been rebuilt so far: an edit rebuilds only the\n"
+             "chunks it reaches.")
+        .def_readonly("indexChunkRebuilds", &Heightmap::indexChunkRebuilds,
+             "How many chunk index lists (cells sorted by texture id) have been rebuilt so far.")
+        .def_readonly("drawnChunks", &Heightmap::drawnChunks,
+             "How many chunks the last render drew after culling.")
+        .def_property_readonly_static("chunkCells", [](py::object) { return Heightmap::chunkCells; },
+             "Cells along each side of a chunk, the unit of culling and of partial rebuilds.");
 }
 
 void registerHeightmapSelector(py::module_& m) {

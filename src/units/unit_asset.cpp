@@ -41,6 +41,28 @@ std::shared_ptr<SDL_Surface> placeholderSurface(Color colour) {
     return surface;
 }
 
+// Whether every pixel has alpha 255; a surface of another format is read through a converted copy.
+bool surfaceIsOpaque(const std::shared_ptr<SDL_Surface>& original) {
+    std::shared_ptr<SDL_Surface> surface = original;
+    if (surface->format->format != SDL_PIXELFORMAT_ABGR8888)
+        surface = ut::SDL_make_shared(SDL_ConvertSurfaceFormat(original.get(), SDL_PIXELFORMAT_ABGR8888, 0));
+    if (!surface || (SDL_MUSTLOCK(surface.get()) && SDL_LockSurface(surface.get()) != 0)) return false;
+    bool opaque = true;
+    // ABGR8888 is R, G, B, A in memory order: alpha is every fourth byte.
+    const auto* rows = static_cast<const std::uint8_t*>(surface->pixels);
+    for (int y = 0; y < surface->h && opaque; ++y) {
+        const std::uint8_t* row = rows + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            if (row[4 * x + 3] != 255) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(surface.get())) SDL_UnlockSurface(surface.get());
+    return opaque;
+}
+
 bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -87,6 +109,10 @@ void UnitAsset::load() {
     }
     // Built before it replaces the current array, so a failure leaves the previous one in place.
     textureArray = TextureArray(surfaces);
+    // A layer smaller than the array leaves texels of undefined content that filtering may reach.
+    opaqueThroughout = std::all_of(surfaces.begin(), surfaces.end(), [this](const std::shared_ptr<SDL_Surface>& surface) {
+        return glm::ivec2(surface->w, surface->h) == textureArray->getMaxTextureSize() && surfaceIsOpaque(surface);
+    });
 
     for (const auto& sprites : spriteRects)
         for (const SpriteRect& r : sprites) maxHotspotY = std::max(maxHotspotY, r.hotspotY);

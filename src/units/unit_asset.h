@@ -38,6 +38,10 @@ public:
     virtual std::pair<glm::vec2, glm::vec2> getSpriteTexCoords(int layer, int sprite) const;
 
     bool isLoaded() const;
+    // True when, as of the last load, every texel of every layer is fully opaque and every layer
+    // fills the array: no sample of the texture, filtered or not, is then translucent, so units
+    // of this asset have nothing for the blended pass to draw.
+    bool isOpaqueThroughout() const { return opaqueThroughout; }
     bool textureExists(int index) const;
 
     std::vector<std::string> assetPaths;
@@ -50,6 +54,9 @@ public:
     // get an asset of their own with their colour. Opaque; alpha is ignored.
     Color playerColor{std::uint8_t(38), std::uint8_t(89), std::uint8_t(242), std::uint8_t(255)};
     std::optional<TextureArray> textureArray;
+
+private:
+    bool opaqueThroughout = false;
 };
 
 // Every layer is one animation whose sprites form 8 orientation groups of nbSteps each; loading

@@ -41,6 +41,9 @@ void registerUnitAssets(py::module_& m) {
              "One layer per path of the list (forms above), loaded later.")
         .def("isLoaded", &UnitAsset::isLoaded,
              "Whether the texture array holds a layer for every path.")
+        .def_property_readonly("isOpaqueThroughout", &UnitAsset::isOpaqueThroughout,
+             "Whether every texel of every loaded layer is fully opaque and every layer fills the array, so\n"
+             "that its units can skip the blended pass; False before loading.")
         .def("load", &UnitAsset::load,
              "Load (again) every layer from assetPaths.\n"
              "\n"

@@ -249,5 +249,8 @@ void registerUnits(py::module_& m) {
                                [](const UnitManager& manager) { return manager.pathNodesExpanded + manager.planner.nodesExpanded; },
              "Grid cells expanded by every path search so far (findPath and the units' plans): what planning has cost.")
         .def_readonly("lastUploadSeconds", &UnitManager::lastUploadSeconds,
-             "Wall time, in seconds, of the last frame's upload of the units' quads to OpenGL.");
+             "Wall time, in seconds, of the last frame's upload of the units' quads to OpenGL.")
+        .def_readwrite("skipOpaqueAssetsWhenBlending", &UnitManager::skipOpaqueAssetsWhenBlending,
+             "Whether units of assets opaque throughout are left out of the blended pass (True, default), which\n"
+             "changes no pixel; False draws every unit in both passes.");
 }

@@ -126,16 +126,16 @@ void UnitManager::render(Camera* camera) {
     const glm::vec3 camPos = camera->currentPosition;
     glUniform3f(glGetUniformLocation(id, "camPos"), camPos.x, camPos.y, camPos.z);
     glUniform1i(glGetUniformLocation(id, "onlyOpaqueParts"), 1);
-    drawBatches();
+    drawBatches(false);
     glUniform1i(glGetUniformLocation(id, "onlyOpaqueParts"), 0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    drawBatches();
+    drawBatches(skipOpaqueAssetsWhenBlending);
     glDisable(GL_BLEND);
     glUseProgram(0);
 }
 
-void UnitManager::drawBatches() {
+void UnitManager::drawBatches(bool translucentOnly) {
     const GLint playerColorLocation = glGetUniformLocation(program.getId(), "playerColor");
     glBindVertexArray(vao.getId());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo.getId());
@@ -143,8 +143,10 @@ void UnitManager::drawBatches() {
     std::size_t firstQuad = 0;
     for (std::size_t i = 0; i < batchSizes.size(); ++i) {
         // An asset without a texture in this context (never loaded here) has nothing to draw.
+        // An asset opaque throughout has no texel the blended pass would keep.
         const auto& texture = batchAssets[i]->textureArray;
-        if (texture && texture->isInCurrentContext()) {
+        const bool skipped = translucentOnly && batchAssets[i]->isOpaqueThroughout();
+        if (texture && texture->isInCurrentContext() && !skipped) {
             glBindTexture(GL_TEXTURE_2D_ARRAY, texture->getId());
             const Color& player = batchAssets[i]->playerColor;
             glUniform3f(playerColorLocation, player.rf(), player.gf(), player.bf());

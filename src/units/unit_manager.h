@@ -86,7 +86,8 @@ public:
     // up vector without one either.
     static glm::mat4 billboardMatrix(glm::vec3 direction, glm::vec3 up, float fallbackAngle);
     glm::mat4 billboardMatrix(const Camera& camera) const;
-    void drawBatches();
+    // `translucentOnly` leaves out the batches of assets opaque throughout.
+    void drawBatches(bool translucentOnly);
 
     std::unordered_map<int, VisibilityEntry> visibilityTable;
     std::unordered_map<int, std::vector<int>> observersOfType;
@@ -122,6 +123,9 @@ public:
     // Wall time of the last frame update's buffer upload, in seconds: the driver's share of the
     // update, which benchmarks separate from the engine's own work.
     double lastUploadSeconds = 0.0;
+    // False sends every batch through the blended pass: the reference drawing that skipping the
+    // opaque assets must reproduce.
+    bool skipOpaqueAssetsWhenBlending = true;
 
 private:
     struct TypeSlot {

@@ -23,38 +23,50 @@ class HeightmapGLTest : public GLTest {};
 
 // --- Index buffers ---
 
+using TextureRun = TerrainChunk::TextureRun;
+
 TEST_F(HeightmapGLTest, GroupsCellsByTextureIdInStorageOrder) {
-    // 3 x 2 cells: storage order walks y first, so cell n = x * 2 + y.
+    // 3 x 2 cells, one chunk: storage order walks y first, so cell n = x * 2 + y.
     Heightmap terrain(nullptr, {3, 2}, std::vector<float>(12, 0.0f), {-1, 0, 3, -1, 0, 0});
-    ASSERT_EQ(terrain.indexBuffers.size(), 3u);
-    ASSERT_EQ(terrain.cellIndices.size(), 3u);
+    ASSERT_EQ(terrain.getChunks().size(), 1u);
+    const std::vector<TextureRun> runs = {{-1, 0, 12}, {0, 12, 18}, {3, 30, 6}};
+    EXPECT_EQ(terrain.getChunks()[0].runs, runs);
     const std::vector<unsigned int> plain = {0, 1, 2, 3, 4, 5, 18, 19, 20, 21, 22, 23};
     const std::vector<unsigned int> first = {6, 7, 8, 9, 10, 11, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
     const std::vector<unsigned int> missing = {12, 13, 14, 15, 16, 17};
-    EXPECT_EQ(terrain.cellIndices.at(-1), plain);
-    EXPECT_EQ(terrain.cellIndices.at(0), first);
-    EXPECT_EQ(terrain.cellIndices.at(3), missing);
-    EXPECT_EQ(readIndexBuffer(terrain.indexBuffers.at(-1)), plain);
-    EXPECT_EQ(readIndexBuffer(terrain.indexBuffers.at(0)), first);
-    EXPECT_EQ(readIndexBuffer(terrain.indexBuffers.at(3)), missing);
+    std::vector<unsigned int> expected = plain;
+    expected.insert(expected.end(), first.begin(), first.end());
+    expected.insert(expected.end(), missing.begin(), missing.end());
+    EXPECT_EQ(readIndexBuffer(terrain.indexBuffer), expected);
 }
 
-TEST_F(HeightmapGLTest, ATerrainWithoutCellsHasNoGroup) {
+TEST_F(HeightmapGLTest, ATerrainWithoutCellsHasNoChunk) {
     Heightmap terrain(nullptr, {0, 4});
-    EXPECT_TRUE(terrain.indexBuffers.empty());
-    EXPECT_TRUE(terrain.cellIndices.empty());
+    EXPECT_TRUE(terrain.getChunks().empty());
     Heightmap flat(nullptr, {4, 0});
-    EXPECT_TRUE(flat.indexBuffers.empty());
+    EXPECT_TRUE(flat.getChunks().empty());
 }
 
 TEST_F(HeightmapGLTest, ATextureIdEditRebuildsTheGroups) {
     Heightmap terrain(nullptr, {2, 2});
-    ASSERT_EQ(terrain.indexBuffers.size(), 1u);
+    ASSERT_EQ(terrain.getChunks()[0].runs.size(), 1u);
     terrain.setTextureID({1, 0}, 2);
     terrain.update(0, nullptr);
-    ASSERT_EQ(terrain.indexBuffers.size(), 2u);
-    EXPECT_EQ(terrain.cellIndices.at(2), (std::vector<unsigned int>{12, 13, 14, 15, 16, 17}));
-    EXPECT_EQ(terrain.cellIndices.at(-1).size(), 18u);
+    EXPECT_EQ(terrain.getChunks()[0].runs, (std::vector<TextureRun>{{-1, 0, 18}, {2, 18, 6}}));
+    EXPECT_EQ(readIndexBuffer(terrain.indexBuffer),
+              (std::vector<unsigned int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 18, 19, 20, 21, 22, 23, 12, 13, 14, 15, 16, 17}));
+}
+
+// Chunks are laid out x-major, and the mesh numbers their cells one chunk after the other.
+TEST_F(HeightmapGLTest, ChunksTileTheGridAndNumberTheMeshChunkByChunk) {
+    Heightmap terrain(nullptr, {Heightmap::chunkCells + 3, 5});
+    const auto& chunks = terrain.getChunks();
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_EQ(chunks[0].firstCell, glm::ivec2(0, 0));
+    EXPECT_EQ(chunks[0].nbCells, glm::ivec2(Heightmap::chunkCells, 5));
+    EXPECT_EQ(chunks[1].firstCell, glm::ivec2(Heightmap::chunkCells, 0));
+    EXPECT_EQ(chunks[1].nbCells, glm::ivec2(3, 5));
+    EXPECT_EQ(chunks[1].firstMeshCell, std::size_t(Heightmap::chunkCells * 5));
 }
 
 // --- Vertex buffer ---
@@ -108,7 +120,7 @@ TEST_F(HeightmapGLTest, FlatNormalsAndSmoothColoursFollowTheSwitches) {
 
 // --- Deferred rebuilds ---
 
-TEST_F(HeightmapGLTest, EachEditMarksOnlyTheHalfItChanges) {
+TEST_F(HeightmapGLTest, EachEditRebuildsOnlyTheHalfItChanges) {
     Heightmap terrain(nullptr, {2, 2});
     EXPECT_FALSE(terrain.meshDirty);
     EXPECT_FALSE(terrain.indicesDirty);
@@ -137,13 +149,74 @@ TEST_F(HeightmapGLTest, EachEditMarksOnlyTheHalfItChanges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::size_t meshBefore = terrain.meshChunkRebuilds, indicesBefore = terrain.indexChunkRebuilds;
         c.edit(terrain);
-        EXPECT_EQ(terrain.meshDirty, c.mesh);
-        EXPECT_EQ(terrain.indicesDirty, c.indices);
         terrain.update(0, nullptr);
+        EXPECT_EQ(terrain.meshChunkRebuilds - meshBefore, c.mesh ? 1u : 0u);
+        EXPECT_EQ(terrain.indexChunkRebuilds - indicesBefore, c.indices ? 1u : 0u);
         EXPECT_FALSE(terrain.meshDirty);
         EXPECT_FALSE(terrain.indicesDirty);
     }
+}
+
+// 100 x 70 cells: 4 x 3 chunks of 32. An edit rebuilds the chunks whose cells it reaches: a
+// vertex moves its four cells and the normals of its neighbours, so cells two back and one
+// ahead of it.
+TEST_F(HeightmapGLTest, AnEditRebuildsOnlyTheChunksItReaches) {
+    static_assert(Heightmap::chunkCells == 32, "the positions below sit on 32-cell chunk borders");
+    Heightmap terrain(nullptr, {100, 70});
+    ASSERT_EQ(terrain.getChunks().size(), 12u);
+    EXPECT_EQ(terrain.meshChunkRebuilds, 12u);
+    EXPECT_EQ(terrain.indexChunkRebuilds, 12u);
+    struct Case {
+        const char* name;
+        void (*edit)(Heightmap&);
+        std::size_t mesh;
+        std::size_t indices;
+    };
+    const Case cases[] = {
+        {"height inside a chunk", [](Heightmap& t) { t.setHeight({40, 40}, 1.0f); }, 1, 0},
+        {"height on a chunk corner", [](Heightmap& t) { t.setHeight({32, 32}, 1.0f); }, 4, 0},
+        {"height whose neighbour's normal reaches the next chunk", [](Heightmap& t) { t.setHeight({33, 10}, 1.0f); }, 2, 0},
+        {"height on the far corner", [](Heightmap& t) { t.setHeight({100, 70}, 1.0f); }, 1, 0},
+        {"colour on a chunk border", [](Heightmap& t) { t.setColor({64, 10}, Color()); }, 2, 0},
+        {"texture id", [](Heightmap& t) { t.setTextureID({63, 69}, 2); }, 0, 1},
+        {"a brush of heights inside one chunk", [](Heightmap& t) {
+             for (int x = 70; x < 75; ++x)
+                 for (int y = 40; y < 45; ++y) t.setHeight({x, y}, 2.0f);
+         }, 1, 0},
+        {"whole height list", [](Heightmap& t) { t.setHeights(t.getHeights()); }, 12, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t meshBefore = terrain.meshChunkRebuilds, indicesBefore = terrain.indexChunkRebuilds;
+        c.edit(terrain);
+        terrain.update(0, nullptr);
+        EXPECT_EQ(terrain.meshChunkRebuilds - meshBefore, c.mesh);
+        EXPECT_EQ(terrain.indexChunkRebuilds - indicesBefore, c.indices);
+    }
+}
+
+// What chunk rebuilds leave in the buffers is what a terrain built at once from the same lists
+// holds: the partial rebuilds miss no vertex, normal, colour or index.
+TEST_F(HeightmapGLTest, ChunkRebuildsLeaveTheBuffersOfAFullBuild) {
+    Heightmap edited(nullptr, {70, 40});
+    edited.setSmoothColors(true);
+    edited.update(0, nullptr);
+    for (int k = 0; k < 40; ++k) {
+        const glm::ivec2 vertex((k * 37) % 71, (k * 13) % 41);
+        edited.setHeight(vertex, static_cast<float>(k % 5) * 0.5f);
+        edited.setColor(vertex, Color(std::uint8_t(k * 6), std::uint8_t(200), std::uint8_t(k * 3)));
+        edited.setTextureID({(k * 29) % 70, (k * 7) % 40}, k % 3);
+        if (k % 10 == 9) edited.update(0, nullptr);
+    }
+    edited.update(0, nullptr);
+    Heightmap fresh(nullptr, {70, 40}, edited.getHeights(), edited.getTextureIDs());
+    fresh.setColors(edited.getColors());
+    fresh.setSmoothColors(true);
+    fresh.update(0, nullptr);
+    EXPECT_EQ(readArrayBuffer(edited.vbo.getId()), readArrayBuffer(fresh.vbo.getId()));
+    EXPECT_EQ(readIndexBuffer(edited.indexBuffer), readIndexBuffer(fresh.indexBuffer));
 }
 
 // --- Drawing ---
