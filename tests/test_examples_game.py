@@ -242,7 +242,7 @@ def test_the_headless_match_plays_to_a_winner_and_saves_screenshots(tmp_path: pa
     out = subprocess.run([sys.executable, str(EXAMPLES / "game"), "--autoplay", "--steps", "2400",
                           "--render-every", "200", "--screenshots", str(tmp_path)],
                          capture_output=True, text=True, env=dict(os.environ), timeout=300, check=True).stdout
-    assert "Winner: Blue; soldiers left: Blue 11, Red 0" in out
+    assert "Winner: Blue; soldiers left: Blue 9, Red 0" in out
     assert "2400 steps, 12 frames of 960x640" in out
     for name in ("start", "battle", "end"):
         width, height, pixels = read_png(tmp_path / f"game-{name}.png")

@@ -100,6 +100,7 @@ class HelpWindow(oe.UIElement):
 
     def __init__(self, manager: oe.UIManager_, position: oe.Vec2) -> None:
         super().__init__(manager)
+        self.ui = manager
         self.position = position
 
     def buildFrame(self) -> None:
@@ -107,7 +108,7 @@ class HelpWindow(oe.UIElement):
         imgui.set_next_window_size(HELP_SIZE, imgui.COND_FIRST_USE_EVER)
         expanded, still_open = imgui.begin("Help", closable=True)
         if expanded:
-            self.manager.markdown(HELP)
+            self.ui.markdown(HELP)
         imgui.end()
         if not still_open:
             self.enabled = False
@@ -118,6 +119,7 @@ class Banner(oe.UIElement):
 
     def __init__(self, manager: oe.UIManager_) -> None:
         super().__init__(manager)
+        self.ui = manager
         self.message = ""
 
     def buildFrame(self) -> None:
@@ -127,7 +129,7 @@ class Banner(oe.UIElement):
         imgui.set_next_window_pos(oe.Vec2((size.x + PANEL_WIDTH) / 2, size.y * 0.12), imgui.COND_ALWAYS, oe.Vec2(0.5, 0.5))
         imgui.set_next_window_bg_alpha(0.75)
         imgui.begin("##banner", flags=imgui.WINDOW_NO_DECORATION | imgui.WINDOW_ALWAYS_AUTO_RESIZE | imgui.WINDOW_NO_INPUTS)
-        self.manager.markdown(f"# {self.message}")
+        self.ui.markdown(f"# {self.message}")
         imgui.end()
 
 

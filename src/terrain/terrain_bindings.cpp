@@ -1,5 +1,8 @@
 // Script classes of the terrain: Heightmap, HeightmapSelector and HeightmapCamera.
+#include <optional>
+
 #include <pybind11/stl.h>
+#include <pybind11/typing.h>
 
 #include "core/registration.h"
 #include "core/window.h"
@@ -19,7 +22,9 @@ void registerHeightmap(py::module_& m) {
         "(x, y) element x * (ny - 1) + y of a cell list. Lists are copied in and out. Setters of one\n"
         "vertex or cell take an iVec2 and ignore positions out of range; queries take a Vec2 and give\n"
         "a neutral value outside [0, nx - 1) x [0, ny - 1). Lists of the wrong length raise IndexError\n"
-        "(\"Wrong size of argument, expected size N\").")
+        "(\"Wrong size of argument, expected size N\").\n\n"
+        "The terrain is drawn and rebuilt in square chunks of chunkCells cells a side (a class constant):\n"
+        "an edit rebuilds only the chunks it reaches, and chunks out of the camera's view are not drawn.")
         .def(py::init<std::shared_ptr<Window>, glm::ivec2>(), py::arg("window"), py::arg("nbCells"), py::pos_only(),
              "A flat terrain of nbCells (iVec2) cells, height 0, default green, no texture (id -1), navigable.\n\n"
              "Raises ValueError for negative counts or a grid too large for 32-bit vertex numbers.")
@@ -153,7 +158,13 @@ void registerHeightmapCamera(py::module_& m) {
              "A copy of `other`.")
         .def("translateInCameraCoordinates", &HeightmapCamera::translateInCameraCoordinates, py::arg("dx"), py::arg("dy"), py::pos_only(),
              "Pan the aim point by dx world units to the right of the view and dy toward the bottom of\nthe screen, kept on the terrain.")
-        .def_property("lockedOnUnit", &HeightmapCamera::getLockedOnUnit, &HeightmapCamera::setLockedOnUnit,
+        .def_property(
+            "lockedOnUnit",
+            [](const HeightmapCamera& c) -> py::typing::Optional<Unit> {
+                const std::shared_ptr<Unit> unit = c.getLockedOnUnit();
+                return unit ? py::cast(unit) : py::none();
+            },
+            [](HeightmapCamera& c, std::optional<std::shared_ptr<Unit>> unit) { c.setLockedOnUnit(unit ? *unit : nullptr); },
              "The Unit the aim point follows every frame, or None. Held weakly: the camera does not keep the unit alive.")
         .def_property("aim2DPosition", [](const HeightmapCamera& c) { return c.aim2DPosition; }, &HeightmapCamera::setAim2DPosition,
              "The orbited point (Vec2, world units), kept inside the terrain; reading gives a copy.")
