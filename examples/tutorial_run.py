@@ -33,8 +33,8 @@ def parse_options(description: str | None) -> argparse.Namespace:
 
 def resource(*parts: str) -> str:
     """A file of the engine's resources (res/, shaders/): under OMRA_SOURCE_PATH when it is set,
-    else in this checkout."""
-    return os.path.join(os.environ.get("OMRA_SOURCE_PATH", str(ROOT)), *parts)
+    else among those installed with the package."""
+    return os.path.join(oe.resourceRoot(), *parts)
 
 
 @contextlib.contextmanager

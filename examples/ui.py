@@ -8,14 +8,10 @@ it runs on a private Xvfb.
 """
 import argparse
 import pathlib
-import sys
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(ROOT / "tools"))
-from virtual_display import virtual_display  # noqa: E402
-
-import omraengine as oe  # noqa: E402
-from omraengine import imgui  # noqa: E402
+import omraengine as oe
+from omraengine import imgui
+from tutorial_run import display
 
 FONTS = pathlib.Path("/usr/share/fonts/truetype/dejavu")
 
@@ -119,7 +115,7 @@ def main() -> None:
     parser.add_argument("--screenshot", help="save the last frame to this PNG file")
     args = parser.parse_args()
 
-    with virtual_display():
+    with display():
         context = oe.Context()
         window = oe.Window_(oe.iVec2(800, 600))
         window.create(oe.EventManager)

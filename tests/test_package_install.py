@@ -121,3 +121,18 @@ def test_mypy_finds_the_installed_stubs(installed, tmp_path):
                              "--no-incremental", str(game)], capture_output=True, text=True, cwd=tmp_path,
                             env=outside_the_tree(os.environ), timeout=280)
     assert 'Revealed type is "omraengine.UnitSelector"' in result.stdout, result.stdout
+
+
+def test_every_example_runs_from_the_installed_package(installed, tmp_path):
+    from test_examples_gallery import SHORT_RUNS, WITHOUT_SCREENSHOT
+    examples = tmp_path / "examples"
+    shutil.copytree(EXAMPLES, examples, ignore=shutil.ignore_patterns("__pycache__"))
+    for name, args in sorted(SHORT_RUNS.items()):
+        shot = [] if name in WITHOUT_SCREENSHOT else ["--screenshot", str(tmp_path / f"{name}.png")]
+        result = run_installed(installed, examples, name, *args, *shot)
+        assert result.returncode == 0, f"{name}: {result.stderr[-2000:]}"
+    game = run_installed(installed, examples, "game", "--autoplay", "--steps", "60", "--render-every", "30",
+                         "--screenshots", str(tmp_path / "game"))
+    assert game.returncode == 0, game.stderr[-2000:]
+    assert game.stdout.startswith("Winner: nobody (a draw); soldiers left: Blue 20, Red 20\n")  # too early for a fight
+    assert (tmp_path / "game" / "game-end.png").is_file()

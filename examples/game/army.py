@@ -11,10 +11,9 @@ from typing import Callable, Dict, List, Optional
 
 import omraengine as oe
 
-from game.island import ROOT
+from game.island import resource
 from game.made import made
 
-SOLDIER_ART = ROOT / "res" / "units" / "soldier"
 IDLE, WALK, ATTACK, DEATH = range(4)
 # (seconds, seconds before it plays again) of each animation. The attack's callback fires once
 # it has played and paused; the death's once the body has lain a moment.
@@ -39,7 +38,7 @@ class Side:
         """The soldier art in this side's colour. Each match makes its own: an asset's textures
         live in the OpenGL context of the window that first drew it."""
         names = ("idle", "walk", "attack", "death")
-        asset = oe.AnimatedUnitAsset([str(SOLDIER_ART / f"{n}.slp") for n in names],
+        asset = oe.AnimatedUnitAsset([str(resource("res", "units", "soldier", f"{n}.slp")) for n in names],
                                      [TIMING[a][0] for a in range(4)], [TIMING[a][1] for a in range(4)])
         asset.playerColor = self.colour
         return asset

@@ -8,11 +8,17 @@ import omraengine as oe
 
 from game.made import made
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+# The checkout this game lies in, when it is run from one.
+CHECKOUT = pathlib.Path(__file__).resolve().parent.parent.parent
 TEXTURES = ("grass", "dirt", "rock", "sand")
 # Cells whose centre lies lower than this are water; units walk around them.
 SHORE = 0.3
 SEA_COLOUR = oe.Color("#2f5d8a")
+
+
+def resource(*parts: str) -> pathlib.Path:
+    """A file of the engine's resources: under OMRA_SOURCE_PATH, else those installed with it."""
+    return pathlib.Path(oe.resourceRoot(), *parts)
 
 
 def island_height(x: float, y: float, size: int) -> float:
@@ -45,7 +51,7 @@ class Island:
         # Heights are listed x-major: index x * (size + 1) + y.
         heights = [island_height(x, y, size) for x in range(corners) for y in range(corners)]
         self.terrain = made(window, oe.Heightmap, oe.iVec2(size, size), heights)
-        ids = {name: self.terrain.loadTexture(str(ROOT / "res" / "textures" / "terrain" / f"{name}.png"))
+        ids = {name: self.terrain.loadTexture(str(resource("res", "textures", "terrain", f"{name}.png")))
                for name in TEXTURES}
         # Colours show only where a cell has no texture: the sea.
         self.terrain.setColors([SEA_COLOUR] * len(heights))

@@ -19,7 +19,7 @@ import omraengine as oe
 from game import interface
 from game.army import SIDES, Battle, Soldier
 from game.controls import Controls
-from game.island import ROOT, Island
+from game.island import CHECKOUT, Island
 from game.made import made
 from game.opponent import Opponent
 
@@ -178,7 +178,9 @@ def play_scripted(window: oe.Window_, match: Match, steps: int, render_every: in
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
     args = parse(argv)
-    os.environ.setdefault("OMRA_SOURCE_PATH", str(ROOT))
+    # Run from a checkout, the engine reads its shaders and art from the checkout.
+    if (CHECKOUT / "shaders").is_dir():
+        os.environ.setdefault("OMRA_SOURCE_PATH", str(CHECKOUT))
     context = oe.Context(args.seed)
     window = oe.Window_(WINDOW_SIZE)
     match = Match(window, args.soldiers, (0, 1) if args.autoplay else (1,), show_help=args.steps == 0)
