@@ -143,9 +143,22 @@ def draw_frame(name, step, steps, facing):
     return canvas
 
 
+def trimmed(canvas):
+    """The frame cut to what it shows, one transparent texel kept all round, with the hotspot
+    moved to match. The engine draws each frame's whole rectangle in two passes, so the empty
+    margins the poses leave would cost as much to draw as the figure; the kept border lets the
+    filtered edge fade out exactly as it did in the full frame."""
+    padded = np.pad(canvas, ((1, 1), (1, 1), (0, 0)))  # a spear tip may touch the frame's edge
+    shown = (padded[:, :, 3] > 0) | (padded[:, :, 0] > 0)  # player texels have alpha 0
+    rows, columns = np.nonzero(shown)
+    top, left = rows.min() - 1, columns.min() - 1
+    bottom, right = rows.max() + 2, columns.max() + 2
+    return Frame(padded[top:bottom, left:right], hotspot=(HOTSPOT[0] + 1 - left, HOTSPOT[1] + 1 - top))
+
+
 def frames_of(name):
     steps = ANIMATIONS[name][0]
-    return [Frame(draw_frame(name, step, steps, -45 * group), hotspot=HOTSPOT)
+    return [trimmed(draw_frame(name, step, steps, -45 * group))
             for group in range(ORIENTATIONS) for step in range(steps)]
 
 
