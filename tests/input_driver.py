@@ -106,6 +106,48 @@ def x11_window(window):
     return info.window
 
 
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                ("data", ctypes.POINTER(ctypes.c_uint8)), ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+def displayed_pixels(window):
+    """What the X server shows in an engine window, as (r, g, b) rows top to bottom: the pixels a
+    player sees, read from the server rather than from the engine."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XGetImage.restype = ctypes.POINTER(_XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    assert display, "no X display"
+    try:
+        size = window.windowSize
+        all_planes, z_pixmap = ctypes.c_ulong(-1).value, 2
+        image = x11.XGetImage(display, x11_window(window), 0, 0, size.x, size.y, all_planes, z_pixmap)
+        assert image, "XGetImage failed"
+        try:
+            info = image.contents
+            assert info.bits_per_pixel == 32, f"{info.bits_per_pixel} bits per pixel"
+            raw = ctypes.string_at(info.data, info.bytes_per_line * info.height)
+            shifts = [(mask & -mask).bit_length() - 1 for mask in (info.red_mask, info.green_mask, info.blue_mask)]
+            rows = []
+            for y in range(info.height):
+                words = struct.unpack_from(f"<{info.width}I", raw, y * info.bytes_per_line)
+                rows.append([tuple((word >> shift) & 0xFF for shift in shifts) for word in words])
+            return rows
+        finally:
+            x11.XDestroyImage(image)
+    finally:
+        x11.XCloseDisplay(display)
+
+
 class Recorder(oe.EventListener_):
     """Records the bytes of every event it is offered; consumes those `consume` accepts."""
 

@@ -76,3 +76,28 @@ class TestDroppedWindows:
         oe.Window_(oe.iVec2(64, 48))
         growth_mb = (resident_kilobytes() - before) / 1024
         assert growth_mb < 40
+
+
+def test_the_window_shows_exactly_the_frame_a_capture_returns(window):
+    """The scene is drawn off-screen and then put on the window: what the X server shows must be
+    that frame, pixel for pixel, as `captureFrame` gives it."""
+    from input_driver import displayed_pixels
+
+    corners = 9 * 9
+    heights = [((i * 7) % 5) * 0.3 for i in range(corners)]
+    colors = [oe.Color((i * 37) % 256, (i * 91) % 256, (i * 53) % 256) for i in range(corners)]
+    terrain = window.create(oe.Heightmap, oe.iVec2(8, 8), heights)
+    terrain.setColors(colors)
+    View(window, (4.0, -4.0, 7.0), (0.0, 1.0, -0.9))
+    seen = []
+
+    def look(index):
+        if index >= 3:
+            seen.append((window.captureFrame(), displayed_pixels(window)))
+
+    run_frames(window, 6, look)
+    (size, data), shown = seen[-1]
+    assert seen[-2][0] == seen[-1][0], "the scene should be still by then"
+    captured = [[tuple(data[(y * size.x + x) * 4:(y * size.x + x) * 4 + 3]) for x in range(size.x)] for y in range(size.y)]
+    assert len(set(map(tuple, captured))) > 50, "the frame should show a varied picture"
+    assert shown == captured

@@ -330,12 +330,29 @@ void Window::renderFrame() {
 
     glm::ivec2 drawable;
     SDL_GL_GetDrawableSize(sdlWindow, &drawable.x, &drawable.y);
-    useDrawState(drawable);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    screenRectangle->render();
+    putSceneOnScreen(*frameCamera, drawable);
     SDL_GL_SwapWindow(sdlWindow);
     framesRendered = true;
     lastRenderTime = static_cast<int>(SDL_GetTicks() - renderStart);
+}
+
+// The scene was drawn off-screen at the camera's viewport size. When that is the window's size,
+// as it is unless the window outgrew the largest frame buffer, a copy puts it on screen: the
+// same pixels the textured rectangle would give (it samples every texel at its centre), at a
+// fraction of the cost on a software rasteriser, with no clear first since every pixel is
+// written.
+void Window::putSceneOnScreen(const Camera& frameCamera, glm::ivec2 drawable) {
+    const glm::ivec2 scene = frameCamera.getViewportSize();
+    if (scene == drawable) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frameCamera.sceneFrameBuffer->getId());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, scene.x, scene.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    useDrawState(drawable);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    screenRectangle->render();
 }
 
 void Window::endLoop() {

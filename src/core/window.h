@@ -89,6 +89,7 @@ private:
     // Renders a frame whose frameTime is the real time since `lastTicks`, and moves `lastTicks`.
     void renderTimedFrame(Uint32& lastTicks);
     void renderFrame();
+    void putSceneOnScreen(const Camera& frameCamera, glm::ivec2 drawable);
     // Builds the camera's frame buffers at sceneSize and the rectangle that shows them, then
     // installs both; on an error the window and the camera are as they were.
     void installCamera(std::shared_ptr<Camera> newCamera, glm::ivec2 sceneSize);
