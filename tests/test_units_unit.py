@@ -48,6 +48,23 @@ class TestOrientation:
         assert unit.currentAnimationOrientation == group
         assert unit.currentSprite == group * 3 + unit.currentAnimFrame
 
+    # Halfway between two of the 45-degree groups an orientation goes to the farther multiple,
+    # as C++'s round does (Python's round would go to the even one).
+    @pytest.mark.parametrize("orientation, group", [
+        (0, 0), (22.49, 0), (22.5, 7), (67.5, 6), (157.5, 4), (202.5, 3), (337.5, 0), (359.9, 0),
+    ])
+    def test_orientation_groups_round_halfway_away_from_zero(self, tmp_path, world, orientation, group):
+        unit = world.unit(sheet_asset(tmp_path, [5 * 3]), 5, 5)
+
+        def each_frame(frame):
+            # After the first frame has turned the unit to the camera's angle, which then stays.
+            if frame == 0:
+                unit._orientation = orientation
+
+        run_frames(world.window, 2, each_frame)
+        assert unit._orientation == pytest.approx(orientation)
+        assert unit.currentAnimationOrientation == group
+
     # The units turn before the timers tick. First update at angle 180 (from 0): 100 - 180 -> 280.
     # Then a camera looking along -y has angle 90: 280 + 180 - 90 -> 10. One looking straight
     # down has no angle: the units keep their facing.

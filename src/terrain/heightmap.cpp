@@ -81,8 +81,6 @@ std::size_t cellCount(glm::ivec2 nbCells) {
     return static_cast<std::size_t>(nbCells.x) * static_cast<std::size_t>(nbCells.y);
 }
 
-bool isFinite(glm::vec2 pos) { return std::isfinite(pos.x) && std::isfinite(pos.y); }
-
 }  // namespace
 
 // The counts are checked before the default lists are sized from them.
@@ -183,12 +181,6 @@ void Heightmap::drawVisibleChunks(const Camera& camera) {
 
 // --- Grid queries ---
 
-bool Heightmap::isOutsideBounds(glm::vec2 pos) const {
-    if (!isFinite(pos)) return true;
-    return pos.x < 0.0f || pos.y < 0.0f || pos.x >= static_cast<float>(nbVertices.x - 1) ||
-           pos.y >= static_cast<float>(nbVertices.y - 1);
-}
-
 bool Heightmap::isVertexInRange(glm::ivec2 pos) const {
     return pos.x >= 0 && pos.y >= 0 && pos.x < nbVertices.x && pos.y < nbVertices.y;
 }
@@ -205,13 +197,6 @@ void Heightmap::setHeights(std::vector<float> newHeights) {
     requireSize(newHeights.size(), heights.size());
     heights = std::move(newHeights);
     meshDirty = true;
-}
-
-float Heightmap::getHeight(glm::vec2 pos) const {
-    if (isOutsideBounds(pos)) return 0.0f;
-    const int i = static_cast<int>(pos.x), j = static_cast<int>(pos.y);
-    const float fx = pos.x - static_cast<float>(i), fy = pos.y - static_cast<float>(j);
-    return (fx * h(i + 1, j) + (1.0f - fx) * h(i, j)) * (1.0f - fy) + (h(i, j + 1) * (1.0f - fx) + h(i + 1, j + 1) * fx) * fy;
 }
 
 void Heightmap::setHeight(glm::ivec2 pos, float height) {
@@ -268,11 +253,6 @@ void Heightmap::setNavigation(std::vector<bool> flags) {
     navigationChanged();
 }
 
-bool Heightmap::getIsNavigable(glm::vec2 pos) const {
-    if (isOutsideBounds(pos)) return false;
-    return navigation[cellIndex(static_cast<int>(pos.x), static_cast<int>(pos.y))];
-}
-
 void Heightmap::setIsNavigable(glm::ivec2 pos, bool flag) {
     if (!isCellInRange(pos)) return;
     if (navigation[cellIndex(pos.x, pos.y)] == flag) return;
@@ -292,17 +272,6 @@ glm::vec3 Heightmap::getVertexNormal(glm::ivec2 pos) const {
     // Between a resize and the rebuild that follows it the stored normals have the old size.
     if (!isVertexInRange(pos) || vertexIndex(pos.x, pos.y) >= vertexNormals.size()) return {0.0f, 0.0f, 1.0f};
     return vertexNormals[vertexIndex(pos.x, pos.y)];
-}
-
-glm::vec3 Heightmap::getCellNormal(glm::vec2 pos) const {
-    const std::int64_t index = cellNormalIndex(pos);
-    if (index < 0 || static_cast<std::size_t>(index) >= cellNormals.size()) return {0.0f, 0.0f, 1.0f};
-    return cellNormals[static_cast<std::size_t>(index)];
-}
-
-std::int64_t Heightmap::cellNormalIndex(glm::vec2 pos) const {
-    if (isOutsideBounds(pos)) return -1;
-    return static_cast<std::int64_t>(cellIndex(static_cast<int>(pos.x), static_cast<int>(pos.y)));
 }
 
 // Central differences, except that a neighbour at exactly the centre's height (which a missing

@@ -2,6 +2,7 @@
 // a texture id and navigation flag per cell, its lit mesh, and how it draws itself.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -182,3 +183,35 @@ private:
     // Per-frame scratch of the draws, kept to avoid an allocation every frame.
     std::vector<TerrainChunk::TextureRun> visibleRuns;
 };
+
+// The queries a unit makes every simulation step and every frame, inline so that a walk over
+// 100 000 units pays no call for them.
+
+inline bool Heightmap::isOutsideBounds(glm::vec2 pos) const {
+    if (!std::isfinite(pos.x) || !std::isfinite(pos.y)) return true;
+    return pos.x < 0.0f || pos.y < 0.0f || pos.x >= static_cast<float>(nbVertices.x - 1) ||
+           pos.y >= static_cast<float>(nbVertices.y - 1);
+}
+
+inline float Heightmap::getHeight(glm::vec2 pos) const {
+    if (isOutsideBounds(pos)) return 0.0f;
+    const int i = static_cast<int>(pos.x), j = static_cast<int>(pos.y);
+    const float fx = pos.x - static_cast<float>(i), fy = pos.y - static_cast<float>(j);
+    return (fx * h(i + 1, j) + (1.0f - fx) * h(i, j)) * (1.0f - fy) + (h(i, j + 1) * (1.0f - fx) + h(i + 1, j + 1) * fx) * fy;
+}
+
+inline bool Heightmap::getIsNavigable(glm::vec2 pos) const {
+    if (isOutsideBounds(pos)) return false;
+    return navigation[cellIndex(static_cast<int>(pos.x), static_cast<int>(pos.y))];
+}
+
+inline std::int64_t Heightmap::cellNormalIndex(glm::vec2 pos) const {
+    if (isOutsideBounds(pos)) return -1;
+    return static_cast<std::int64_t>(cellIndex(static_cast<int>(pos.x), static_cast<int>(pos.y)));
+}
+
+inline glm::vec3 Heightmap::getCellNormal(glm::vec2 pos) const {
+    const std::int64_t index = cellNormalIndex(pos);
+    if (index < 0 || static_cast<std::size_t>(index) >= cellNormals.size()) return {0.0f, 0.0f, 1.0f};
+    return cellNormals[static_cast<std::size_t>(index)];
+}

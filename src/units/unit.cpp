@@ -234,10 +234,19 @@ void Unit::setCurrentAnimFrame(int frame) {
 int Unit::orientationCount() const { return asset->spriteRects.empty() || asset->spriteRects[0].size() == 1 ? 1 : 8; }
 
 int Unit::orientationGroup(float orientation) const {
-    const int n = orientationCount();
-    const float step = n == 1 ? 360.0f : 45.0f;
-    const int k = static_cast<int>(std::round(orientation / step) + 0.5f);
-    return ((n - k) % n + n) % n;
+    if (orientationCount() == 1) return 0;
+    // The nearest multiple of 45 degrees, halves away from zero as std::round does. Orientations
+    // are kept in [0, 360], where the truncation and the exact difference q - k give it without
+    // a library call: this runs for every unit every frame.
+    const float q = orientation / 45.0f;
+    int k;
+    if (q >= 0.0f && q <= 8.0f) {
+        k = static_cast<int>(q);
+        if (q - static_cast<float>(k) >= 0.5f) ++k;
+    } else {
+        k = static_cast<int>(std::round(q) + 0.5f);
+    }
+    return (8 - k) & 7;
 }
 
 // --- Animation ---
@@ -394,10 +403,13 @@ void Unit::moveAlongDirection(int ms, float stepSpeed, UnitManager& manager) {
 }
 
 void Unit::updateSpriteForCamera(float angle) {
-    _orientation = unit_math::normalizeAngle(_orientation + lastCameraAngle - angle);
-    lastCameraAngle = angle;
+    // A moving unit faces its direction; a standing one keeps its heading in the world while the
+    // camera turns.
     if (direction.x != 0.0f || direction.y != 0.0f)
         _orientation = unit_math::normalizeAngle(unit_math::orientedAngle(glm::vec2(1.0f, 0.0f), direction) * unit_math::degreesPerRadian - angle);
+    else
+        _orientation = unit_math::normalizeAngle(_orientation + lastCameraAngle - angle);
+    lastCameraAngle = angle;
     if (!animatedAsset) return;
     currentAnimationOrientation = orientationGroup(_orientation);
     const int layer = getCurrentTexture();

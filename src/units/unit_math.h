@@ -49,6 +49,8 @@ inline float orientedAngle(glm::vec2 u, glm::vec2 v) {
 // becomes 360, not 0. Angles so large that the float arithmetic loses the remainder fall back to
 // a double-precision remainder.
 inline float normalizeAngle(float x) {
+    // Where the arithmetic below gives x back exactly: most calls, once per unit per frame.
+    if (x >= 0.0f && x < 360.0f) return x;
     float result;
     if (x < 0.0f) {
         result = x + (std::trunc(-x / 360.0f) * 360.0f + 360.0f);
