@@ -162,9 +162,12 @@ void UnitManager::rebuildVisibility(std::shared_ptr<UnitVector> units) {
     for (auto& [type, entry] : visibilityTable) entry.maxLineOfSight = 0.0f;
     // Slots of the table's entries, for the line-of-sight pass.
     rebuildTypeSlots();
-    // One pass over the units, scattered on the heap; the grids are filled from the copy.
-    gridSamples.resize(units->size());
-    for (std::size_t i = 0; i < units->size(); ++i) {
+    // One pass over the units, scattered on the heap; the grids are filled from the copy. Without
+    // a type that sees another there are no grids to fill, and the pass is left out.
+    const bool anyObserver = std::any_of(visibilityTable.begin(), visibilityTable.end(),
+                                         [](const auto& entry) { return !entry.second.visibleTypes.empty(); });
+    gridSamples.resize(anyObserver ? units->size() : 0);
+    for (std::size_t i = 0; i < gridSamples.size(); ++i) {
         if (i + unitsPrefetchedAhead < units->size()) (*units)[i + unitsPrefetchedAhead]->prefetchVisibilityFields();
         const Unit& unit = *(*units)[i];
         gridSamples[i] = GridSample{unit.type, unit.position};
