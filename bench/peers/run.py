@@ -1,6 +1,7 @@
 """The moving-sprite scene in the engine and in its peers (Arcade, pygame, a raw-GL program doing
-the engine's GL work), for N sprites of 32 x 32 and of 2 x 2 pixels; prints the frame times and
-the largest N each program draws at 55 FPS, with the engine's ratio to each.
+the engine's sprite draws alone or its whole frame with the ground), for N sprites of 32 x 32 and
+of 2 x 2 pixels; prints the frame times and the largest N each program draws at 55 FPS, with the
+engine's ratio to each.
 
 The peers live in a virtual environment of their own, made here from requirements.txt (pinned
 versions) the first time; the tests never need them. Each measurement is a fresh process. For
@@ -34,10 +35,15 @@ PROGRAMS = (
     ("engine, shadowed sprite", ENGINE, "engine_scene.py", "shadow"),
     ("raw GL, 1 pass", "peers", "rawgl_scene.py", "one-pass"),
     ("raw GL, 2 passes", "peers", "rawgl_scene.py", "two-pass"),
+    # The engine's whole frame: the ground and an off-screen frame buffer copied to the window.
+    ("raw GL, ground + 1 pass", "peers", "rawgl_scene.py", "ground-one-pass"),
+    ("raw GL, ground + 2 passes", "peers", "rawgl_scene.py", "ground-two-pass"),
     ("Arcade, attributes", "peers", "arcade_scene.py", "attributes"),
     ("Arcade, numpy", "peers", "arcade_scene.py", "numpy"),
     ("pygame", "peers", "pygame_scene.py", ""),
 )
+
+NAME_WIDTH = max(len(p[0]) for p in PROGRAMS)
 
 
 def peers_python():
@@ -109,7 +115,7 @@ def main():
                         continue
                     ms = measure(interpreters[interpreter], script, count, side, style, env)
                     results[(side, name, count)] = ms
-                    print(f"  {side}x{side} {name:<24} {count:>6} {'failed' if ms is None else f'{ms:.1f} ms'}", flush=True)
+                    print(f"  {side}x{side} {name:<{NAME_WIDTH}} {count:>6} {'failed' if ms is None else f'{ms:.1f} ms'}", flush=True)
                     if ms is None or ms > SLOW_MS:
                         slow.add(name)
     print(f"load after: {os.getloadavg()[0]:.1f} {os.getloadavg()[1]:.1f} {os.getloadavg()[2]:.1f};"
