@@ -179,7 +179,10 @@ def test_a_right_click_sends_the_selection_which_arrives_and_kills_an_enemy(wind
     def select_and_aim() -> None:
         for soldier in sent:
             match.selector.addToSelection(soldier.unit)
+        # The enemy cannot be selected, so it has no screen rectangle: it is read while it could be.
+        enemy.unit.canBeSelected = True
         ours, theirs = centre(sent[0].unit.screenRect), centre(enemy.unit.screenRect)
+        enemy.unit.canBeSelected = False
         pixel = ((ours[0] + 2 * theirs[0]) // 3, (ours[1] + 2 * theirs[1]) // 3 + 10)
         seen["goal"] = match.camera.screenToWorldPos(oe.iVec2(*pixel))
         steps.extend(point_at(*pixel) + [["click", 3], Until(arrived), Until(enemy.unit.isDeleted)])

@@ -35,6 +35,9 @@ def frame_and_rects(world, units, frames=3, seen=None):
     """The last frame and the units' screen rectangles when it was drawn; `seen["view"]` is
     the camera's pose then."""
     seen = {} if seen is None else seen
+    # Only a unit that can be selected is on the screen's rectangles.
+    for unit in units:
+        unit.canBeSelected = True
 
     def each_frame(frame):
         if frame == frames - 1:

@@ -410,7 +410,11 @@ class TestOverlays:
         scene.selector.displayAllGauges = all_gauges
         units = (selected, other, enemy, hidden)
         def body():
+            # A unit that cannot be selected has no screen rectangle: where its gauge hangs is
+            # read while it could be.
+            enemy.canBeSelected = True
             rects = [u.screenRect for u in units]
+            enemy.canBeSelected = False
             picks = [scene.selector.getSelectableUnit(oe.iVec2(*centre_of(rects[k])), 2.0) for k in (1, 2)]
             return rects, picks
 

@@ -12,3 +12,6 @@ std::shared_ptr<Window> Component::getWindow() { return std::dynamic_pointer_cas
 void Component::updateSimulation(int) {}
 void Component::update(int, Camera*) {}
 void Component::render(Camera*) {}
+bool Component::needsAnotherFrame() const { return false; }
+void Component::prepareScreenQueries(Camera&) {}
+void Component::renderSceneDepth(Camera&) {}

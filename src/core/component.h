@@ -23,4 +23,18 @@ public:
     virtual void update(int msElapsed, Camera* camera);
     // Called once per rendered frame while the window's scene frame buffer is bound.
     virtual void render(Camera* camera);
+
+    // Whether the last frame left out something the next one will show (a window the user
+    // interface sizes from its content appears in its second frame): a run's last frame is
+    // followed by more, without steps, until no component asks for one.
+    virtual bool needsAnotherFrame() const;
+
+    // What a screen-space query reads, brought up to date between frames (the window does this
+    // in fast-forward, where frames are drawn only now and then). Neither calls script code,
+    // and both give what the next frame's update and render would: they are idempotent.
+    // Prepares what the component's screen-space answers depend on for `camera` as it is now.
+    virtual void prepareScreenQueries(Camera& camera);
+    // Draws the component's share of the scene's depth, while the window's scene frame buffer is
+    // bound with colour writes off.
+    virtual void renderSceneDepth(Camera& camera);
 };

@@ -46,16 +46,6 @@ glm::ivec2 sceneSizeFor(glm::ivec2 windowSize) {
     return glm::clamp(windowSize, glm::ivec2(1), glm::ivec2(FrameBufferObject::maxSide()));
 }
 
-// The state the window's draws rely on. The context is shared, and other windows' code (or a
-// component's) may have left it otherwise.
-void useDrawState(glm::ivec2 viewport) {
-    glViewport(0, 0, viewport.x, viewport.y);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_DEPTH_TEST);
-    glCullFace(GL_BACK);
-    glEnable(GL_CULL_FACE);
-}
-
 void requireFiniteNonNegative(float value, const char* what) {
     if (!std::isfinite(value) || value < 0.0f)
         throw std::invalid_argument(std::string(what) + " must be a finite number, not negative");
@@ -64,6 +54,14 @@ void requireFiniteNonNegative(float value, const char* what) {
 const glm::vec4 wholeScreen(-1.0f, -1.0f, 2.0f, 2.0f);
 
 }  // namespace
+
+void Window::useDrawState(glm::ivec2 viewport) {
+    glViewport(0, 0, viewport.x, viewport.y);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_TEST);
+    glCullFace(GL_BACK);
+    glEnable(GL_CULL_FACE);
+}
 
 Window::Window(glm::ivec4 rect, int windowFlags) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
@@ -161,6 +159,8 @@ void Window::installCamera(std::shared_ptr<Camera> newCamera, glm::ivec2 sceneSi
         *newCamera = before;
         throw;
     }
+    if (camera && camera != newCamera) camera->depthSource.reset();
+    newCamera->depthSource = screenQueries;
     camera = std::move(newCamera);
 }
 
@@ -248,12 +248,14 @@ void Window::runRealTime(int nbSteps) {
         simulate(nbSteps, lastTicks, speedAtFrameStart);
         renderFrame();
     }
+    if (nbSteps == 0) completeLastFrame(lastTicks);
 }
 
 // Real time, the speed factor and the frame-rate floor pace a real-time run; here nothing does.
 // Paused, the loop renders frames without steps as the real-time loop does, so that input or
 // the interface can resume it.
 void Window::runFastForward(int nbSteps, int renderEvery) {
+    screenQueries->followSimulation = true;
     Uint32 lastTicks = SDL_GetTicks();
     int stepsSinceFrame = 0;
     while (nbSteps != 0 && !closeRequested) {
@@ -272,6 +274,20 @@ void Window::runFastForward(int nbSteps, int renderEvery) {
             renderTimedFrame(lastTicks);
             stepsSinceFrame = 0;
         }
+    }
+    if (nbSteps == 0) completeLastFrame(lastTicks);
+}
+
+// A run that ends by its count of steps ends on a frame that shows everything: a window the
+// interface sizes from its content, say, is hidden in the first frame it is built in, and in a
+// run that renders once that is the last frame too. A few more frames, without steps, let it
+// appear; a run closed by the user or a script ends as it is.
+void Window::completeLastFrame(Uint32& lastTicks) {
+    for (int frame = 0; frame < maxFramesToCompleteLastFrame && !closeRequested; ++frame) {
+        const auto components = getElements();
+        if (std::none_of(components.begin(), components.end(), [](const auto& c) { return c->needsAnotherFrame(); }))
+            return;
+        renderTimedFrame(lastTicks);
     }
 }
 
@@ -333,6 +349,7 @@ void Window::renderFrame() {
     putSceneOnScreen(*frameCamera, drawable);
     SDL_GL_SwapWindow(sdlWindow);
     framesRendered = true;
+    screenQueries->forgetPrepared();
     lastRenderTime = static_cast<int>(SDL_GetTicks() - renderStart);
 }
 
@@ -363,6 +380,7 @@ void Window::endLoop() {
     // The SDL window and the context record go away now: keep what the window showed last.
     if (framesRendered && currentGLContext) finalFrame = readScreen();
     log("Closing window");
+    screenQueries->followSimulation = false;
     currentGLContext = nullptr;
     running = false;
     closeRequested = false;

@@ -14,6 +14,7 @@
 
 #include "core/component.h"
 #include "core/manager.h"
+#include "core/screen_queries.h"
 #include "graphics/frame_capture.h"
 #include "graphics/textured_rectangle.h"
 
@@ -25,6 +26,9 @@ public:
     // At most this many simulation steps run in one frame; time owed beyond them is dropped, so
     // that no speed factor can make a frame endless or the owed time overflow.
     static constexpr int maxStepsPerFrame = 1000;
+    // Dear ImGui needs one frame to size a window; a bound keeps a component that always asks
+    // from holding the end of a run.
+    static constexpr int maxFramesToCompleteLastFrame = 3;
 
     explicit Window(glm::ivec4 windowScreenRect = glm::ivec4(undefinedPosition, undefinedPosition, -1, -1),
                     int windowFlags = 0);
@@ -50,6 +54,11 @@ public:
     // still runs, its scene stretched.
     void followWindowResize(glm::ivec2 size);
     SDL_Window* getSDLWindow() const;
+    // The state the window's draws rely on. The context is shared, and other windows' code (or a
+    // component's) may have left it otherwise.
+    static void useDrawState(glm::ivec2 viewport);
+    // What screen-space queries ask before they answer (see ScreenQueries).
+    ScreenQueries& getScreenQueries() { return *screenQueries; }
     bool isClosed() const { return sdlWindow == nullptr; }
 
     // What the window shows: the last completed frame while the window is open, or the frame
@@ -80,6 +89,7 @@ public:
     double timeToSimulate = 0.0;
 
 private:
+    friend class ScreenQueries;
     void runRealTime(int nbSteps);
     void runFastForward(int nbSteps, int renderEvery);
     // Runs the simulation steps owed in one frame, counting `nbSteps` down when it is not -1.
@@ -88,6 +98,9 @@ private:
     void runStep();
     // Renders a frame whose frameTime is the real time since `lastTicks`, and moves `lastTicks`.
     void renderTimedFrame(Uint32& lastTicks);
+    // Renders frames without steps while a component needs another to show all it has, at
+    // most maxFramesToCompleteLastFrame.
+    void completeLastFrame(Uint32& lastTicks);
     void renderFrame();
     void putSceneOnScreen(const Camera& frameCamera, glm::ivec2 drawable);
     // Builds the camera's frame buffers at sceneSize and the rectangle that shows them, then
@@ -103,6 +116,8 @@ private:
     int simulationStepTime = 16;
     float simulationSpeedFactor = 1.0f;
     float minFPSForAcceleratedSim = 30.0f;
+    // Shared so that cameras can hold it weakly: a camera may outlive its window.
+    std::shared_ptr<ScreenQueries> screenQueries = std::make_shared<ScreenQueries>(*this);
     std::shared_ptr<Camera> camera;
     std::optional<TexturedRectangle> screenRectangle;
     SDL_Window* sdlWindow = nullptr;

@@ -76,6 +76,12 @@ Program& Camera::depthToColorProgram() {
 
 glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
     requireViewport();
+    if (auto source = depthSource.lock()) source->bringSceneDepthUpToDate();
+    return worldPosInDrawnDepth(pixel);
+}
+
+glm::vec2 Camera::worldPosInDrawnDepth(glm::ivec2 pixel) {
+    requireViewport();
     gl_context::require();
     if (!depthFrameBuffer->isInCurrentContext())
         throw std::runtime_error("Camera's frame buffers belong to a window that is closed: attach the camera to the current window");

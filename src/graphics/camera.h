@@ -9,6 +9,14 @@
 #include "graphics/program.h"
 #include "graphics/textured_rectangle.h"
 
+// What a camera asks of the window it is installed on before it reads the scene's depth back:
+// to bring that depth up to date when it may lag behind the simulation.
+class SceneDepthSource {
+public:
+    virtual ~SceneDepthSource() = default;
+    virtual void bringSceneDepthUpToDate() = 0;
+};
+
 // The current pose follows the target pose, at once or linearly over lerpTimeMs. The window
 // renders the scene into sceneFrameBuffer; screenToWorldPos reads that scene's depth back. The
 // frame buffers exist from the first setViewportSize on (the window calls it when the camera is
@@ -39,9 +47,13 @@ public:
     void setTargetDirection(glm::vec3 direction);
 
     // World x, y of the scene point drawn at a window pixel (origin top-left, y down), read from
-    // the depth the last rendered frame left in sceneFrameBuffer. Pixels outside the viewport
-    // are clamped to its border. std::runtime_error before the first setViewportSize.
+    // the depth the last rendered frame left in sceneFrameBuffer, after the window the camera is
+    // installed on has brought that depth up to date (in fast-forward it draws the scene's depth
+    // anew when the simulation or the camera moved since). Pixels outside the viewport are
+    // clamped to its border. std::runtime_error before the first setViewportSize.
     glm::vec2 screenToWorldPos(glm::ivec2 pixel);
+    // The same, from the depth as it is in sceneFrameBuffer now, asking the window nothing.
+    glm::vec2 worldPosInDrawnDepth(glm::ivec2 pixel);
 
     const glm::mat4& getViewProjectionMatrix() const { return viewProjectionMatrix; }
     std::shared_ptr<FrameBufferObject> getSceneFrameBuffer() const { return sceneFrameBuffer; }
@@ -66,6 +78,8 @@ public:
     int lerpTimeMs = 0;
     std::shared_ptr<FrameBufferObject> depthFrameBuffer;
     std::shared_ptr<TexturedRectangle> depthRectangle;
+    // The window this camera is installed on; empty while it is installed on none.
+    std::weak_ptr<SceneDepthSource> depthSource;
 
 private:
     void requireViewport() const;

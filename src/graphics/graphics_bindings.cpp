@@ -41,7 +41,9 @@ void registerCamera(py::module_& m) {
         .def("screenToWorldPos", &Camera::screenToWorldPos, py::arg("pixel"), py::pos_only(),
              "World x, y (Vec2, world units) of the scene point drawn at window pixel `pixel` (iVec2, origin\n"
              "top-left, y down), read from the depth of the last rendered frame; pixels outside the\n"
-             "window are clamped to its border.\n\n"
+             "window are clamped to its border. In a fast-forward run (run with renderEvery), the depth\n"
+             "is first drawn anew for the simulation and the camera as they are, so the answer is the\n"
+             "same whatever renderEvery is.\n\n"
              "Raises RuntimeError before the camera has a viewport.");
 }
 

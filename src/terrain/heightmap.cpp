@@ -116,6 +116,10 @@ void Heightmap::update(int, Camera*) {
     if (meshDirty || anyStale(&TerrainChunk::meshStale)) rebuildMesh();
 }
 
+// The frame's mesh rebuild and its drawing, both idempotent.
+void Heightmap::prepareScreenQueries(Camera& camera) { update(0, &camera); }
+void Heightmap::renderSceneDepth(Camera& camera) { render(&camera); }
+
 bool Heightmap::canUseOpenGL() const { return vao.isInCurrentContext(); }
 
 void Heightmap::render(Camera* camera) {

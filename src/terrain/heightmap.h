@@ -41,6 +41,8 @@ public:
     // Rebuilds what the edits since the last call made stale; both arguments are unused.
     void update(int msElapsed, Camera* camera) override;
     void render(Camera* camera) override;
+    void prepareScreenQueries(Camera& camera) override;
+    void renderSceneDepth(Camera& camera) override;
 
     // The whole height list, and its replacement (which must have nx * ny entries).
     virtual const std::vector<float>& getHeights() const;

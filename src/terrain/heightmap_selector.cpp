@@ -43,7 +43,7 @@ void HeightmapSelector::update(int msElapsed, Camera* camera) {
     if (autoUpdatePointedPos && camera && !userInterfaceWantsMouse()) {
         glm::ivec2 mouse;
         SDL_GetMouseState(&mouse.x, &mouse.y);
-        setPointedPos(camera->screenToWorldPos(mouse));
+        setPointedPos(camera->worldPosInDrawnDepth(mouse));
     }
     getHeights();
     cursorHeightmap.update(msElapsed, camera);
@@ -55,6 +55,15 @@ void HeightmapSelector::render(Camera* camera) {
     cursorHeightmap.render(camera);
     glDisable(GL_BLEND);
 }
+
+// The cursor as the next frame would draw it, without following the mouse: the pointer is live
+// input, not part of what a query between frames refers to.
+void HeightmapSelector::prepareScreenQueries(Camera& camera) {
+    getHeights();
+    cursorHeightmap.update(0, &camera);
+}
+
+void HeightmapSelector::renderSceneDepth(Camera& camera) { render(&camera); }
 
 void HeightmapSelector::placeCorner(glm::vec2 centre, glm::ivec2 size) {
     cursorHeightmap.originOffset = glm::vec3(truncateToGrid(centre.x) - static_cast<int>(size.x * 0.5f),

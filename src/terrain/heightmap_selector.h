@@ -29,6 +29,8 @@ public:
     void update(int msElapsed, Camera* camera) override;
     // Draws the cursor blended over the scene.
     void render(Camera* camera) override;
+    void prepareScreenQueries(Camera& camera) override;
+    void renderSceneDepth(Camera& camera) override;
 
     // The cursor's centre: (ox + cx / 2, oy + cy / 2) with integer division.
     glm::vec2 getPointedPos() const;

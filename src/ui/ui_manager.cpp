@@ -128,7 +128,16 @@ void UIManager::update(int, Camera*) {
     }
     UIFrame::setBuilding(false);
     ImGui::Render();
+    windowsAwaitingTheirSize = anyWindowHiddenForSizing();
     if (shutdownAfterFrame) shutdown();
+}
+
+// A window that appears with a size taken from its content is measured in its first frame and
+// drawn from its second: Dear ImGui hides it meanwhile.
+bool UIManager::anyWindowHiddenForSizing() {
+    for (const ImGuiWindow* window : GImGui->Windows)
+        if (window->Active && window->Hidden) return true;
+    return false;
 }
 
 void UIManager::buildElements() {

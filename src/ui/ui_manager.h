@@ -27,6 +27,7 @@ public:
 
     void update(int msElapsed, Camera* camera) override;
     void render(Camera* camera) override;
+    bool needsAnotherFrame() const override { return context && windowsAwaitingTheirSize; }
 
     void setDefaultFont(const std::string& fontPath, float sizePx, const std::string& italicPath = "",
                         const std::string& boldPath = "");
@@ -47,12 +48,15 @@ private:
     void buildElements();
     // Closes the frame an exception interrupted, with whatever the script left open.
     void abandonFrame();
+    static bool anyWindowHiddenForSizing();
     void setHeadingFont(int index, const std::string& fontPath, float sizePx, bool showSeparator);
     // Uploads the font atlas again when fonts are added after the first frame built it.
     void refreshFontTexture();
 
     ImGuiContext* context = nullptr;
     bool shutdownAfterFrame = false;
+    // Whether the last frame hid a window that Dear ImGui was still sizing.
+    bool windowsAwaitingTheirSize = false;
     std::uint64_t glContextGeneration = 0;
     static inline UIManager* live = nullptr;
 };

@@ -439,12 +439,19 @@ glm::ivec4 Unit::getScreenRect() {
     auto manager = unitManager.lock();
     const std::shared_ptr<Window> window = manager ? manager->getWindow() : nullptr;
     if (!window || window->isClosed()) return glm::ivec4(0);
-    // A deleted unit is on no screen: its corners collapse onto the window's centre.
-    if (deleted)
+    window->getScreenQueries().bringProjectionUpToDate();
+    return projectedScreenRect(*manager, window->getWindowSize());
+}
+
+glm::ivec4 Unit::projectedScreenRect(const UnitManager& manager, glm::ivec2 windowSize) {
+    // A unit that cannot be selected is on no screen, as the selector's projection has it, and
+    // so is one before any projection (the manager's matrices would be the identity): its
+    // corners collapse onto the window's centre.
+    if (deleted || !canBeSelected || !manager.hasProjection)
         std::fill(std::begin(screenCorners), std::end(screenCorners), glm::vec3(0.0f));
     else
-        projectScreenCorners(manager->lastViewProjection, manager->lastBillboard);
-    return screenRectFromCorners(window->getWindowSize());
+        projectScreenCorners(manager.lastViewProjection, manager.lastBillboard);
+    return screenRectFromCorners(windowSize);
 }
 
 glm::ivec4 Unit::screenRectFromCorners(glm::ivec2 windowSize) const {

@@ -97,9 +97,13 @@ public:
     void prefetchStepFields() const { prefetchBytes(&speed, cornerWorldPositions + 4); }
     void prefetchFrameFields() const { prefetchBytes(&speed, cornerNormals + 4); }
     void prefetchVisibilityFields() const { prefetchBytes(&position, &lineOfSight + 1); }
-    // (x, y, w, h) in window pixels from the top-left corner; (0, 0, 0, 0) without a window, the
-    // empty rectangle at the window's centre once deleted.
+    // (x, y, w, h) in window pixels from the top-left corner, through the projection of the last
+    // frame (brought up to date first in fast-forward, see ScreenQueries); (0, 0, 0, 0) without
+    // a window, the empty rectangle at the window's centre for a unit that is deleted, not
+    // selectable, or not yet projected by any frame.
     glm::ivec4 getScreenRect();
+    // The same through the manager's projection as it is, asking the window nothing.
+    glm::ivec4 projectedScreenRect(const UnitManager& manager, glm::ivec2 windowSize);
     // The rectangle of the corners as they are now, in a window of that size.
     glm::ivec4 screenRectFromCorners(glm::ivec2 windowSize) const;
     // The corners in normalised device coordinates through a view-projection and billboard

@@ -50,7 +50,10 @@ void registerUnits(py::module_& m) {
              "The UnitAsset the unit shows.")
         .def_property_readonly("screenRect", &Unit::getScreenRect,
              "Where the unit was drawn: (x, y, width, height) in window pixels from the top-left corner,\n"
-             "as an iVec4, updated every frame by a UnitSelector; (0, 0, 0, 0) without a window.")
+             "as an iVec4, updated every frame by a UnitSelector (in a fast-forward run, for the\n"
+             "simulation and camera as they are when asked); (0, 0, 0, 0) without a window, and the\n"
+             "empty rectangle at the window's centre for a unit that is deleted, cannot be selected,\n"
+             "or was not projected yet.")
         .def_property("currentSprite", [](const Unit& u) { return u.currentSprite; }, &Unit::setCurrentSprite,
              "Index of the sprite shown in the current layer.\n"
              "\n"

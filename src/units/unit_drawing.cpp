@@ -46,6 +46,7 @@ void UnitManager::update(int, Camera* camera) {
         lastCameraAngle = cameraAngle(camera->currentDirection, lastCameraAngle);
         lastViewProjection = camera->getViewProjectionMatrix();
         lastBillboard = billboardMatrix(*camera);
+        hasProjection = true;
     }
     // Script code cannot run during this frame update: the list is walked in place.
     refreshElements();
@@ -81,6 +82,11 @@ void UnitManager::update(int, Camera* camera) {
     uploadQuads();
     lastUploadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - uploadStart).count();
 }
+
+// The frame update turns units to the camera and fills their quads; run again for the same
+// camera it changes nothing, so queries between frames may run it as often as they need.
+void UnitManager::prepareScreenQueries(Camera& camera) { update(0, &camera); }
+void UnitManager::renderSceneDepth(Camera& camera) { render(&camera); }
 
 void UnitManager::uploadQuads() {
     if (vertexData.empty() || !vao.isInCurrentContext()) return;

@@ -46,6 +46,8 @@ public:
     void updateSimulation(int msSimulationStep) override;
     void update(int msElapsed, Camera* camera) override;
     void render(Camera* camera) override;
+    void prepareScreenQueries(Camera& camera) override;
+    void renderSceneDepth(Camera& camera) override;
 
     // --- Visibility ---
     // std::out_of_range for a type without an entry; std::invalid_argument for a non-finite
@@ -120,6 +122,8 @@ public:
     // The projection of the last frame update, for the units' screen rectangles.
     glm::mat4 lastViewProjection{1.0f};
     glm::mat4 lastBillboard{1.0f};
+    // Whether a frame update with a camera has set the two matrices above.
+    bool hasProjection = false;
     // Wall time of the last frame update's buffer upload, in seconds: the driver's share of the
     // update, which benchmarks separate from the engine's own work.
     double lastUploadSeconds = 0.0;

@@ -109,6 +109,8 @@ void UnitSelector::projectUnits(Camera& camera) {
     }
 }
 
+void UnitSelector::prepareScreenQueries(Camera& camera) { projectUnits(camera); }
+
 void UnitSelector::update(int, Camera* camera) {
     if (camera) projectUnits(*camera);
     cleanSelection();
@@ -213,6 +215,7 @@ void UnitSelector::render(Camera* camera) {
 }
 
 void UnitSelector::select(glm::ivec4 rect, bool add, const UnitFilter& filter) {
+    const glm::ivec2 windowSize = prepareQuery();
     // Built aside and installed at the end: a filter that raises leaves the selection as it was.
     std::vector<std::weak_ptr<Unit>> result;
     if (add) {
@@ -227,17 +230,18 @@ void UnitSelector::select(glm::ivec4 rect, bool add, const UnitFilter& filter) {
         if (!isPickable(*unit) || (filter && !filter(unit))) continue;
         // The filter may have deleted it or cleared its flag.
         if (!isPickable(*unit) || isCurrent(unit)) continue;
-        if (overlaps(unit->getScreenRect(), rect)) result.push_back(unit);
+        if (overlaps(unit->projectedScreenRect(*unitManager, windowSize), rect)) result.push_back(unit);
     }
     selection = std::move(result);
 }
 
 std::shared_ptr<Unit> UnitSelector::getSelectableUnit(glm::ivec2 point, float maxDistance) {
+    const glm::ivec2 windowSize = prepareQuery();
     std::shared_ptr<Unit> best;
     double bestDistance = 0.0;
     for (const auto& unit : unitManager->getElements()) {
         if (!isPickable(*unit)) continue;
-        const glm::ivec4 r = unit->getScreenRect();
+        const glm::ivec4 r = unit->projectedScreenRect(*unitManager, windowSize);
         const double d = std::hypot(axisDistance(point.x, r.x, r.z), axisDistance(point.y, r.y, r.w));
         if (!(d <= maxDistance)) continue;
         if (!best || d < bestDistance || (d == bestDistance && unit->screenCorners[0].z < best->screenCorners[0].z)) {
@@ -246,6 +250,13 @@ std::shared_ptr<Unit> UnitSelector::getSelectableUnit(glm::ivec2 point, float ma
         }
     }
     return best;
+}
+
+glm::ivec2 UnitSelector::prepareQuery() {
+    const auto window = getWindow();
+    if (!window || window->isClosed()) return glm::ivec2(0);
+    window->getScreenQueries().bringProjectionUpToDate();
+    return window->getWindowSize();
 }
 
 bool UnitSelector::isSelectionEmpty() {

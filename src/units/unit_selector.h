@@ -26,6 +26,7 @@ public:
 
     void update(int msElapsed, Camera* camera) override;
     void render(Camera* camera) override;
+    void prepareScreenQueries(Camera& camera) override;
 
     std::shared_ptr<Unit> getSelectableUnit(glm::ivec2 point, float maxDistance);
     // An empty filter accepts every unit.
@@ -91,6 +92,9 @@ private:
     void addOverlays(Unit& unit, glm::ivec2 windowSize);
     void addUnselectedGauges(glm::ivec2 windowSize);
     InGameText& labels();
+    // Brings the projection up to date for a pick or a selection (see ScreenQueries) and gives
+    // the window's size, (0, 0) without an open window.
+    glm::ivec2 prepareQuery();
 
     bool hasProjected = false;
     glm::vec3 lastCameraPosition{0.0f};
