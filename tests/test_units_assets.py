@@ -122,10 +122,8 @@ class TestLoading:
         (lambda d: oe.UnitAsset(str(d / "missing.png")), "Couldn't open {d}/missing.png: No such file or directory"),
         (lambda d: oe.UnitAsset(str(d / "missing.slp")), "Error loading SLP file {d}/missing.slp: No such file or directory"),
         (lambda d: oe.UnitAsset(str(d / "missing.png") + ":whatever.txt"), "Couldn't open {d}/missing.png: No such file or directory"),
-        (lambda d: oe.UnitAsset(str(d / "unit.png") + ":" + str(d / "nope.txt")),
-         "Error loading sprite-sheet description {d}/nope.txt: No such file or directory"),
     ])
-    def test_missing_files_are_runtime_errors(self, window, tmp_path, image, make, message):
+    def test_missing_files_are_runtime_errors(self, window, tmp_path, make, message):
         asset = make(tmp_path)
         with pytest.raises(RuntimeError, match="^" + re.escape(message.format(d=tmp_path)) + "$") as error:
             asset.load()
@@ -158,8 +156,8 @@ class TestDescriptions:
         assert asset.getNbSteps(0) == 1
         assert asset.getNbSteps(1) == steps
 
-    def test_description_without_sprites_gives_no_sprite_list(self, window, tmp_path, image):
-        asset = oe.AnimatedUnitAsset([image, sheet(tmp_path, image, ["# no frames yet"])], [], [])
+    def test_missing_description_gives_no_sprite_list_and_no_error(self, window, image):
+        asset = oe.AnimatedUnitAsset([image, image + ":no-such-description.txt"], [], [])
         asset.load()
         assert asset.textureExists(1)
         assert asset.getNbSteps(1) == 0

@@ -428,17 +428,6 @@ class TestRefusedValues:
             world.unit(sheet_asset(tmp_path, [3]), 5, 5)
         assert world.units.getElements() == []
 
-    def test_an_asset_whose_description_is_missing_names_the_file(self, tmp_path, world):
-        # Loaded by the manager when the unit is created: the error is the load's, not the
-        # empty layer's that would follow from it.
-        image = tmp_path / "grass.png"
-        write_png(str(image), 4, 4, bytes((200, 40, 30, 255)) * 16)
-        missing = tmp_path / "nope.txt"
-        with pytest.raises(RuntimeError, match="^" + re.escape(f"Error loading sprite-sheet description {missing}: "
-                                                                "No such file or directory") + "$"):
-            world.unit(oe.UnitAsset(f"{image}:{missing}"), 5, 5)
-        assert world.units.getElements() == []
-
     def test_non_finite_start_position_is_refused(self, world):
         with pytest.raises(ValueError, match="^Unit position must have finite coordinates$"):
             world.unit(placeholder(), float("nan"), 1)

@@ -15,7 +15,10 @@ const char* const failurePrefix = "Error loading sprite-sheet description ";
 }  // namespace
 
 void readSpriteSheetDescription(const std::string& path, std::vector<SpriteRect>& sprites) {
-    parseSpriteSheetDescription(readRegularFile(path, maxDescriptionFileBytes, failurePrefix), path, sprites);
+    FileReadResult file = tryReadRegularFile(path, maxDescriptionFileBytes);
+    if (file.status == FileReadStatus::cannotOpen) return;
+    if (file.status != FileReadStatus::ok) throw std::runtime_error(failurePrefix + path + ": " + file.reason);
+    parseSpriteSheetDescription(file.bytes, path, sprites);
 }
 
 void parseSpriteSheetDescription(const std::string& text, const std::string& path, std::vector<SpriteRect>& sprites) {

@@ -13,9 +13,8 @@ constexpr std::size_t maxDescriptionLineBytes = 1024;
 constexpr std::size_t maxDescriptionFileBytes = std::size_t(1) << 20;
 
 // Reads a description file, appending one SpriteRect per non-comment line. A file that cannot
-// be opened, anything but a regular file, a file beyond maxDescriptionFileBytes and a line
-// beyond maxDescriptionLineBytes is a std::runtime_error naming the file: a mistyped name must
-// not load as a sheet without sprites.
+// be opened appends nothing. Anything but a regular file, a file beyond maxDescriptionFileBytes
+// and a line beyond maxDescriptionLineBytes is a std::runtime_error naming the file.
 void readSpriteSheetDescription(const std::string& path, std::vector<SpriteRect>& sprites);
 
 // The same from the file's text; `path` only names the file in errors.

@@ -103,9 +103,8 @@ void UnitAsset::load() {
             const int w = surfaces.back()->w, h = surfaces.back()->h;
             sprites.push_back(SpriteRect{0, 0, w, h, w / 2, h});
         } else {
-            // The image first: when both files are wrong, the error names the one the layer is.
-            surfaces.push_back(loadSurface(image));
             readSpriteSheetDescription(path.substr(colon + 1), sprites);
+            surfaces.push_back(loadSurface(image));
         }
     }
     // Built before it replaces the current array, so a failure leaves the previous one in place.

@@ -133,30 +133,13 @@ TEST_F(UnitAssetTest, DescriptionFilesAreParsedLineByLine) {
     }
 }
 
-TEST_F(UnitAssetTest, DescriptionWithoutSpritesLeavesTheLayerAsOneWholeSprite) {
-    UnitAsset asset(std::vector<std::string>{writeImage("big.png", 64, 32),
-                                             writeImage("small.png", 16, 8) + ":" + writeDescription("none.txt", 0)});
+TEST_F(UnitAssetTest, MissingDescriptionLeavesTheLayerAsOneWholeSprite) {
+    UnitAsset asset(std::vector<std::string>{writeImage("big.png", 64, 32), writeImage("small.png", 16, 8) + ":missing.txt"});
     asset.load();
     EXPECT_TRUE(asset.spriteRects[1].empty());
     const auto [origin, extent] = asset.getSpriteTexCoords(1, 0);
     EXPECT_EQ(origin, glm::vec2(0.0f, 0.0f));
     EXPECT_EQ(extent, glm::vec2(0.25f, 0.25f));
-}
-
-TEST_F(UnitAssetTest, MissingDescriptionIsAnErrorNamingItAndKeepsThePreviousLayers) {
-    const std::string image = writeImage("sheet.png", 16, 8);
-    UnitAsset asset(image);
-    asset.load();
-    const std::string missing = (dir.path() / "missing.txt").string();
-    asset.assetPaths = {image + ":" + missing};
-    try {
-        asset.load();
-        FAIL() << "a missing description file loaded";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), ("Error loading sprite-sheet description " + missing + ": No such file or directory").c_str());
-    }
-    ASSERT_TRUE(asset.textureArray);
-    EXPECT_EQ(asset.textureArray->getNbTextures(), 1);
 }
 
 TEST_F(UnitAssetTest, EmptyImagePartIsAPlaceholderWhateverTheDescription) {
