@@ -1,7 +1,42 @@
 """Helpers shared by the tests that open windows and run the main loop."""
+import os
+import pathlib
+
 import omraengine as oe
 
 SMALL = oe.iVec2(320, 240)
+
+# A file to be written, named in every form a path argument takes: str, bytes, os.PathLike,
+# and a name that is not UTF-8, as bytes and as the surrogate-escaped str os.listdir gives.
+WRITE_PATH_FORMS = {
+    "str": lambda directory, name: str(directory / name),
+    "bytes": lambda directory, name: os.fsencode(directory / name),
+    "PathLike": lambda directory, name: directory / name,
+    "bytes not UTF-8": lambda directory, name: os.fsencode(directory) + b"/\xff-" + os.fsencode(name),
+    "str not UTF-8": lambda directory, name: os.fsdecode(os.fsencode(directory) + b"/\xff-" + os.fsencode(name)),
+}
+
+# `path` followed by a NUL byte and more, in each form: the C library would cut it at the NUL.
+NUL_PATH_FORMS = {
+    "str": lambda path: str(path) + "\0junk",
+    "bytes": lambda path: os.fsencode(path) + b"\0junk",
+    "PathLike": lambda path: pathlib.Path(str(path) + "\0junk"),
+}
+
+
+def _fifo(directory):
+    path = directory / "fifo"
+    os.mkfifo(path)
+    return str(path)
+
+
+# Paths in `directory` that exist and are no regular file. A FIFO without a reader or writer
+# blocks whoever opens it, a device swallows what is written to it.
+NON_REGULAR_FILES = {
+    "directory": str,
+    "device": lambda directory: "/dev/null",
+    "FIFO": _fifo,
+}
 
 
 def run_frames(window, frames, each_frame=None):

@@ -8,7 +8,7 @@ import time
 import pytest
 
 import omraengine as oe
-from support import SMALL, run_frames
+from support import NON_REGULAR_FILES, NUL_PATH_FORMS, SMALL, WRITE_PATH_FORMS, run_frames
 
 CLOSED = "This window is closed: its main loop has ended and its SDL window no longer exists"
 
@@ -287,5 +287,34 @@ class TestCapture:
 
     def test_screenshot_to_a_bad_path_raises(self, window, tmp_path):
         window.run(1)
-        with pytest.raises(RuntimeError, match=re.escape(f"Unable to save screenshot to {tmp_path / 'missing' / 'shot.png'}: Couldn't open {tmp_path / 'missing' / 'shot.png'}")):
-            window.saveScreenshot(str(tmp_path / "missing" / "shot.png"))
+        path = tmp_path / "missing" / "shot.png"
+        with pytest.raises(RuntimeError, match="^" + re.escape(f"Unable to save screenshot to {path}: No such file or directory") + "$"):
+            window.saveScreenshot(str(path))
+
+    @pytest.mark.parametrize("form", WRITE_PATH_FORMS)
+    def test_screenshot_paths_take_every_form_of_path(self, window, tmp_path, form):
+        window.run(1)
+        path = WRITE_PATH_FORMS[form](tmp_path, "shot.png")
+        window.saveScreenshot(path)
+        with open(path, "rb") as written:
+            assert written.read(8) == b"\x89PNG\r\n\x1a\n"
+
+    @pytest.mark.parametrize("form", NUL_PATH_FORMS)
+    def test_screenshot_path_holding_a_nul_byte_is_refused(self, window, tmp_path, form):
+        window.run(1)
+        with pytest.raises(ValueError, match="^embedded null byte$"):
+            window.saveScreenshot(NUL_PATH_FORMS[form](tmp_path / "shot.png"))
+        assert list(tmp_path.iterdir()) == []
+
+    @pytest.mark.parametrize("kind", NON_REGULAR_FILES)
+    def test_screenshot_onto_what_is_not_a_regular_file_is_refused(self, window, tmp_path, kind):
+        window.run(1)
+        path = NON_REGULAR_FILES[kind](tmp_path)
+        with pytest.raises(RuntimeError, match="^" + re.escape(f"Unable to save screenshot to {path}: not a regular file") + "$"):
+            window.saveScreenshot(path)
+
+    @pytest.mark.parametrize("value", [5, None, ["shot.png"]])
+    def test_screenshot_path_of_another_type_is_a_type_error(self, window, value):
+        window.run(1)
+        with pytest.raises(TypeError, match=re.escape("saveScreenshot(): incompatible function arguments")):
+            window.saveScreenshot(value)

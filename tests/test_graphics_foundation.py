@@ -14,7 +14,7 @@ from support import SMALL, run_frames
 
 NO_CONTEXT = "Trying to access OpenGL functions without having a valid gl context. Please create a Window."
 NO_VIEWPORT = "Camera has no viewport yet: it gets one when it is attached to a window"
-NOT_TRUE_COLOR = "Error in Texture::loadFromFile: format is not true color"
+NOT_TRUE_COLOR = "Error in Texture::loadFromFile: format is not true color ({path})"
 
 
 def run_script(script):
@@ -70,7 +70,7 @@ class TestTexture:
         path.write_bytes(png(4, 4, color_type, channels, palette))
         with pytest.raises(ValueError) as raised:
             oe.Texture(str(path))
-        assert str(raised.value) == NOT_TRUE_COLOR
+        assert str(raised.value) == NOT_TRUE_COLOR.format(path=path)
 
     def test_missing_file_gives_sdls_error(self, window, tmp_path):
         with pytest.raises(RuntimeError, match="^" + re.escape(f"Couldn't open {tmp_path / 'missing.png'}: No such file or directory") + "$"):

@@ -82,7 +82,7 @@ class TestDispatch:
     def test_result_without_numeric_truth_value_ends_run(self, window):
         # A string has no numeric truth value, so the binding layer cannot make it a bool.
         manager, _, log, recorder = setup(window, "yes")
-        with pytest.raises(RuntimeError, match="^Unable to cast Python instance of type <class 'str'>"):
+        with pytest.raises(RuntimeError, match=re.escape("Unable to cast Python instance of type <class 'str'> to C++ type 'bool'") + "$"):
             deliver(window, recorder, [mark(1)])
         with pytest.raises(RuntimeError, match=re.escape(CLOSED)):
             window.getSDLWindow()

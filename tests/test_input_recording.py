@@ -8,7 +8,7 @@ import pytest
 import input_driver as drv
 import omraengine as oe
 from skirmish_support import skirmish
-from support import SMALL
+from support import NON_REGULAR_FILES, NUL_PATH_FORMS, SMALL, WRITE_PATH_FORMS
 
 SEED = 31
 STEPS = 300
@@ -138,6 +138,63 @@ def test_a_missing_recording_and_saving_without_recording(tmp_path, window):
     events.startRecording()
     events.stopRecording()
     assert not events.recording and not missing.exists()
+
+
+@pytest.mark.parametrize("form", WRITE_PATH_FORMS)
+def test_recordings_save_and_replay_through_every_form_of_path(tmp_path, window, form):
+    events = window.create(oe.EventManager)
+    events.startRecording()
+    path = WRITE_PATH_FORMS[form](tmp_path, "match.omrainput")
+    events.saveRecording(path)
+    with open(path, "rb") as written:
+        assert written.read(8) == b"OMRAINPT"
+    events.startReplay(path)
+    assert events.replaying
+
+
+@pytest.mark.parametrize("form", NUL_PATH_FORMS)
+def test_recording_paths_holding_a_nul_byte_are_refused(tmp_path, window, form):
+    events = window.create(oe.EventManager)
+    events.startRecording()
+    path = tmp_path / "match.omrainput"
+    with pytest.raises(ValueError, match="^embedded null byte$"):
+        events.saveRecording(NUL_PATH_FORMS[form](path))
+    assert not path.exists()
+    events.saveRecording(str(path))  # the part before the NUL now names a whole recording
+    with pytest.raises(ValueError, match="^embedded null byte$"):
+        events.startReplay(NUL_PATH_FORMS[form](path))
+    assert not events.replaying
+
+
+@pytest.mark.parametrize("kind", NON_REGULAR_FILES)
+def test_no_recording_is_saved_onto_or_replayed_from_what_is_not_a_regular_file(tmp_path, window, kind):
+    events = window.create(oe.EventManager)
+    events.startRecording()
+    path = NON_REGULAR_FILES[kind](tmp_path)
+    with pytest.raises(RuntimeError, match="^" + re.escape(f"Cannot write the input recording '{path}': not a regular file") + "$"):
+        events.saveRecording(path)
+    with pytest.raises(RuntimeError, match="^" + re.escape(f"Cannot replay '{path}': not a regular file") + "$"):
+        events.startReplay(path)
+    assert not events.replaying
+
+
+def test_a_recording_beyond_the_size_cap_is_refused_unread(tmp_path, window):
+    path = tmp_path / "huge.omrainput"
+    with open(path, "wb") as huge:
+        huge.truncate((1 << 30) + 1)  # sparse: it takes no room on disk
+    events = window.create(oe.EventManager)
+    with pytest.raises(RuntimeError, match="^" + re.escape(f"Cannot replay '{path}': larger than 1073741824 bytes") + "$"):
+        events.startReplay(str(path))
+    assert not events.replaying
+
+
+@pytest.mark.parametrize("value", [5, None, ["match.omrainput"]])
+def test_recording_paths_of_another_type_are_type_errors(window, value):
+    events = window.create(oe.EventManager)
+    events.startRecording()
+    for method in ("saveRecording", "startReplay"):
+        with pytest.raises(TypeError, match=re.escape(f"{method}(): incompatible function arguments")):
+            getattr(events, method)(value)
 
 
 def test_real_input_replays_to_the_same_final_state(tmp_path):

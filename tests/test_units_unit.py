@@ -428,6 +428,19 @@ class TestRefusedValues:
             world.unit(sheet_asset(tmp_path, [3]), 5, 5)
         assert world.units.getElements() == []
 
+    def test_an_asset_whose_description_cannot_be_opened_says_which_file(self, tmp_path, world):
+        image = tmp_path / "grass.png"
+        write_png(str(image), 4, 4, bytes((200, 40, 30, 255)) * 16)
+        missing = tmp_path / "nope.txt"
+        asset = oe.UnitAsset(f"{image}:{missing}")
+        # Loading keeps the layer as one whole-image sprite; a unit needs a sprite list.
+        asset.load()
+        message = (f"The unit asset holds no sprite in layer 0: its sprite-sheet description {missing} could not be "
+                   "opened: No such file or directory")
+        with pytest.raises(ValueError, match="^" + re.escape(message) + "$"):
+            world.unit(asset, 5, 5)
+        assert world.units.getElements() == []
+
     def test_non_finite_start_position_is_refused(self, world):
         with pytest.raises(ValueError, match="^Unit position must have finite coordinates$"):
             world.unit(placeholder(), float("nan"), 1)

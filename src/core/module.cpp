@@ -45,4 +45,5 @@ PYBIND11_MODULE(omraengine, m) {
     registerImGuiBindings(m);
     registerResources(m);
     registerLogging(m);
+    nameSetters(m);
 }

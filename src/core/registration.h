@@ -39,4 +39,7 @@ void registerPlots(py::module_& m);
 void registerImGuiBindings(py::module_& m);
 void registerResources(py::module_& m);
 void registerLogging(py::module_& m);
+// Run last: gives every property setter the name of its property, which pybind11 leaves empty,
+// so that a value of the wrong type is refused with a message naming the property.
+void nameSetters(py::module_& m);
 void registerManagedElementWindow(py::module_& m);

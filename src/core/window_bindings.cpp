@@ -6,6 +6,7 @@
 #include "core/registration.h"
 #include "core/window.h"
 #include "graphics/camera.h"
+#include "graphics/file_path.h"
 
 void registerWindow(py::module_& m) {
     constexpr int undefined = Window::undefinedPosition;
@@ -77,7 +78,9 @@ void registerWindow(py::module_& m) {
              "The last rendered frame as (size, pixels): size an iVec2 in pixels, pixels the RGBA bytes\n"
              "row by row from the top. After the loop ended, the frame it ended on.\n\n"
              "Raises RuntimeError when no frame has been rendered yet.")
-        .def("saveScreenshot", &Window::saveScreenshot, py::arg("path"),
-             "Save the last rendered frame (see captureFrame) to `path` as a PNG file.\n\n"
-             "Raises RuntimeError when no frame has been rendered or the file cannot be written.");
+        .def("saveScreenshot", [](const Window& w, const FilePath& path) { w.saveScreenshot(path.bytes); }, py::arg("path"),
+             "Save the last rendered frame (see captureFrame) to `path` (str, bytes or os.PathLike) as a\n"
+             "PNG file.\n\n"
+             "Raises RuntimeError when no frame has been rendered, the file cannot be written or the path\n"
+             "names something other than a regular file; ValueError for a path holding a NUL byte.");
 }

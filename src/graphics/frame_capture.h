@@ -20,5 +20,6 @@ struct FrameCapture {
 // window shows no transparency. The frame buffer binding and viewport are restored afterwards.
 FrameCapture captureRectangle(const TexturedRectangle& screen, glm::ivec2 size);
 
-// Writes `frame` to `path` as a PNG file; std::runtime_error naming the path when that fails.
+// Writes `frame` to `path` as a PNG file, encoded before the file is touched, onto a regular
+// file only (writeRegularFile): std::runtime_error naming the path when that fails.
 void savePng(const FrameCapture& frame, const std::string& path);

@@ -1,5 +1,6 @@
 // Reading whole files that users hand to the engine (images, sprites, descriptions, palettes,
-// shaders) with bounded memory: only regular files are read, never more than a cap.
+// shaders, recordings) with bounded memory, and writing the files it saves for them
+// (screenshots, recordings): only regular files are read or written, never more than a cap read.
 #pragma once
 
 #include <cstddef>
@@ -26,3 +27,13 @@ FileReadResult tryReadRegularFile(const std::string& path, std::size_t maxBytes)
 
 // The same, throwing std::runtime_error(failurePrefix + path + ": " + reason) on any failure.
 std::string readRegularFile(const std::string& path, std::size_t maxBytes, const std::string& failurePrefix);
+
+// Makes `bytes` the whole content of the file at `path`, creating it (permissions 0666 less the
+// umask). A path that exists and is not a regular file is refused, never written: a FIFO would
+// block until a reader came, a device would swallow the bytes. Returns the reason of a failure
+// ("not a regular file", "Permission denied", ...), empty on success; a path holding a NUL byte
+// throws as refuseNulInPath does.
+std::string tryWriteRegularFile(const std::string& path, const std::string& bytes);
+
+// The same, throwing std::runtime_error(failurePrefix + path + ": " + reason) on any failure.
+void writeRegularFile(const std::string& path, const std::string& bytes, const std::string& failurePrefix);

@@ -36,8 +36,9 @@ Texture::Texture(const std::string& filePath) : filePath(filePath) {
     GLenum format;
     if (bytesPerPixel == 3) format = GL_RGB;
     else if (bytesPerPixel == 4) format = GL_RGBA;
-    else throw std::invalid_argument("Error in Texture::loadFromFile: format is not true color");
-    if (surface->format->Rmask != 0xFF) throw std::invalid_argument("Error in Texture::loadFromFile: format not handled");
+    else throw std::invalid_argument("Error in Texture::loadFromFile: format is not true color (" + filePath + ")");
+    if (surface->format->Rmask != 0xFF)
+        throw std::invalid_argument("Error in Texture::loadFromFile: format not handled (" + filePath + ")");
 
     size = {surface->w, surface->h};
     SurfaceLock lock(surface.get());

@@ -1,6 +1,7 @@
 // Script classes of input: SDL_Event, EventListener_, EventManager and the engine event numbers.
 #include "core/registration.h"
 #include "core/window.h"
+#include "graphics/file_path.h"
 #include "input/engine_events.h"
 #include "input/event_listener.h"
 #include "input/event_manager.h"
@@ -50,14 +51,17 @@ void registerEventManager(py::module_& m) {
              "Record, from now on and afresh, every event offered to the listeners with the simulation step it came after.")
         .def("stopRecording", &EventManager::stopRecording, "Stop recording and drop what was recorded.")
         .def_property_readonly("recording", &EventManager::isRecording, "Whether input is being recorded.")
-        .def("saveRecording", &EventManager::saveRecording, py::arg("path"),
-             "Save what was recorded so far to the file `path`.\n\n"
-             "Raises RuntimeError when nothing is being recorded or the file cannot be written.")
-        .def("startReplay", &EventManager::startReplay, py::arg("path"),
-             "Replay a saved recording from the coming step on: each event reaches the listeners after the\n"
-             "same step as when recorded; live input is set aside meanwhile (a quit still closes).\n\n"
-             "Raises RuntimeError, changing nothing, for a file that is not a whole recording or was\n"
-             "recorded with another seed than the Context's.")
+        .def("saveRecording", [](const EventManager& e, const FilePath& path) { e.saveRecording(path.bytes); }, py::arg("path"),
+             "Save what was recorded so far to the file `path` (str, bytes or os.PathLike).\n\n"
+             "Raises RuntimeError when nothing is being recorded, the file cannot be written or the path\n"
+             "names something other than a regular file; ValueError for a path holding a NUL byte.")
+        .def("startReplay", [](EventManager& e, const FilePath& path) { e.startReplay(path.bytes); }, py::arg("path"),
+             "Replay a saved recording from `path` (str, bytes or os.PathLike) from the coming step on: each\n"
+             "event reaches the listeners after the same step as when recorded; live input is set aside\n"
+             "meanwhile (a quit still closes).\n\n"
+             "Raises RuntimeError, changing nothing, for a file that is not a whole recording, was recorded\n"
+             "with another seed than the Context's, is not a regular file or is larger than 1 GiB;\n"
+             "ValueError for a path holding a NUL byte.")
         .def_property_readonly("replaying", &EventManager::isReplaying, "Whether a recording is being replayed.");
 
     m.attr("EVENT_CLICK") = EVENT_CLICK;

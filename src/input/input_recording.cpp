@@ -1,11 +1,11 @@
 // Writing and checking input recording files.
 #include "input/input_recording.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+#include <utility>
+
+#include "graphics/regular_file.h"
 
 namespace {
 
@@ -50,16 +50,14 @@ void InputRecording::save(const std::string& path) const {
         bytes.append(reinterpret_cast<const char*>(&record.event), sizeof(SDL_Event));
     }
     putUint(bytes, fnv1a(bytes, bytes.size()), 8);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file) throw std::runtime_error("Cannot write the input recording '" + path + "': " + std::strerror(errno));
+    const std::string failure = tryWriteRegularFile(path, bytes);
+    if (!failure.empty()) throw std::runtime_error("Cannot write the input recording '" + path + "': " + failure);
 }
 
 InputRecording InputRecording::load(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) refuse(path, std::strerror(errno));
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) refuse(path, std::strerror(errno));
+    FileReadResult file = tryReadRegularFile(path, maxRecordingFileBytes);
+    if (file.status != FileReadStatus::ok) refuse(path, file.reason);
+    const std::string bytes = std::move(file.bytes);
     if (bytes.size() < headerSize + checksumSize || bytes.compare(0, sizeof(magic), magic, sizeof(magic)) != 0)
         refuse(path, "it is not an omraengine input recording");
     const std::uint64_t fileVersion = getUint(bytes, 8, 4);

@@ -12,6 +12,7 @@
 //   then       uint64    FNV-1a 64-bit hash of every byte before it
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,15 +24,20 @@ struct RecordedEvent {
     SDL_Event event;
 };
 
+// Some 16 million events, two days of play at 100 events a second: a larger file is refused
+// before it is read.
+constexpr std::size_t maxRecordingFileBytes = std::size_t(1) << 30;
+
 struct InputRecording {
     static constexpr std::uint32_t version = 1;
 
     std::uint64_t seed = 0;
     std::vector<RecordedEvent> events;
 
-    // std::runtime_error naming the file when it cannot be written.
+    // std::runtime_error naming the file when it cannot be written; a path that is not a regular
+    // file is refused, never written (writeRegularFile).
     void save(const std::string& path) const;
     // std::runtime_error naming the file, and what is wrong with it, for a file that is not a
-    // whole recording of this version.
+    // whole recording of this version, not a regular file or beyond maxRecordingFileBytes.
     static InputRecording load(const std::string& path);
 };

@@ -14,11 +14,12 @@ const char* const failurePrefix = "Error loading sprite-sheet description ";
 
 }  // namespace
 
-void readSpriteSheetDescription(const std::string& path, std::vector<SpriteRect>& sprites) {
+std::string readSpriteSheetDescription(const std::string& path, std::vector<SpriteRect>& sprites) {
     FileReadResult file = tryReadRegularFile(path, maxDescriptionFileBytes);
-    if (file.status == FileReadStatus::cannotOpen) return;
+    if (file.status == FileReadStatus::cannotOpen) return file.reason.empty() ? "cannot be opened" : file.reason;
     if (file.status != FileReadStatus::ok) throw std::runtime_error(failurePrefix + path + ": " + file.reason);
     parseSpriteSheetDescription(file.bytes, path, sprites);
+    return {};
 }
 
 void parseSpriteSheetDescription(const std::string& text, const std::string& path, std::vector<SpriteRect>& sprites) {

@@ -44,7 +44,7 @@ Unit::Unit(std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> unit
     requireFinite(startPosition, "Unit position");
     if (!asset->isLoaded()) asset->load();
     if (asset->spriteRects.empty() || asset->spriteRects[0].empty())
-        throw std::invalid_argument("The unit asset holds no sprite in layer 0");
+        throw std::invalid_argument("The unit asset holds no sprite in layer 0" + asset->whyLayerHasNoSprites(0));
 
     sizeFactor = manager->baseUnitSizeFactor;
     animatedAsset = std::dynamic_pointer_cast<AnimatedUnitAsset>(asset);

@@ -85,11 +85,13 @@ void UnitAsset::load() {
     // as SLP and open the PNG. Refused before anything changes.
     for (const std::string& path : assetPaths) refuseNulInPath(path);
     spriteRects.clear();
+    unopenedDescriptions.clear();
     if (assetPaths.empty()) assetPaths.emplace_back();
 
     std::vector<std::shared_ptr<SDL_Surface>> surfaces;
     for (const std::string& path : assetPaths) {
         spriteRects.emplace_back();
+        unopenedDescriptions.emplace_back();
         std::vector<SpriteRect>& sprites = spriteRects.back();
         const std::size_t colon = path.find(':');
         const std::string image = path.substr(0, colon);
@@ -103,7 +105,9 @@ void UnitAsset::load() {
             const int w = surfaces.back()->w, h = surfaces.back()->h;
             sprites.push_back(SpriteRect{0, 0, w, h, w / 2, h});
         } else {
-            readSpriteSheetDescription(path.substr(colon + 1), sprites);
+            const std::string description = path.substr(colon + 1);
+            const std::string unopened = readSpriteSheetDescription(description, sprites);
+            if (!unopened.empty()) unopenedDescriptions.back() = description + " could not be opened: " + unopened;
             surfaces.push_back(loadSurface(image));
         }
     }
@@ -128,6 +132,11 @@ std::pair<glm::vec2, glm::vec2> UnitAsset::getSpriteTexCoords(int layer, int spr
         throw std::out_of_range("Sprite " + std::to_string(sprite) + " does not exist in layer " + std::to_string(layer));
     const SpriteRect& r = sprites[std::size_t(sprite)];
     return {glm::vec2(float(r.x), float(r.y)) / full, glm::vec2(float(r.w), float(r.h)) / full};
+}
+
+std::string UnitAsset::whyLayerHasNoSprites(std::size_t layer) const {
+    if (layer >= unopenedDescriptions.size() || unopenedDescriptions[layer].empty()) return {};
+    return ": its sprite-sheet description " + unopenedDescriptions[layer];
 }
 
 bool UnitAsset::isLoaded() const {

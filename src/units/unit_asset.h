@@ -43,6 +43,9 @@ public:
     // of this asset have nothing for the blended pass to draw.
     bool isOpaqueThroughout() const { return opaqueThroughout; }
     bool textureExists(int index) const;
+    // Why a layer of the last load holds no sprite list, for the errors that follow from it:
+    // ": its sprite-sheet description PATH could not be opened: REASON", or empty.
+    std::string whyLayerHasNoSprites(std::size_t layer) const;
 
     std::vector<std::string> assetPaths;
     std::vector<std::vector<SpriteRect>> spriteRects;
@@ -57,6 +60,8 @@ public:
 
 private:
     bool opaqueThroughout = false;
+    // Per layer of the last load: the description that could not be opened and why, or empty.
+    std::vector<std::string> unopenedDescriptions;
 };
 
 // Every layer is one animation whose sprites form 8 orientation groups of nbSteps each; loading

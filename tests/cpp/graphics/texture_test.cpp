@@ -155,13 +155,13 @@ TEST_F(TextureTest, PaletteImageIsNotTrueColour) {
     SDL_SetPaletteColors(indexed->format->palette, colours, 0, 2);
     const std::string path = savePNG(indexed, "palette.png");
     ASSERT_EQ(loadSurface(path)->format->BytesPerPixel, 1) << "the file did not stay a palette image";
-    EXPECT_EQ(loadError<std::invalid_argument>(path), "Error in Texture::loadFromFile: format is not true color");
+    EXPECT_EQ(loadError<std::invalid_argument>(path), "Error in Texture::loadFromFile: format is not true color (" + path + ")");
 }
 
 TEST_F(TextureTest, GreyScaleImageIsNotTrueColour) {
     const std::string path = files.write("grey.png", greyPNG(5, 3)).string();
     ASSERT_EQ(loadSurface(path)->w, 5) << "the hand-written grey PNG does not decode";
-    EXPECT_EQ(loadError<std::invalid_argument>(path), "Error in Texture::loadFromFile: format is not true color");
+    EXPECT_EQ(loadError<std::invalid_argument>(path), "Error in Texture::loadFromFile: format is not true color (" + path + ")");
 }
 
 TEST_F(TextureTest, BlueFirstImageIsRefused) {
@@ -169,7 +169,7 @@ TEST_F(TextureTest, BlueFirstImageIsRefused) {
     const std::string path = (files.path / "bgr.bmp").string();
     ASSERT_EQ(SDL_SaveBMP(makeSurface(SDL_PIXELFORMAT_RGB24, 2, 2, opaqueGradient).get(), path.c_str()), 0);
     ASSERT_EQ(loadSurface(path)->format->BytesPerPixel, 3);
-    EXPECT_EQ(loadError<std::invalid_argument>(path), "Error in Texture::loadFromFile: format not handled");
+    EXPECT_EQ(loadError<std::invalid_argument>(path), "Error in Texture::loadFromFile: format not handled (" + path + ")");
 }
 
 TEST_F(TextureTest, MissingOrUndecodableFileIsAnErrorNamingIt) {
