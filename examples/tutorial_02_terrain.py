@@ -35,7 +35,7 @@ def ground(height: float) -> int:
 def build_island(window: oe.Window_) -> oe.Heightmap:
     side = CELLS + 1
     heights = [island_height(x, y) for x in range(side) for y in range(side)]
-    terrain = tutorial_run.create(window, oe.Heightmap, oe.iVec2(CELLS, CELLS), heights)
+    terrain = window.create(oe.Heightmap, oe.iVec2(CELLS, CELLS), heights)
     # Texture ids are given in load order: sand 0, grass 1, rock 2.
     for name in ("sand", "grass", "rock"):
         terrain.loadTexture(tutorial_run.resource("res", "textures", "terrain", f"{name}.png"))
@@ -62,7 +62,7 @@ def build(window: oe.Window_, options: argparse.Namespace) -> None:
     window.create(oe.EventManager)
     terrain = build_island(window)
     look_at_island(window, terrain)
-    cursor = tutorial_run.create(window, oe.HeightmapSelector, terrain, oe.iVec2(3, 3))
+    cursor = window.create(oe.HeightmapSelector, terrain, oe.iVec2(3, 3))
     cursor.color = oe.Color(255, 240, 120, 140)
     cursor.pointedPos = oe.Vec2(16, 16)
 

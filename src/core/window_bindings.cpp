@@ -3,13 +3,23 @@
 
 #include <pybind11/stl.h>
 
+#include "core/element_creation.h"
 #include "core/registration.h"
 #include "core/window.h"
 #include "graphics/camera.h"
 
+namespace {
+
+struct ComponentKind {
+    static constexpr auto typeVar = py::detail::const_name("ComponentT");
+    static constexpr const char* elementClass = "Component";
+};
+
+}  // namespace
+
 void registerWindow(py::module_& m) {
     constexpr int undefined = Window::undefinedPosition;
-    py::class_<Window, ManagerBase, std::shared_ptr<Window>>(
+    auto window = py::class_<Window, ManagerBase, std::shared_ptr<Window>>(
         m, "Window_",
         "An SDL window with the shared OpenGL 3.3 context, the manager of its components and their main loop.\n\n"
         "Components (EventManager, TimerManager, Heightmap, UnitManager, UIManager_ ...) are created\n"
@@ -80,4 +90,5 @@ void registerWindow(py::module_& m) {
         .def("saveScreenshot", &Window::saveScreenshot, py::arg("path"),
              "Save the last rendered frame (see captureFrame) to `path` as a PNG file.\n\n"
              "Raises RuntimeError when no frame has been rendered or the file cannot be written.");
+    defineElementCreation<ComponentKind>(m, window);
 }
