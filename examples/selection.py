@@ -23,6 +23,7 @@ import omraengine as oe
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import demo_units  # noqa: E402  (the soldier art and its animations)
+from checkout import use_checkout_resources  # noqa: E402
 
 SDL_KEYDOWN = 0x300
 SDL_MOUSEBUTTONDOWN = 0x401
@@ -157,6 +158,7 @@ def main() -> None:
     parser.add_argument("--screenshot", help="save the last frame to this PNG file")
     args = parser.parse_args()
 
+    use_checkout_resources()
     context = oe.Context()
     window = oe.Window_(oe.iVec2(960, 640))
     game = Game(window)

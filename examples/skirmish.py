@@ -17,6 +17,8 @@ import struct
 import sys
 
 import omraengine as oe
+
+from checkout import use_checkout_resources
 from demo_units import ATTACK, WALK, soldier_asset
 
 FIELD = 64
@@ -169,6 +171,7 @@ def main(argv: list[str] | None = None) -> int:
     parser.add_argument("--replay", help="replay the input recorded in this file")
     args = parser.parse_args(argv)
     width, height = (int(v) for v in args.size.split("x"))
+    use_checkout_resources()
     context = oe.Context(args.seed)
     window = oe.Window_(oe.iVec2(width, height))
     window.minFPSForAcceleratedSim = 0

@@ -15,11 +15,10 @@ from collections.abc import Callable, Iterator
 
 import omraengine as oe
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
+import checkout
 
-# Run from a checkout, the engine reads its shaders and resources from the checkout.
-if "OMRA_SOURCE_PATH" not in os.environ and (ROOT / "shaders").is_dir():
-    os.environ["OMRA_SOURCE_PATH"] = str(ROOT)
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+checkout.use_checkout_resources()
 
 
 def parse_options(description: str | None) -> argparse.Namespace:

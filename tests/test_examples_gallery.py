@@ -7,6 +7,7 @@ import sys
 
 import pytest
 
+import omraengine as oe
 from pngio import read_png
 
 EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
@@ -35,10 +36,23 @@ def runnable_examples():
     return sorted(path.name for path in EXAMPLES.glob("*.py") if 'if __name__ == "__main__":' in path.read_text())
 
 
-def run_headless(name, shot):
+def run_headless(name, shot, env=None):
     args = SHORT_RUNS[name] + ([] if name in WITHOUT_SCREENSHOT else ["--screenshot", str(shot)])
-    subprocess.run([sys.executable, str(EXAMPLES / name), *args], capture_output=True, env=dict(os.environ),
-                   timeout=180, check=True)
+    result = subprocess.run([sys.executable, str(EXAMPLES / name), *args], capture_output=True, text=True,
+                            env=dict(os.environ) if env is None else env, timeout=180)
+    assert result.returncode == 0, result.stderr
+
+
+def in_tree_build_environment():
+    """The environment of an example run from the in-tree build as docs/getting-started.md shows it
+    (`PYTHONPATH=build python3 examples/...`) and with OMRA_SOURCE_PATH unset: the module has no
+    resources beside it, so only the example can tell the engine where they are."""
+    module_dir = pathlib.Path(oe.__file__).resolve().parent
+    if (module_dir / "shaders").is_dir():
+        pytest.skip("the module under test is installed with its resources: there is no in-tree build to run")
+    env = {key: value for key, value in os.environ.items() if key != "OMRA_SOURCE_PATH"}
+    env["PYTHONPATH"] = str(module_dir)
+    return env
 
 
 def test_every_runnable_example_has_a_short_run():
@@ -57,6 +71,13 @@ def test_each_example_runs_headless_and_draws_something(name, tmp_path):
 
 def test_the_timers_example_runs_headless():
     run_headless("timers.py", None)
+
+
+@pytest.mark.parametrize("name", sorted(SHORT_RUNS))
+def test_each_example_runs_from_the_in_tree_build_without_omra_source_path(name, tmp_path):
+    shot = tmp_path / "shot.png"
+    run_headless(name, shot, in_tree_build_environment())
+    assert name in WITHOUT_SCREENSHOT or shot.stat().st_size > 0
 
 
 def share(pixels, test):
@@ -105,3 +126,10 @@ def test_each_tutorial_step_shows_what_it_teaches(name, shows_the_step, tmp_path
     width, height, pixels = read_png(shot)
     assert (width, height) == (480, 320)
     assert shows_the_step(pixels)
+
+
+def test_the_game_runs_from_the_in_tree_build_without_omra_source_path():
+    result = subprocess.run([sys.executable, str(EXAMPLES / "game"), "--autoplay", "--steps", "30", "--render-every", "0"],
+                            capture_output=True, text=True, env=in_tree_build_environment(), timeout=180)
+    assert result.returncode == 0, result.stderr
+    assert "Winner: " in result.stdout

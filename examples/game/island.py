@@ -6,8 +6,6 @@ import pathlib
 
 import omraengine as oe
 
-# The checkout this game lies in, when it is run from one.
-CHECKOUT = pathlib.Path(__file__).resolve().parent.parent.parent
 TEXTURES = ("grass", "dirt", "rock", "sand")
 # Cells whose centre lies lower than this are water; units walk around them.
 SHORE = 0.3

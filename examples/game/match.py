@@ -8,7 +8,6 @@ rendering a frame every `--render-every` steps (0: after the last only), saves `
 at three moments and prints the winner and the frame figures.
 """
 import argparse
-import os
 import pathlib
 import sys
 import time
@@ -16,10 +15,11 @@ from typing import Optional, Sequence
 
 import omraengine as oe
 
+from checkout import use_checkout_resources
 from game import interface
 from game.army import SIDES, Battle, Soldier
 from game.controls import Controls
-from game.island import CHECKOUT, Island
+from game.island import Island
 from game.opponent import Opponent
 
 WINDOW_SIZE = oe.iVec2(960, 640)
@@ -177,9 +177,7 @@ def play_scripted(window: oe.Window_, match: Match, steps: int, render_every: in
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
     args = parse(argv)
-    # Run from a checkout, the engine reads its shaders and art from the checkout.
-    if (CHECKOUT / "shaders").is_dir():
-        os.environ.setdefault("OMRA_SOURCE_PATH", str(CHECKOUT))
+    use_checkout_resources()
     context = oe.Context(args.seed)
     window = oe.Window_(WINDOW_SIZE)
     match = Match(window, args.soldiers, (0, 1) if args.autoplay else (1,), show_help=args.steps == 0)
