@@ -26,12 +26,16 @@ WALK_SPEED = 1.6
 SHORE = 0.3
 
 
-def soldier_asset() -> oe.AnimatedUnitAsset:
-    """The four animations drawn by tools/make_unit_art.py: (duration, replay delay) each."""
+def soldier_asset(player_colour: oe.Color | None = None) -> oe.AnimatedUnitAsset:
+    """The four animations drawn by tools/make_unit_art.py: (duration, replay delay) each. The
+    tunics are drawn in `player_colour` (the engine's blue when None): one asset per team."""
     timing = [(1.2, 0.6), (0.8, 0.0), (0.7, 0.3), (1.0, 1000.0)]
     soldier = pathlib.Path(oe.resourceRoot()) / "res" / "units" / "soldier"
     paths = [str(soldier / f"{name}.slp") for name in ("idle", "walk", "attack", "death")]
-    return oe.AnimatedUnitAsset(paths, [d for d, _ in timing], [r for _, r in timing])
+    asset = oe.AnimatedUnitAsset(paths, [d for d, _ in timing], [r for _, r in timing])
+    if player_colour is not None:
+        asset.playerColor = player_colour
+    return asset
 
 
 class Soldier:

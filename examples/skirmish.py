@@ -27,6 +27,8 @@ SIGHT = 3.0
 REACH = 1.0
 HEALTH = 5
 THINK_SECONDS = 0.25
+# The tunics of the blue team (type 0) and of the red one (type 1).
+TEAM_COLOURS = (oe.Color(40, 100, 245), oe.Color(225, 45, 35))
 SDL_EVENT_TYPE = struct.Struct("<I")
 SDL_BUTTON_POSITION = struct.Struct("<ii")
 
@@ -61,12 +63,12 @@ class Skirmish:
         self.events.create(Rally, self)
         self.timers = window.create(oe.TimerManager)
         self.timers.addTimer(self.think, THINK_SECONDS, True)
-        asset = soldier_asset()
+        assets = [soldier_asset(colour) for colour in TEAM_COLOURS]
         side = math.ceil(math.sqrt(units))
         self.soldiers: dict[oe.Unit, Soldier] = {}
         for i in range(units):
             position = oe.Vec2((i % side + 0.5) * FIELD / side, (i // side + 0.5) * FIELD / side)
-            unit = self.manager.create(oe.Unit, asset, position)
+            unit = self.manager.create(oe.Unit, assets[i % 2], position)
             unit.type = i % 2
             self.soldiers[unit] = Soldier(i, unit)
         camera = oe.HeightmapCamera(self.terrain)
