@@ -1,5 +1,6 @@
 """Every example runs headless on the session's display for a few steps and draws what it is about;
 the tutorial's steps each show what they teach."""
+import importlib
 import os
 import pathlib
 import subprocess
@@ -9,6 +10,8 @@ import pytest
 
 import omraengine as oe
 from pngio import read_png
+from support import run_frames
+from terrain_view import View, pixel
 
 EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
 
@@ -133,3 +136,46 @@ def test_the_game_runs_from_the_in_tree_build_without_omra_source_path():
                             capture_output=True, text=True, env=in_tree_build_environment(), timeout=180)
     assert result.returncode == 0, result.stderr
     assert "Winner: " in result.stdout
+
+
+def load_tutorial_step(name):
+    sys.path.insert(0, str(EXAMPLES))
+    try:
+        return importlib.import_module(name)
+    finally:
+        sys.path.remove(str(EXAMPLES))
+
+
+def shore_cells(terrain, cells):
+    """The sea cells (no texture) with a corner on land: those whose colour meets the shore."""
+    ids = terrain.getTextureIDs()
+    return [(x, y) for x in range(cells) for y in range(cells) if ids[x * cells + y] == -1
+            and any(terrain.getHeight(oe.Vec2(x + dx, y + dy)) >= 0.0 for dx in (0, 1) for dy in (0, 1))]
+
+
+def test_the_tutorial_island_has_no_white_seam_along_its_shore(window):
+    step = load_tutorial_step("tutorial_02_terrain")
+    terrain = step.build_island(window)
+    camera = step.look_at_island(window, terrain)
+    size = window.windowSize
+    seen = {}
+
+    def each_frame(frame):
+        if frame == 2:
+            seen["view"] = View(window, *((v.x, v.y, v.z) for v in (camera.currentPosition, camera.currentDirection,
+                                                                   camera.currentUpVector)))
+        if frame == 3:
+            seen["frame"] = window.captureFrame()
+
+    run_frames(window, 4, each_frame)
+    shown = []
+    for x, y in shore_cells(terrain, step.CELLS):
+        # Points across the cell, each at the ground's height there.
+        for fx, fy in ((0.5, 0.5), (0.2, 0.2), (0.8, 0.2), (0.2, 0.8), (0.8, 0.8)):
+            point = oe.Vec2(x + fx, y + fy)
+            column, row = seen["view"].pixel_of((point.x, point.y, terrain.getHeight(point)))
+            if 0 <= column < size.x and 0 <= row < size.y:
+                shown.append(((x, y), pixel(seen["frame"], column, row)[:3]))
+    assert len(shown) > 100, "the shore is in view"
+    near_white = [(cell, rgb) for cell, rgb in shown if min(rgb) > 170 and max(rgb) - min(rgb) < 50]
+    assert near_white == []
