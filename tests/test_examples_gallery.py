@@ -19,6 +19,7 @@ EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
 # frame take --screenshot as well.
 SHORT_RUNS = {
     "demo.py": ["--frames", "3", "--size", "16"],
+    "demo_units.py": ["--frames", "3"],
     "selection.py": ["--frames", "3"],
     "skirmish.py": ["--steps", "5", "--units", "20"],
     "timers.py": ["--steps", "5"],
