@@ -22,7 +22,9 @@ import struct
 from typing import Callable
 
 import omraengine as oe
+
 import demo_units
+from checkout import use_checkout_resources
 
 TEXTURES = ["grass", "dirt", "rock", "sand"]
 SDL_KEYDOWN = 0x300
@@ -173,6 +175,7 @@ def main() -> None:
     parser.add_argument("--size", type=int, default=64, help="terrain size in cells")
     args = parser.parse_args()
 
+    use_checkout_resources()
     context = oe.Context()
     window = oe.Window_(oe.iVec2(960, 640))
     events = window.create(oe.EventManager)

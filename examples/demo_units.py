@@ -1,6 +1,8 @@
 """The demo's soldiers and its strategy camera: a few dozen animated units wander the island,
-walking to random targets, standing idle a moment when they arrive, then setting off again, all
-driven through their delegates; a HeightmapCamera orbits the island.
+walking to random targets around the water, standing idle a moment when they arrive, then
+setting off again, all driven through their delegates; a HeightmapCamera orbits the island.
+demo.py puts them on its island; run by itself, this module puts them on a meadow around a
+lake. The soldier art (soldier_asset) also dresses the selection and skirmish examples.
 
 Camera controls
   arrow keys       pan
@@ -8,7 +10,12 @@ Camera controls
   Z / X, wheel     zoom in / out
   L                lock on the next soldier
   space            stop following
+  Escape           quit
+
+With --frames N it runs N simulation steps unattended, drawing each, and closes; with
+--screenshot PATH it saves its last frame there.
 """
+import argparse
 import math
 import pathlib
 import random
@@ -16,6 +23,8 @@ import struct
 from typing import Callable
 
 import omraengine as oe
+
+from checkout import use_checkout_resources
 
 IDLE, WALK, ATTACK, DEATH = range(4)
 SDL_KEYDOWN = 0x300
@@ -26,12 +35,16 @@ WALK_SPEED = 1.6
 SHORE = 0.3
 
 
-def soldier_asset() -> oe.AnimatedUnitAsset:
-    """The four animations drawn by tools/make_unit_art.py: (duration, replay delay) each."""
+def soldier_asset(player_colour: oe.Color | None = None) -> oe.AnimatedUnitAsset:
+    """The four animations drawn by tools/make_unit_art.py: (duration, replay delay) each. The
+    tunics are drawn in `player_colour` (the engine's blue when None): one asset per team."""
     timing = [(1.2, 0.6), (0.8, 0.0), (0.7, 0.3), (1.0, 1000.0)]
     soldier = pathlib.Path(oe.resourceRoot()) / "res" / "units" / "soldier"
     paths = [str(soldier / f"{name}.slp") for name in ("idle", "walk", "attack", "death")]
-    return oe.AnimatedUnitAsset(paths, [d for d, _ in timing], [r for _, r in timing])
+    asset = oe.AnimatedUnitAsset(paths, [d for d, _ in timing], [r for _, r in timing])
+    if player_colour is not None:
+        asset.playerColor = player_colour
+    return asset
 
 
 class Soldier:
@@ -153,3 +166,44 @@ def attach(window: oe.Window_, terrain: oe.Heightmap, events: oe.EventManager, t
     # On simulation time: soldiers rest for simulated seconds, paused with the game.
     timers.addTimer(lambda: army.step(window.simulationStepTime / 1000.0), 0, True)
     return army
+
+
+def lake_meadow(window: oe.Window_, cells: int = 32) -> oe.Heightmap:
+    """A grass meadow sloping down into a lake, which the soldiers walk around."""
+    side = cells + 1
+    lake = oe.Vec2(cells * 0.5, cells * 0.4)
+    heights = [1.0 - 2.5 * math.exp(-(oe.distance(oe.Vec2(x, y), lake) / (cells * 0.2)) ** 2)
+               for x in range(side) for y in range(side)]
+    terrain = window.create(oe.Heightmap, oe.iVec2(cells, cells), heights)
+    grass = terrain.loadTexture(str(pathlib.Path(oe.resourceRoot()) / "res" / "textures" / "terrain" / "grass.png"))
+    # Cells without a texture (the lake) show their vertices' colour.
+    terrain.setColors([oe.Color("#2f5d8a")] * len(heights))
+    terrain.setTextureIDs([grass if terrain.getHeight(oe.Vec2(x + 0.5, y + 0.5)) > SHORE else -1
+                           for x in range(cells) for y in range(cells)])
+    return terrain
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--frames", type=int, default=0, help="run this many simulation steps unattended, then close")
+    parser.add_argument("--screenshot", help="save the last frame to this PNG file")
+    args = parser.parse_args()
+
+    use_checkout_resources()
+    context = oe.Context(seed=1)
+    window = oe.Window_(oe.iVec2(960, 640))
+    terrain = lake_meadow(window)
+    attach(window, terrain, window.create(oe.EventManager), window.create(oe.TimerManager))
+    if args.frames > 0:
+        # Fast-forward, every step drawn: the last frame does not depend on the machine's speed.
+        window.run(args.frames, renderEvery=1)
+    else:
+        print(__doc__)
+        window.run()
+    if args.screenshot:
+        window.saveScreenshot(args.screenshot)
+    del context
+
+
+if __name__ == "__main__":
+    main()

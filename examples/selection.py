@@ -23,12 +23,14 @@ import omraengine as oe
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import demo_units  # noqa: E402  (the soldier art and its animations)
+from checkout import use_checkout_resources  # noqa: E402
 
 SDL_KEYDOWN = 0x300
 SDL_MOUSEBUTTONDOWN = 0x401
 KEY_DELETE = 127
 KMOD_SHIFT = 0x0003
-TEAMS = [("Blue", oe.Vec4(0.2, 0.5, 1.0, 1.0)), ("Gold", oe.Vec4(1.0, 0.8, 0.1, 1.0))]
+# Each team's name and colour: its soldiers' tunics and their health gauges.
+TEAMS = [("Blue", oe.Color(0.2, 0.5, 1.0)), ("Gold", oe.Color(1.0, 0.8, 0.1))]
 
 
 def int_at(event: oe.SDL_Event, offset: int) -> int:
@@ -117,19 +119,19 @@ class Game:
         self.camera.aim2DPosition = oe.Vec2(cells / 2, cells / 2)
         self.camera.radius = 22
         window.camera = self.camera
-        asset = demo_units.soldier_asset()
+        assets = [demo_units.soldier_asset(colour) for _, colour in TEAMS]
         self.soldiers: list[oe.Unit] = []
         for i in range(count):
             name, colour = TEAMS[i % 2]
             x = cells / 2 + self.rng.uniform(-9, 9)
             y = cells / 2 + self.rng.uniform(-5, 8)
-            unit = self.units.create(oe.Unit, asset, oe.Vec2(x, y))
+            unit = self.units.create(oe.Unit, assets[i % 2], oe.Vec2(x, y))
             unit.canBeSelected = True
             unit.speed = 2.0
             unit.startAnimation(demo_units.IDLE)
             unit.onTargetOrDirectionSet.bind(lambda u=unit: u.startAnimation(demo_units.WALK))
             unit.onStoppedMoving.bind(lambda u=unit: u.startAnimation(demo_units.IDLE))
-            unit.displayableValueColor = colour
+            unit.displayableValueColor = oe.Vec4(*colour.rgbaf)
             unit.displayablePercentageValue = self.rng.uniform(20, 100)
             unit.displayableText = f"{name} {i // 2 + 1}"
             self.soldiers.append(unit)
@@ -157,6 +159,7 @@ def main() -> None:
     parser.add_argument("--screenshot", help="save the last frame to this PNG file")
     args = parser.parse_args()
 
+    use_checkout_resources()
     context = oe.Context()
     window = oe.Window_(oe.iVec2(960, 640))
     game = Game(window)

@@ -17,6 +17,8 @@ import struct
 import sys
 
 import omraengine as oe
+
+from checkout import use_checkout_resources
 from demo_units import ATTACK, WALK, soldier_asset
 
 FIELD = 64
@@ -25,6 +27,8 @@ SIGHT = 3.0
 REACH = 1.0
 HEALTH = 5
 THINK_SECONDS = 0.25
+# The tunics of the blue team (type 0) and of the red one (type 1).
+TEAM_COLOURS = (oe.Color(40, 100, 245), oe.Color(225, 45, 35))
 SDL_EVENT_TYPE = struct.Struct("<I")
 SDL_BUTTON_POSITION = struct.Struct("<ii")
 
@@ -59,12 +63,12 @@ class Skirmish:
         self.events.create(Rally, self)
         self.timers = window.create(oe.TimerManager)
         self.timers.addTimer(self.think, THINK_SECONDS, True)
-        asset = soldier_asset()
+        assets = [soldier_asset(colour) for colour in TEAM_COLOURS]
         side = math.ceil(math.sqrt(units))
         self.soldiers: dict[oe.Unit, Soldier] = {}
         for i in range(units):
             position = oe.Vec2((i % side + 0.5) * FIELD / side, (i // side + 0.5) * FIELD / side)
-            unit = self.manager.create(oe.Unit, asset, position)
+            unit = self.manager.create(oe.Unit, assets[i % 2], position)
             unit.type = i % 2
             self.soldiers[unit] = Soldier(i, unit)
         camera = oe.HeightmapCamera(self.terrain)
@@ -169,6 +173,7 @@ def main(argv: list[str] | None = None) -> int:
     parser.add_argument("--replay", help="replay the input recorded in this file")
     args = parser.parse_args(argv)
     width, height = (int(v) for v in args.size.split("x"))
+    use_checkout_resources()
     context = oe.Context(args.seed)
     window = oe.Window_(oe.iVec2(width, height))
     window.minFPSForAcceleratedSim = 0

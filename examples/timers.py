@@ -4,6 +4,8 @@ import argparse
 
 import omraengine as oe
 
+from checkout import use_checkout_resources
+
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__)
@@ -12,6 +14,7 @@ def main() -> None:
                         help="run exactly this many simulation steps instead, however fast the machine is")
     args = parser.parse_args()
 
+    use_checkout_resources()
     context = oe.Context()
     window = oe.Window_(oe.iVec2(640, 480))
     timers = window.create(oe.TimerManager)

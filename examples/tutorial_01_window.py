@@ -25,14 +25,16 @@ class Greeting(oe.UIElement):
         expanded, _ = imgui.begin("Hello", flags=imgui.WINDOW_ALWAYS_AUTO_RESIZE)
         if expanded:
             imgui.text("Hello from omraengine!")
-            imgui.text(f"Frame {self.frames}, {self.window.simulationTime} ms simulated")
+            # The window is None only once it is gone, which never happens inside its own frame.
+            if self.window is not None:
+                imgui.text(f"Frame {self.frames}, {self.window.simulationTime} ms simulated")
         imgui.end()
 
 
 def build(window: oe.Window_, options: argparse.Namespace) -> None:
     """What the window holds: its components, created through it, which it runs in order."""
     window.create(oe.EventManager)
-    ui = tutorial_run.create(window, oe.UIManager_)
+    ui = window.create(oe.UIManager_)
     ui.create(Greeting)
 
 

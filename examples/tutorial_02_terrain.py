@@ -15,6 +15,7 @@ import tutorial_run
 
 CELLS = 32
 SEA, SAND, GRASS, ROCK = -1, 0, 1, 2
+SEA_COLOUR = oe.Color("#2f5d8a")
 
 
 def island_height(x: int, y: int) -> float:
@@ -35,12 +36,14 @@ def ground(height: float) -> int:
 def build_island(window: oe.Window_) -> oe.Heightmap:
     side = CELLS + 1
     heights = [island_height(x, y) for x in range(side) for y in range(side)]
-    terrain = tutorial_run.create(window, oe.Heightmap, oe.iVec2(CELLS, CELLS), heights)
+    terrain = window.create(oe.Heightmap, oe.iVec2(CELLS, CELLS), heights)
     # Texture ids are given in load order: sand 0, grass 1, rock 2.
     for name in ("sand", "grass", "rock"):
         terrain.loadTexture(tutorial_run.resource("res", "textures", "terrain", f"{name}.png"))
-    # Cells of id -1 draw their vertex colours instead of a texture: the sea is blue.
-    terrain.setColors([oe.Color("#2f5d8a") if h < 0.0 else oe.Color("#ffffff") for h in heights])
+    # Cells of id -1 draw their vertex colours instead of a texture: the sea is blue. A sea cell
+    # at the shore has corners on land too, so every vertex is sea blue (textured cells do not
+    # show their vertices' colours); a land colour there would run into the water.
+    terrain.setColors([SEA_COLOUR] * len(heights))
     cell_heights = [terrain.getHeight(oe.Vec2(x + 0.5, y + 0.5)) for x in range(CELLS) for y in range(CELLS)]
     terrain.setTextureIDs([ground(h) for h in cell_heights])
     # Units will walk on land only.
@@ -62,7 +65,7 @@ def build(window: oe.Window_, options: argparse.Namespace) -> None:
     window.create(oe.EventManager)
     terrain = build_island(window)
     look_at_island(window, terrain)
-    cursor = tutorial_run.create(window, oe.HeightmapSelector, terrain, oe.iVec2(3, 3))
+    cursor = window.create(oe.HeightmapSelector, terrain, oe.iVec2(3, 3))
     cursor.color = oe.Color(255, 240, 120, 140)
     cursor.pointedPos = oe.Vec2(16, 16)
 

@@ -50,12 +50,12 @@ class Army:
         self.rng = random.Random(seed)
         # Walking speed in world units per second.
         self.speed = 1.5
-        self.timers = tutorial_run.create(window, oe.TimerManager)
-        self.units = tutorial_run.create(window, oe.UnitManager, terrain)
+        self.timers = window.create(oe.TimerManager)
+        self.units = window.create(oe.UnitManager, terrain)
         # World units per sprite pixel: the soldier's frames, 44 pixels high, stand about 2.6 units tall.
         self.units.baseUnitSizeFactor = 0.06
         asset = soldier_asset()
-        self.soldiers = [Soldier(self, tutorial_run.create(self.units, oe.Unit, asset, self.random_land()))
+        self.soldiers = [Soldier(self, self.units.create(oe.Unit, asset, self.random_land()))
                          for _ in range(count)]
 
     def random_land(self) -> oe.Vec2:

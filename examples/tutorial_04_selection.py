@@ -82,7 +82,7 @@ def add_selection(window: oe.Window_, events: oe.EventManager, army: Army, scrip
     """A selector over the army, driven by the mouse, and by the script too when `scripted`."""
     make_selectable(army)
     # Created after the unit manager, so that it projects the units where they were just drawn.
-    selector = tutorial_run.create(window, oe.UnitSelector, army.units)
+    selector = window.create(oe.UnitSelector, army.units)
     events.create(Commands, selector)
     if scripted:
         army.timers.addTimer(lambda: select_a_group(selector), 0.2, False)
@@ -90,7 +90,7 @@ def add_selection(window: oe.Window_, events: oe.EventManager, army: Army, scrip
 
 
 def build(window: oe.Window_, options: argparse.Namespace) -> None:
-    events = tutorial_run.create(window, oe.EventManager)
+    events = window.create(oe.EventManager)
     army = island_with_army(window)
     selector = add_selection(window, events, army, scripted=options.frames > 0)
     selector.displayUnitSelectionHitboxes = True

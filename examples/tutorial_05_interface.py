@@ -47,10 +47,10 @@ class OrdersPanel(oe.UIElement):
 
 
 def build(window: oe.Window_, options: argparse.Namespace) -> None:
-    events = tutorial_run.create(window, oe.EventManager)
+    events = window.create(oe.EventManager)
     army = island_with_army(window)
     selector = add_selection(window, events, army, scripted=options.frames > 0)
-    ui = tutorial_run.create(window, oe.UIManager_)
+    ui = window.create(oe.UIManager_)
     ui.create(OrdersPanel, army, selector)
 
 

@@ -28,7 +28,7 @@ def distance_left(unit: oe.Unit) -> float:
 class ArmyChart:
     def __init__(self, window: oe.Window_, ui: oe.UIManager_, army: Army) -> None:
         self.window, self.army = window, army
-        self.plot = tutorial_run.create(ui, oe.Plot, "Army")
+        self.plot = ui.create(oe.Plot, "Army")
         self.plot.position = oe.Vec2(10, 310)
         self.plot.pivot = oe.Vec2(0, 1)
         self.plot.size = oe.Vec2(300, 170)
@@ -46,7 +46,7 @@ class ArmyChart:
 def build(window: oe.Window_, options: argparse.Namespace) -> None:
     window.create(oe.EventManager)
     army = island_with_army(window)
-    ui = tutorial_run.create(window, oe.UIManager_)
+    ui = window.create(oe.UIManager_)
     ArmyChart(window, ui, army)
     ui.create(oe.DebugFPS)
 

@@ -1,5 +1,5 @@
 """What every step of the getting-started tutorial shares: its two options, a display when the
-machine has none, the path of the engine's resources, and a typed `create`.
+machine has none and the path of the engine's resources.
 
 Every step runs in a window until it is closed (Escape or the close button). With --frames N it
 runs N simulation steps without waiting for real time, drawing each, and closes, so that the same
@@ -12,16 +12,13 @@ import os
 import pathlib
 import sys
 from collections.abc import Callable, Iterator
-from typing import TypeVar
 
 import omraengine as oe
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-Element = TypeVar("Element", bound=oe.ManagedElement)
+import checkout
 
-# Run from a checkout, the engine reads its shaders and resources from the checkout.
-if "OMRA_SOURCE_PATH" not in os.environ and (ROOT / "shaders").is_dir():
-    os.environ["OMRA_SOURCE_PATH"] = str(ROOT)
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+checkout.use_checkout_resources()
 
 
 def parse_options(description: str | None) -> argparse.Namespace:
@@ -49,13 +46,6 @@ def display() -> Iterator[None]:
     # the server is left to end with this process, which it does.
     with importlib.import_module("virtual_display").virtual_display(still_in_use=lambda: True):
         yield
-
-
-def create(manager: oe.Manager, kind: type[Element], *args: object) -> Element:
-    """manager.create(kind, *args), which returns the new element, typed as `kind` for the checker."""
-    element = manager.create(kind, *args)
-    assert isinstance(element, kind)
-    return element
 
 
 def main(description: str | None, build: Callable[[oe.Window_, argparse.Namespace], None]) -> None:

@@ -1,5 +1,6 @@
 """Every example runs headless on the session's display for a few steps and draws what it is about;
 the tutorial's steps each show what they teach."""
+import importlib
 import os
 import pathlib
 import subprocess
@@ -7,7 +8,10 @@ import sys
 
 import pytest
 
+import omraengine as oe
 from pngio import read_png
+from support import run_frames
+from terrain_view import View, pixel
 
 EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
 
@@ -15,6 +19,7 @@ EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
 # frame take --screenshot as well.
 SHORT_RUNS = {
     "demo.py": ["--frames", "3", "--size", "16"],
+    "demo_units.py": ["--frames", "3"],
     "selection.py": ["--frames", "3"],
     "skirmish.py": ["--steps", "5", "--units", "20"],
     "timers.py": ["--steps", "5"],
@@ -35,10 +40,23 @@ def runnable_examples():
     return sorted(path.name for path in EXAMPLES.glob("*.py") if 'if __name__ == "__main__":' in path.read_text())
 
 
-def run_headless(name, shot):
+def run_headless(name, shot, env=None):
     args = SHORT_RUNS[name] + ([] if name in WITHOUT_SCREENSHOT else ["--screenshot", str(shot)])
-    subprocess.run([sys.executable, str(EXAMPLES / name), *args], capture_output=True, env=dict(os.environ),
-                   timeout=180, check=True)
+    result = subprocess.run([sys.executable, str(EXAMPLES / name), *args], capture_output=True, text=True,
+                            env=dict(os.environ) if env is None else env, timeout=180)
+    assert result.returncode == 0, result.stderr
+
+
+def in_tree_build_environment():
+    """The environment of an example run from the in-tree build as docs/getting-started.md shows it
+    (`PYTHONPATH=build python3 examples/...`) and with OMRA_SOURCE_PATH unset: the module has no
+    resources beside it, so only the example can tell the engine where they are."""
+    module_dir = pathlib.Path(oe.__file__).resolve().parent
+    if (module_dir / "shaders").is_dir():
+        pytest.skip("the module under test is installed with its resources: there is no in-tree build to run")
+    env = {key: value for key, value in os.environ.items() if key != "OMRA_SOURCE_PATH"}
+    env["PYTHONPATH"] = str(module_dir)
+    return env
 
 
 def test_every_runnable_example_has_a_short_run():
@@ -57,6 +75,13 @@ def test_each_example_runs_headless_and_draws_something(name, tmp_path):
 
 def test_the_timers_example_runs_headless():
     run_headless("timers.py", None)
+
+
+@pytest.mark.parametrize("name", sorted(SHORT_RUNS))
+def test_each_example_runs_from_the_in_tree_build_without_omra_source_path(name, tmp_path):
+    shot = tmp_path / "shot.png"
+    run_headless(name, shot, in_tree_build_environment())
+    assert name in WITHOUT_SCREENSHOT or shot.stat().st_size > 0
 
 
 def share(pixels, test):
@@ -105,3 +130,53 @@ def test_each_tutorial_step_shows_what_it_teaches(name, shows_the_step, tmp_path
     width, height, pixels = read_png(shot)
     assert (width, height) == (480, 320)
     assert shows_the_step(pixels)
+
+
+def test_the_game_runs_from_the_in_tree_build_without_omra_source_path():
+    result = subprocess.run([sys.executable, str(EXAMPLES / "game"), "--autoplay", "--steps", "30", "--render-every", "0"],
+                            capture_output=True, text=True, env=in_tree_build_environment(), timeout=180)
+    assert result.returncode == 0, result.stderr
+    assert "Winner: " in result.stdout
+
+
+def load_tutorial_step(name):
+    sys.path.insert(0, str(EXAMPLES))
+    try:
+        return importlib.import_module(name)
+    finally:
+        sys.path.remove(str(EXAMPLES))
+
+
+def shore_cells(terrain, cells):
+    """The sea cells (no texture) with a corner on land: those whose colour meets the shore."""
+    ids = terrain.getTextureIDs()
+    return [(x, y) for x in range(cells) for y in range(cells) if ids[x * cells + y] == -1
+            and any(terrain.getHeight(oe.Vec2(x + dx, y + dy)) >= 0.0 for dx in (0, 1) for dy in (0, 1))]
+
+
+def test_the_tutorial_island_has_no_white_seam_along_its_shore(window):
+    step = load_tutorial_step("tutorial_02_terrain")
+    terrain = step.build_island(window)
+    camera = step.look_at_island(window, terrain)
+    size = window.windowSize
+    seen = {}
+
+    def each_frame(frame):
+        if frame == 2:
+            seen["view"] = View(window, *((v.x, v.y, v.z) for v in (camera.currentPosition, camera.currentDirection,
+                                                                   camera.currentUpVector)))
+        if frame == 3:
+            seen["frame"] = window.captureFrame()
+
+    run_frames(window, 4, each_frame)
+    shown = []
+    for x, y in shore_cells(terrain, step.CELLS):
+        # Points across the cell, each at the ground's height there.
+        for fx, fy in ((0.5, 0.5), (0.2, 0.2), (0.8, 0.2), (0.2, 0.8), (0.8, 0.8)):
+            point = oe.Vec2(x + fx, y + fy)
+            column, row = seen["view"].pixel_of((point.x, point.y, terrain.getHeight(point)))
+            if 0 <= column < size.x and 0 <= row < size.y:
+                shown.append(((x, y), pixel(seen["frame"], column, row)[:3]))
+    assert len(shown) > 100, "the shore is in view"
+    near_white = [(cell, rgb) for cell, rgb in shown if min(rgb) > 170 and max(rgb) - min(rgb) < 50]
+    assert near_white == []

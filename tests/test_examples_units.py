@@ -24,6 +24,20 @@ def test_the_demo_shows_soldiers_on_the_island(tmp_path):
     assert bands > 36 * 4, "every soldier shows its band"
 
 
+def test_run_by_itself_the_module_shows_its_soldiers_around_a_lake(tmp_path):
+    shot = tmp_path / "units.png"
+    result = subprocess.run([sys.executable, str(EXAMPLES / "demo_units.py"), "--frames", "30", "--screenshot", str(shot)],
+                            capture_output=True, text=True, env=dict(os.environ), timeout=120)
+    assert result.returncode == 0, result.stderr
+    width, height, pixels = read_png(shot)
+    colours = [tuple(pixels[i:i + 4]) for i in range(0, len(pixels), 4)]
+    bands = sum(1 for r, g, b, a in colours if b > 140 and b > g + 90 and b > r + 120)
+    lake = sum(1 for r, g, b, a in colours if 70 < b < 140 and b > r + 40 and b > g + 20)
+    grass = sum(1 for r, g, b, a in colours if g > 80 and g > r + 20 and g > b + 20)
+    assert bands > 36 * 4, "every soldier shows its band"
+    assert lake > len(colours) * 0.05 and grass > len(colours) * 0.2, "a meadow around a lake"
+
+
 @pytest.fixture
 def army(window):
     sys.path.insert(0, str(EXAMPLES))

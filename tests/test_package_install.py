@@ -72,7 +72,7 @@ def run_installed(python, folder, *args, extra_env=None):
 def test_an_installed_example_draws_what_the_tree_draws(installed, tmp_path):
     game = tmp_path / "game"
     game.mkdir()
-    for name in ("skirmish.py", "demo_units.py"):
+    for name in ("skirmish.py", "demo_units.py", "checkout.py"):
         shutil.copy(EXAMPLES / name, game)
     result = run_installed(installed, game, "skirmish.py", *SKIRMISH, "--screenshot", str(tmp_path / "installed.png"))
     assert result.returncode == 0, result.stderr
@@ -103,7 +103,7 @@ def test_omra_source_path_wins_over_the_installed_resources(installed, tmp_path)
     # An empty folder named by the variable is where the engine looks, and finds nothing.
     empty = tmp_path / "elsewhere"
     empty.mkdir()
-    for name in ("skirmish.py", "demo_units.py"):
+    for name in ("skirmish.py", "demo_units.py", "checkout.py"):
         shutil.copy(EXAMPLES / name, tmp_path)
     root = run_installed(installed, tmp_path, "-c", "import omraengine; print(omraengine.resourceRoot())",
                          extra_env={"OMRA_SOURCE_PATH": str(empty)})

@@ -12,7 +12,6 @@ from typing import Callable, Dict, List, Optional
 import omraengine as oe
 
 from game.island import resource
-from game.made import made
 
 IDLE, WALK, ATTACK, DEATH = range(4)
 # (seconds, seconds before it plays again) of each animation. The attack's callback fires once
@@ -178,7 +177,7 @@ class Battle:
         for i in range(count):
             row, column = divmod(i, columns)
             offset = oe.Vec2((row - (count - 1) // columns / 2) * spacing, (column - (columns - 1) / 2) * spacing)
-            unit = made(self.units, oe.Unit, self.assets[side.index], camp + offset)
+            unit = self.units.create(oe.Unit, self.assets[side.index], camp + offset)
             unit._orientation = 0.0 if side.index == 0 else 180.0
             soldier = Soldier(self, side, unit, len(self.armies[side.index]) + 1)
             self.soldiers[unit] = soldier

@@ -7,7 +7,6 @@ import omraengine as oe
 from omraengine import imgui
 
 from game.army import SIDES
-from game.made import made
 
 if TYPE_CHECKING:
     from game.match import Match
@@ -138,7 +137,7 @@ class StrengthChart:
 
     def __init__(self, ui: oe.UIManager_, match: "Match") -> None:
         self.match = match
-        self.plot = made(ui, oe.Plot, "Army strength", 0)
+        self.plot = ui.create(oe.Plot, "Army strength", 0)
         size = match.window.windowSize
         self.plot.size = oe.Vec2(300, 170)
         self.plot.position = oe.Vec2(size.x - 310, size.y - 180)
@@ -156,9 +155,9 @@ class StrengthChart:
 def build(match: "Match") -> SidePanel:
     ui = match.ui
     set_fonts(ui)
-    panel = made(ui, SidePanel, match)
+    panel = ui.create(SidePanel, match)
     StrengthChart(ui, match)
     # Bottom left, under the panel and clear of the battlefield's middle.
-    fps = made(ui, oe.DebugFPS)
+    fps = ui.create(oe.DebugFPS)
     fps.screenPosition = oe.iVec2(PANEL_WIDTH - 10, match.window.windowSize.y - 90)
     return panel

@@ -6,10 +6,6 @@ import pathlib
 
 import omraengine as oe
 
-from game.made import made
-
-# The checkout this game lies in, when it is run from one.
-CHECKOUT = pathlib.Path(__file__).resolve().parent.parent.parent
 TEXTURES = ("grass", "dirt", "rock", "sand")
 # Cells whose centre lies lower than this are water; units walk around them.
 SHORE = 0.3
@@ -50,7 +46,7 @@ class Island:
         corners = size + 1
         # Heights are listed x-major: index x * (size + 1) + y.
         heights = [island_height(x, y, size) for x in range(corners) for y in range(corners)]
-        self.terrain = made(window, oe.Heightmap, oe.iVec2(size, size), heights)
+        self.terrain = window.create(oe.Heightmap, oe.iVec2(size, size), heights)
         ids = {name: self.terrain.loadTexture(str(resource("res", "textures", "terrain", f"{name}.png")))
                for name in TEXTURES}
         # Colours show only where a cell has no texture: the sea.

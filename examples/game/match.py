@@ -8,7 +8,6 @@ rendering a frame every `--render-every` steps (0: after the last only), saves `
 at three moments and prints the winner and the frame figures.
 """
 import argparse
-import os
 import pathlib
 import sys
 import time
@@ -16,11 +15,11 @@ from typing import Optional, Sequence
 
 import omraengine as oe
 
+from checkout import use_checkout_resources
 from game import interface
 from game.army import SIDES, Battle, Soldier
 from game.controls import Controls
-from game.island import CHECKOUT, Island
-from game.made import made
+from game.island import Island
 from game.opponent import Opponent
 
 WINDOW_SIZE = oe.iVec2(960, 640)
@@ -35,15 +34,15 @@ class Match:
                  show_help: bool = True) -> None:
         self.window = window
         self.island = Island(window, ISLAND_CELLS)
-        self.units = made(window, oe.UnitManager, self.island.terrain)
+        self.units = window.create(oe.UnitManager, self.island.terrain)
         self.units.baseUnitSizeFactor = UNIT_SIZE
-        self.selector = made(window, oe.UnitSelector, self.units)
+        self.selector = window.create(oe.UnitSelector, self.units)
         self.selector.gaugeSize = oe.iVec2(28, 4)
         # Every soldier's health over its head, enemies' included; names only on the selected.
         self.selector.displayAllGauges = True
-        self.events = made(window, oe.EventManager)
-        self.timers = made(window, oe.TimerManager)
-        self.ui = made(window, oe.UIManager_)
+        self.events = window.create(oe.EventManager)
+        self.timers = window.create(oe.TimerManager)
+        self.ui = window.create(oe.UIManager_)
         self.camera = oe.HeightmapCamera(self.island.terrain)
         self.camera.followTerrainHeight = True
         self.camera.radius, self.camera.phi, self.camera.theta = 30.0, 58.0, -90.0
@@ -59,11 +58,11 @@ class Match:
 
         self.panel = interface.build(self)
         # At the right: the player's army, on the left, stays in sight.
-        self.help = made(self.ui, interface.HelpWindow, oe.Vec2(window.windowSize.x - interface.HELP_SIZE.x - 10, 10))
+        self.help = self.ui.create(interface.HelpWindow, oe.Vec2(window.windowSize.x - interface.HELP_SIZE.x - 10, 10))
         self.help.enabled = show_help
         self.panel.help = self.help
-        self.banner = made(self.ui, interface.Banner)
-        self.controls = made(self.events, Controls, self)
+        self.banner = self.ui.create(interface.Banner)
+        self.controls = self.events.create(Controls, self)
         self.look_at(self.island.camp(PLAYER) + oe.Vec2(6, 0))
 
     # --- Orders ---
@@ -163,7 +162,7 @@ def play_scripted(window: oe.Window_, match: Match, steps: int, render_every: in
             window.saveScreenshot(str(folder / f"game-{name}.png"))
 
     # A timer created last sees each step after the soldiers have moved and thought.
-    made(window, oe.TimerManager).addTimer(after_step, 0, True)
+    window.create(oe.TimerManager).addTimer(after_step, 0, True)
     started = time.perf_counter()
     window.run(steps, render_every)
     seconds = time.perf_counter() - started
@@ -178,9 +177,7 @@ def play_scripted(window: oe.Window_, match: Match, steps: int, render_every: in
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
     args = parse(argv)
-    # Run from a checkout, the engine reads its shaders and art from the checkout.
-    if (CHECKOUT / "shaders").is_dir():
-        os.environ.setdefault("OMRA_SOURCE_PATH", str(CHECKOUT))
+    use_checkout_resources()
     context = oe.Context(args.seed)
     window = oe.Window_(WINDOW_SIZE)
     match = Match(window, args.soldiers, (0, 1) if args.autoplay else (1,), show_help=args.steps == 0)

@@ -9,9 +9,19 @@
 // bound without a docstring.
 #pragma once
 
+#include <memory>
+
 #include <pybind11/pybind11.h>
+#include <pybind11/typing.h>
 
 namespace py = pybind11;
+
+// An object that may be missing (a pick that found nothing, an owner that is gone), declared as
+// `T | None` so that type checkers make scripts handle the None they get at run time.
+template <class T>
+py::typing::Optional<T> optionalObject(const std::shared_ptr<T>& object) {
+    return object ? py::cast(object) : py::none();
+}
 
 void registerVectorFunctions(py::module_& m);
 void registerVectorTypes(py::module_& m);

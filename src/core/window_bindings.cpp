@@ -3,14 +3,24 @@
 
 #include <pybind11/stl.h>
 
+#include "core/element_creation.h"
 #include "core/registration.h"
 #include "core/window.h"
 #include "graphics/camera.h"
 #include "graphics/file_path.h"
 
+namespace {
+
+struct ComponentKind {
+    static constexpr auto typeVar = py::detail::const_name("ComponentT");
+    static constexpr const char* elementClass = "Component";
+};
+
+}  // namespace
+
 void registerWindow(py::module_& m) {
     constexpr int undefined = Window::undefinedPosition;
-    py::class_<Window, ManagerBase, std::shared_ptr<Window>>(
+    auto window = py::class_<Window, ManagerBase, std::shared_ptr<Window>>(
         m, "Window_",
         "An SDL window with the shared OpenGL 3.3 context, the manager of its components and their main loop.\n\n"
         "Components (EventManager, TimerManager, Heightmap, UnitManager, UIManager_ ...) are created\n"
@@ -83,4 +93,5 @@ void registerWindow(py::module_& m) {
              "PNG file.\n\n"
              "Raises RuntimeError when no frame has been rendered, the file cannot be written or the path\n"
              "names something other than a regular file; ValueError for a path holding a NUL byte.");
+    defineElementCreation<ComponentKind>(m, window);
 }

@@ -1,10 +1,20 @@
 // Script classes of input: SDL_Event, EventListener_, EventManager and the engine event numbers.
+#include "core/element_creation.h"
 #include "core/registration.h"
 #include "core/window.h"
 #include "graphics/file_path.h"
 #include "input/engine_events.h"
 #include "input/event_listener.h"
 #include "input/event_manager.h"
+
+namespace {
+
+struct ListenerKind {
+    static constexpr auto typeVar = py::detail::const_name("ListenerT");
+    static constexpr const char* elementClass = "EventListener_";
+};
+
+}  // namespace
 
 // Scripts read events by offset in SDL's own layout, so the size is part of the interface.
 static_assert(sizeof(SDL_Event) == 56, "SDL_Event is expected to be 56 bytes");
@@ -33,7 +43,7 @@ void registerEventListeners(py::module_& m) {
 }
 
 void registerEventManager(py::module_& m) {
-    py::class_<EventManager, Component, ManagerBase, std::shared_ptr<EventManager>>(
+    auto eventManager = py::class_<EventManager, Component, ManagerBase, std::shared_ptr<EventManager>>(
         m, "EventManager",
         "The window component that reads input once per frame: every SDL event goes to the user\n"
         "interface, then to its listeners, then to its own handling (closing on quit and Escape,\n"
@@ -63,6 +73,7 @@ void registerEventManager(py::module_& m) {
              "with another seed than the Context's, is not a regular file or is larger than 1 GiB;\n"
              "ValueError for a path holding a NUL byte.")
         .def_property_readonly("replaying", &EventManager::isReplaying, "Whether a recording is being replayed.");
+    defineElementCreation<ListenerKind>(m, eventManager);
 
     m.attr("EVENT_CLICK") = EVENT_CLICK;
     m.attr("EVENT_LONG_CLICK_BEGIN") = EVENT_LONG_CLICK_BEGIN;

@@ -94,9 +94,9 @@ void registerHeightmap(py::module_& m) {
              "Rebuild now what edits made stale (normals, mesh), which the window otherwise does at its next frame.")
         .def("loadTexture", [](Heightmap& h, const FilePath& path) { return h.loadTexture(path.bytes); }, py::arg("path"), py::pos_only(),
              "Load the image file at path as a terrain texture and return its id (0, 1, 2... in load order);\nthe same path again returns the same id.\n\nRaises RuntimeError or ValueError when the image cannot be loaded (no id is used up).")
-        .def("getTexture", py::overload_cast<int>(&Heightmap::getTexture, py::const_), py::arg("textureID"), py::pos_only(),
+        .def("getTexture", [](const Heightmap& h, int textureID) { return optionalObject(h.getTexture(textureID)); }, py::arg("textureID"), py::pos_only(),
              "The Texture with that id, or None.")
-        .def("getTexture", py::overload_cast<glm::vec2>(&Heightmap::getTexture, py::const_), py::arg("pos"), py::pos_only(),
+        .def("getTexture", [](const Heightmap& h, glm::vec2 pos) { return optionalObject(h.getTexture(pos)); }, py::arg("pos"), py::pos_only(),
              "The Texture of the cell containing pos (Vec2), or None (outside, the id reads as 0).")
         .def_readwrite("wireframe", &Heightmap::wireframe,
              "Whether the terrain draws its triangle edges only.")
@@ -160,10 +160,7 @@ void registerHeightmapCamera(py::module_& m) {
              "Pan the aim point by dx world units to the right of the view and dy toward the bottom of\nthe screen, kept on the terrain.")
         .def_property(
             "lockedOnUnit",
-            [](const HeightmapCamera& c) -> py::typing::Optional<Unit> {
-                const std::shared_ptr<Unit> unit = c.getLockedOnUnit();
-                return unit ? py::cast(unit) : py::none();
-            },
+            [](const HeightmapCamera& c) { return optionalObject(c.getLockedOnUnit()); },
             [](HeightmapCamera& c, std::optional<std::shared_ptr<Unit>> unit) { c.setLockedOnUnit(unit ? *unit : nullptr); },
              "The Unit the aim point follows every frame, or None. Held weakly: the camera does not keep the unit alive.")
         .def_property("aim2DPosition", [](const HeightmapCamera& c) { return c.aim2DPosition; }, &HeightmapCamera::setAim2DPosition,

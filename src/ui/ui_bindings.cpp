@@ -2,6 +2,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/element_creation.h"
 #include "core/registration.h"
 #include "core/window.h"
 #include "graphics/texture.h"
@@ -18,10 +19,15 @@ glm::vec2 checkedFinite(glm::vec2 value, const char* property) {
     return value;
 }
 
+struct UIElementKind {
+    static constexpr auto typeVar = py::detail::const_name("UIElementT");
+    static constexpr const char* elementClass = "UIElement";
+};
+
 }  // namespace
 
 void registerUserInterface(py::module_& m) {
-    py::class_<UIManager, Component, ManagerBase, std::shared_ptr<UIManager>>(
+    auto uiManager = py::class_<UIManager, Component, ManagerBase, std::shared_ptr<UIManager>>(
         m, "UIManager_",
         "The window component hosting the Dear ImGui interface: every frame it calls the buildFrame of\n"
         "each enabled UIElement in order, then draws the interface over the scene. One at a time.")
@@ -84,6 +90,7 @@ void registerUserInterface(py::module_& m) {
         m, "InGameText", "Borderless, transparent labels at screen positions, filled by the engine (selection labels).")
         .def(py::init<std::shared_ptr<UIManager>>(), py::arg("manager"), py::pos_only(),
              "Labels of `manager`; create them with uiManager.create(InGameText).");
+    defineElementCreation<UIElementKind>(m, uiManager);
 
     const Color white(std::string("#FFFFFFFF"));
     const Color clear;

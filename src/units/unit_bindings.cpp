@@ -6,6 +6,7 @@
 #include <pybind11/stl_bind.h>
 #include <pybind11/typing.h>
 
+#include "core/element_creation.h"
 #include "core/registration.h"
 #include "core/window.h"
 #include "units/unit.h"
@@ -17,8 +18,8 @@ PYBIND11_MAKE_OPAQUE(UnitVector)
 
 namespace {
 
-py::list toList(const UnitVector& units) {
-    py::list list;
+py::typing::List<Unit> toList(const UnitVector& units) {
+    py::typing::List<Unit> list;
     for (const auto& unit : units) list.append(py::cast(unit));
     return list;
 }
@@ -27,6 +28,11 @@ py::list toList(const UnitVector& units) {
 using Callback = std::optional<py::typing::Callable<void()>>;
 
 py::object callbackObject(Callback callback) { return callback ? py::object(std::move(*callback)) : py::object(py::none()); }
+
+struct UnitKind {
+    static constexpr auto typeVar = py::detail::const_name("UnitT");
+    static constexpr const char* elementClass = "Unit";
+};
 
 }  // namespace
 
@@ -182,14 +188,14 @@ void registerUnits(py::module_& m) {
     py::delattr(unitVector, "__init__");
     unitVector.def(py::init<>(), "An empty list.")
         .def(py::init<const UnitVector&>(), py::arg("other"), py::pos_only(), "A copy of another UnitVector.")
-        .def(py::init([](const py::iterable& units) {
+        .def(py::init([](const py::typing::Iterable<Unit>& units) {
                  UnitVector list;
                  for (py::handle unit : units) list.push_back(unit.cast<std::shared_ptr<Unit>>());
                  return list;
              }),
              py::arg("units"), py::pos_only(), "A list of the units of an iterable.\n\nRaises TypeError for an item that is not a Unit.");
 
-    py::class_<UnitManager, Component, ManagerBase, std::shared_ptr<UnitManager>>(
+    auto unitManager = py::class_<UnitManager, Component, ManagerBase, std::shared_ptr<UnitManager>>(
         m, "UnitManager",
         "The window component that owns the units of one terrain: it steps them every simulation step,\n"
         "rebuilds who sees whom, turns them to the camera and draws them. Create units with\n"
@@ -234,7 +240,7 @@ void registerUnits(py::module_& m) {
                       "The most cells one path search expands; a search cut short leads toward the goal and\n"
                       "continues when the unit gets there.\n\n"
                       "Raises ValueError on setting a value that is not positive.")
-        .def("moveUnitsTo", [](UnitManager& manager, const py::iterable& units, glm::vec2 goal) {
+        .def("moveUnitsTo", [](UnitManager& manager, const py::typing::Iterable<Unit>& units, glm::vec2 goal) {
             UnitVector group;
             for (py::handle unit : units) group.push_back(unit.cast<std::shared_ptr<Unit>>());
             manager.moveUnitsTo(group, goal);
@@ -256,4 +262,5 @@ void registerUnits(py::module_& m) {
         .def_readwrite("skipOpaqueAssetsWhenBlending", &UnitManager::skipOpaqueAssetsWhenBlending,
              "Whether units of assets opaque throughout are left out of the blended pass (True, default), which\n"
              "changes no pixel; False draws every unit in both passes.");
+    defineElementCreation<UnitKind>(m, unitManager);
 }

@@ -9,8 +9,25 @@
 
 namespace {
 
-py::list toList(const UnitVector& units) {
-    py::list list;
+// A selection filter as scripts pass it: any object, so that select() raises its own TypeError
+// for one that is not callable, declared as the callable it must be.
+class ScriptUnitFilter : public py::object {
+    PYBIND11_OBJECT_DEFAULT(ScriptUnitFilter, object, PyObject_Type)
+};
+
+}  // namespace
+
+namespace pybind11::detail {
+template <>
+struct handle_type_name<ScriptUnitFilter> {
+    static constexpr auto name = handle_type_name<typing::Callable<bool(std::shared_ptr<Unit>)>>::name;
+};
+}  // namespace pybind11::detail
+
+namespace {
+
+py::typing::List<Unit> toList(const UnitVector& units) {
+    py::typing::List<Unit> list;
     for (const auto& unit : units) list.append(py::cast(unit));
     return list;
 }
@@ -37,14 +54,16 @@ void registerUnitSelector(py::module_& m) {
              "The selector of `window` over the units of `unitManager`.\n"
              "\n"
              "Raises ValueError for None as unitManager.")
-        .def("getSelectableUnit", &UnitSelector::getSelectableUnit, py::arg("point"), py::arg("maxDistance"), py::pos_only(),
+        .def("getSelectableUnit", [](UnitSelector& s, glm::ivec2 point, float maxDistance) {
+            return optionalObject(s.getSelectableUnit(point, maxDistance));
+        }, py::arg("point"), py::arg("maxDistance"), py::pos_only(),
              "The selectable unit whose screen rectangle is nearest to the window pixel `point` (iVec2),\n"
              "within maxDistance pixels, or None; at equal distance the one nearer the camera.")
         .def("select", [](UnitSelector& s, glm::ivec4 rect, bool add) { s.select(rect, add); }, py::arg("rect"), py::arg("add"), py::pos_only(),
              "Select the selectable units whose screen rectangles overlap `rect` (iVec4 x, y, width, height in\n"
              "window pixels; negative sizes allowed; touching edges do not count), adding them to the\n"
              "selection when `add`, else replacing it.")
-        .def("select", [](UnitSelector& s, glm::ivec4 rect, bool add, const py::object& filter) { s.select(rect, add, scriptFilter(filter)); }, py::arg("rect"), py::arg("add"), py::arg("filter"), py::pos_only(),
+        .def("select", [](UnitSelector& s, glm::ivec4 rect, bool add, const ScriptUnitFilter& filter) { s.select(rect, add, scriptFilter(filter)); }, py::arg("rect"), py::arg("add"), py::arg("filter"), py::pos_only(),
              "Select as above, only the units for which filter(unit) is true.\n"
              "\n"
              "Raises TypeError, before anything changes, when filter is not callable; a filter that raises\n"
