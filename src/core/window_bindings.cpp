@@ -4,10 +4,17 @@
 #include <pybind11/stl.h>
 
 #include "core/registration.h"
+#include "core/stop_signals.h"
 #include "core/window.h"
 #include "graphics/camera.h"
 
 void registerWindow(py::module_& m) {
+    // A loop whose components call no script code would otherwise hold the GIL from start to end:
+    // between frames it lets the script's other threads run, so that a Ctrl+C sent from one of
+    // them (or anything else they do) is not held up until the loop ends.
+    StopSignalScope::setOtherThreadsTurn([] {
+        if (PyGILState_Check()) py::gil_scoped_release letOthersRun;
+    });
     constexpr int undefined = Window::undefinedPosition;
     py::class_<Window, ManagerBase, std::shared_ptr<Window>>(
         m, "Window_",
