@@ -64,6 +64,31 @@ class TestConstruction:
     def test_default_rectangle_is_1024_by_768(self, context):
         assert oe.Window_().windowSize == oe.iVec2(1024, 768)
 
+    @pytest.mark.parametrize("make, size", [
+        (lambda: oe.Window_(oe.iVec2(0, 0)), "0x0"),
+        (lambda: oe.Window_(oe.iVec2(0, 240)), "0x240"),
+        (lambda: oe.Window_(oe.iVec2(-1, 0)), "-1x0"),
+        (lambda: oe.Window_(oe.iVec4(10, 20, 320, 0)), "320x0"),
+    ], ids=["both", "width", "height, default width", "rectangle form"])
+    def test_a_side_of_zero_is_refused(self, context, make, size):
+        with pytest.raises(ValueError) as raised:
+            make()
+        assert str(raised.value) == (
+            f"Window width and height must not be 0 (a negative one means the default 1024 or 768): got {size}")
+        # Nothing was left half made: the next window is whole.
+        assert oe.Window_(SMALL).windowSize == SMALL
+
+    @pytest.mark.parametrize("given, size", [((-1, 240), (1024, 240)), ((320, -5), (320, 768))])
+    def test_a_negative_side_takes_its_default(self, context, given, size):
+        assert oe.Window_(oe.iVec2(*given)).windowSize == oe.iVec2(*size)
+
+    def test_the_default_rectangle_reads_as_code_giving_its_value(self):
+        # SDL_WINDOWPOS_UNDEFINED is 0x1FFF0000.
+        assert oe.Window_.undefinedPosition == 0x1FFF0000
+        shown = re.search(r"windowScreenRect: omraengine\.iVec4 = (.*?), windowFlags", oe.Window_.__init__.__doc__).group(1)
+        assert "536805376" not in shown
+        assert eval(shown, vars(oe)) == oe.iVec4(0x1FFF0000, 0x1FFF0000, -1, -1)
+
     def test_component_reaches_its_window(self, window):
         timers = window.create(oe.TimerManager)
         assert timers.window is window

@@ -26,6 +26,8 @@ public:
     // that no speed factor can make a frame endless or the owed time overflow.
     static constexpr int maxStepsPerFrame = 1000;
 
+    // windowScreenRect is (x, y, width, height) in pixels; a negative width or height means the
+    // default 1024 or 768, and std::invalid_argument refuses a 0 one.
     explicit Window(glm::ivec4 windowScreenRect = glm::ivec4(undefinedPosition, undefinedPosition, -1, -1),
                     int windowFlags = 0);
     ~Window() override;
