@@ -4,6 +4,7 @@ import re
 import subprocess
 import sys
 import time
+import types
 
 import pytest
 
@@ -11,6 +12,8 @@ import omraengine as oe
 from support import SMALL, run_frames
 
 CLOSED = "This window is closed: its main loop has ended and its SDL window no longer exists"
+LOOP_ENDED = ("Trying to access OpenGL functions after the window's main loop has ended: its OpenGL context is gone. "
+              "Please create a new Window.")
 
 
 def owed_steps_model(frame_times, step, speed=1.0, owed=0.0):
@@ -242,7 +245,7 @@ class TestLoop:
             window.run()
         with pytest.raises(RuntimeError, match=re.escape(CLOSED)):
             window.windowSize
-        with pytest.raises(RuntimeError, match="^Trying to access OpenGL functions without having a valid gl context"):
+        with pytest.raises(RuntimeError, match=f"^{re.escape(LOOP_ENDED)}$"):
             oe.Camera().getViewportSize = oe.iVec2(8, 8)
 
 
@@ -268,6 +271,38 @@ class TestContexts:
         lines = [line for line in err.splitlines() if line.startswith("INFO: ")]
         assert lines == ["INFO: Initializing Omra Engine", "INFO: Creating window", "INFO: Requested close",
                          "INFO: Running", "INFO: Closing window", "INFO: Shutting down Omra Engine"]
+
+
+class TestAfterTheLoopEnded:
+    # Each makes what needs an OpenGL context, from parts made while the window was open.
+    @pytest.mark.parametrize("make", [
+        lambda world: oe.Texture(),
+        lambda world: world.units.create(oe.Unit, world.asset, oe.Vec2(2, 2)),
+        lambda world: world.terrain.loadTexture("anything.png"),
+    ], ids=["texture", "unit", "terrain texture"])
+    def test_opengl_objects_say_that_the_loop_ended(self, window, make):
+        world = types.SimpleNamespace(terrain=window.create(oe.Heightmap, oe.iVec2(4, 4)), asset=oe.UnitAsset())
+        world.units = window.create(oe.UnitManager, world.terrain)
+        window.run(0)
+        with pytest.raises(RuntimeError) as raised:
+            make(world)
+        assert str(raised.value) == LOOP_ENDED
+
+    @pytest.mark.parametrize("create", [
+        lambda window, terrain: window.create(oe.TimerManager),
+        lambda window, terrain: window.create(oe.EventManager),
+        lambda window, terrain: window.create(oe.Heightmap, oe.iVec2(2, 2)),
+        lambda window, terrain: window.createAt(oe.UnitManager, 0, terrain),
+        lambda window, terrain: window.create(oe.UIManager_),
+        lambda window, terrain: oe.Heightmap(window, oe.iVec2(2, 2)),
+    ], ids=["timers", "events", "terrain", "units at an index", "interface", "terrain made directly"])
+    def test_components_are_refused_on_a_closed_window(self, window, create):
+        terrain = window.create(oe.Heightmap, oe.iVec2(2, 2))
+        window.run(0)
+        with pytest.raises(RuntimeError) as raised:
+            create(window, terrain)
+        assert str(raised.value) == CLOSED
+        assert window.getElements() == [terrain]
 
 
 class TestCapture:

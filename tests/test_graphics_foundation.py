@@ -13,6 +13,8 @@ import omraengine as oe
 from support import SMALL, run_frames
 
 NO_CONTEXT = "Trying to access OpenGL functions without having a valid gl context. Please create a Window."
+LOOP_ENDED = ("Trying to access OpenGL functions after the window's main loop has ended: its OpenGL context is gone. "
+              "Please create a new Window.")
 NO_VIEWPORT = "Camera has no viewport yet: it gets one when it is attached to a window"
 NOT_TRUE_COLOR = "Error in Texture::loadFromFile: format is not true color"
 
@@ -197,7 +199,7 @@ class TestCameraInWindow:
         run_frames(window, 1)
         with pytest.raises(RuntimeError) as raised:
             window.camera.screenToWorldPos(oe.iVec2(1, 1))
-        assert str(raised.value) == NO_CONTEXT
+        assert str(raised.value) == LOOP_ENDED
 
     def test_camera_moves_to_a_later_window(self, context):
         first = oe.Window_(SMALL)

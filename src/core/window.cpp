@@ -33,7 +33,7 @@ bool versionIsTooOld(const char* version) {
 void createSharedGLContext(SDL_Window* sdlWindow) {
     SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
     if (!context) throw std::runtime_error(SDL_GetError());
-    currentGLContext = context;
+    gl_context::publish(context);
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version) throw std::runtime_error("OpenGL was not loaded properly, unable to get version");
     if (versionIsTooOld(version)) {
@@ -369,7 +369,7 @@ void Window::endLoop() {
     // The SDL window and the context record go away now: keep what the window showed last.
     if (framesRendered && currentGLContext) finalFrame = readScreen();
     log("Closing window");
-    currentGLContext = nullptr;
+    gl_context::withdrawAtLoopEnd();
     running = false;
     closeRequested = false;
     SDL_DestroyWindow(sdlWindow);

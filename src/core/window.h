@@ -53,6 +53,8 @@ public:
     void followWindowResize(glm::ivec2 size);
     SDL_Window* getSDLWindow() const;
     bool isClosed() const { return sdlWindow == nullptr; }
+    // std::runtime_error once the loop has ended and the SDL window is gone.
+    void requireOpen() const;
 
     // What the window shows: the last completed frame while the window is open, or the frame
     // kept when its loop ended.
@@ -98,7 +100,6 @@ private:
     // Releases the OpenGL objects the window owns while its context can still be current on it.
     void releaseGLObjects();
     void endLoop();
-    void requireOpen() const;
     void makeContextCurrent() const;
     FrameCapture readScreen() const;
 

@@ -21,7 +21,7 @@ void registerWindow(py::module_& m) {
         "An SDL window with the shared OpenGL 3.3 context, the manager of its components and their main loop.\n\n"
         "Components (EventManager, TimerManager, Heightmap, UnitManager, UIManager_ ...) are created\n"
         "with window.create(Class, ...) and run in creation order. Times are in milliseconds. When the\n"
-        "loop ends, the SDL window is destroyed: a window runs once.\n\n"
+        "loop ends, the SDL window is destroyed: a window runs once and takes no new components.\n\n"
         "Window_.maxStepsPerFrame (1000): the most simulation steps one frame runs; simulated time owed\n"
         "beyond them is dropped.\n"
         "Window_.undefinedPosition (536805376, SDL's SDL_WINDOWPOS_UNDEFINED): as the x or y of a window\n"
