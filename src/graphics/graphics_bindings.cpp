@@ -33,14 +33,16 @@ void registerCamera(py::module_& m) {
                       "size OpenGL cannot draw into (nothing changes).")
         .def_property("targetPosition", targetField(&Camera::targetPosition), &Camera::setTargetPosition,
                       py::return_value_policy::reference_internal,
-                      "Position (Vec3, world units) the camera moves to; edit it in place or assign it.\n\n"
+                      "Position (Vec3, world units) the camera moves to; edit it in place or assign it (only an\n"
+                      "assignment is checked).\n\n"
                       "Raises ValueError on assigning a vector with a NaN or infinite component (nothing changes).")
         .def_property("targetDirection", [](const Camera& c) { return c.targetDirection; }, &Camera::setTargetDirection,
                       "Viewing direction (Vec3) the camera turns to, stored at unit length; reading gives a copy.\n\n"
                       "Raises ValueError for a zero or non-finite vector.")
         .def_property("targetUpVector", targetField(&Camera::targetUpVector), &Camera::setTargetUpVector,
                       py::return_value_policy::reference_internal,
-                      "Up vector (Vec3) the camera turns to; (0, 0, 1) by default. Edit it in place or assign it.\n\n"
+                      "Up vector (Vec3) the camera turns to; (0, 0, 1) by default. Edit it in place or assign it\n"
+                      "(only an assignment is checked).\n\n"
                       "Raises ValueError on assigning a vector with a NaN or infinite component (nothing changes).")
         .def_property_readonly("currentPosition", [](const Camera& c) { return c.currentPosition; },
                                "Where the camera is now (Vec3, world units), on its way to targetPosition; a copy.")

@@ -12,6 +12,11 @@ namespace {
 constexpr float radiansPerDegree = 0.017453292f;
 using finite_values::requireFinite;
 
+void setFinite(float& field, float value, const char* what) {
+    requireFinite(value, what);
+    field = value;
+}
+
 std::shared_ptr<Heightmap> checkedHeightmap(std::shared_ptr<Heightmap> heightmap) {
     if (!heightmap) throw std::invalid_argument("Invalid Heightmap object");
     return heightmap;
@@ -37,25 +42,10 @@ void HeightmapCamera::setAim2DPosition(glm::vec2 position) {
     clampAim();
 }
 
-void HeightmapCamera::setRadius(float value) {
-    requireFinite(value, "Camera radius");
-    radius = value;
-}
-
-void HeightmapCamera::setTheta(float degrees) {
-    requireFinite(degrees, "Camera theta");
-    theta = degrees;
-}
-
-void HeightmapCamera::setPhi(float degrees) {
-    requireFinite(degrees, "Camera phi");
-    phi = degrees;
-}
-
-void HeightmapCamera::setAdditionalHeight(float value) {
-    requireFinite(value, "Camera additional height");
-    additionalHeight = value;
-}
+void HeightmapCamera::setRadius(float value) { setFinite(radius, value, "Camera radius"); }
+void HeightmapCamera::setTheta(float degrees) { setFinite(theta, degrees, "Camera theta"); }
+void HeightmapCamera::setPhi(float degrees) { setFinite(phi, degrees, "Camera phi"); }
+void HeightmapCamera::setAdditionalHeight(float value) { setFinite(additionalHeight, value, "Camera additional height"); }
 
 void HeightmapCamera::translateInCameraCoordinates(float dx, float dy) {
     requireFinite(glm::vec2(dx, dy), "Camera pan");
