@@ -81,3 +81,25 @@ def test_a_signal_ends_the_running_loop_as_a_quit_request(name):
     assert child.stdout.splitlines() == ["returned after 3 frames"]
     assert "Requested close" in child.stderr
     assert child.returncode == -signal.SIGTERM
+
+
+def test_sigint_from_another_thread_ends_a_loop_that_calls_no_script_code():
+    # No callback runs Python in this loop, so the timer's thread only runs when the loop lets
+    # it; it sends SIGINT once the loop has stepped. The bound on the steps is far beyond what
+    # the outer timeout allows, so a loop that never notices the signal fails the test.
+    child = run_child("""
+        import threading, time
+        window = oe.Window_(oe.iVec2(320, 240))
+
+        def interrupt_once_running():
+            while window.simulationStep == 0:
+                time.sleep(0.01)
+            os.kill(os.getpid(), signal.SIGINT)
+
+        threading.Timer(0.05, interrupt_once_running).start()
+        bound = 1_000_000
+        window.run(bound)
+        print("returned before the bound:", window.simulationStep < bound, flush=True)
+    """)
+    assert child.stdout.splitlines() == ["returned before the bound: True"]
+    assert "Requested close" in child.stderr

@@ -4,6 +4,7 @@ import re
 import subprocess
 import sys
 import time
+import types
 
 import pytest
 
@@ -11,6 +12,8 @@ import omraengine as oe
 from support import NON_REGULAR_FILES, NUL_PATH_FORMS, SMALL, WRITE_PATH_FORMS, run_frames
 
 CLOSED = "This window is closed: its main loop has ended and its SDL window no longer exists"
+LOOP_ENDED = ("Trying to access OpenGL functions after the window's main loop has ended: its OpenGL context is gone. "
+              "Please create a new Window.")
 
 
 def owed_steps_model(frame_times, step, speed=1.0, owed=0.0):
@@ -63,6 +66,31 @@ class TestConstruction:
 
     def test_default_rectangle_is_1024_by_768(self, context):
         assert oe.Window_().windowSize == oe.iVec2(1024, 768)
+
+    @pytest.mark.parametrize("make, size", [
+        (lambda: oe.Window_(oe.iVec2(0, 0)), "0x0"),
+        (lambda: oe.Window_(oe.iVec2(0, 240)), "0x240"),
+        (lambda: oe.Window_(oe.iVec2(-1, 0)), "-1x0"),
+        (lambda: oe.Window_(oe.iVec4(10, 20, 320, 0)), "320x0"),
+    ], ids=["both", "width", "height, default width", "rectangle form"])
+    def test_a_side_of_zero_is_refused(self, context, make, size):
+        with pytest.raises(ValueError) as raised:
+            make()
+        assert str(raised.value) == (
+            f"Window width and height must not be 0 (a negative one means the default 1024 or 768): got {size}")
+        # Nothing was left half made: the next window is whole.
+        assert oe.Window_(SMALL).windowSize == SMALL
+
+    @pytest.mark.parametrize("given, size", [((-1, 240), (1024, 240)), ((320, -5), (320, 768))])
+    def test_a_negative_side_takes_its_default(self, context, given, size):
+        assert oe.Window_(oe.iVec2(*given)).windowSize == oe.iVec2(*size)
+
+    def test_the_default_rectangle_reads_as_code_giving_its_value(self):
+        # SDL_WINDOWPOS_UNDEFINED is 0x1FFF0000.
+        assert oe.Window_.undefinedPosition == 0x1FFF0000
+        shown = re.search(r"windowScreenRect: omraengine\.iVec4 = (.*?), windowFlags", oe.Window_.__init__.__doc__).group(1)
+        assert "536805376" not in shown
+        assert eval(shown, vars(oe)) == oe.iVec4(0x1FFF0000, 0x1FFF0000, -1, -1)
 
     def test_component_reaches_its_window(self, window):
         timers = window.create(oe.TimerManager)
@@ -217,7 +245,7 @@ class TestLoop:
             window.run()
         with pytest.raises(RuntimeError, match=re.escape(CLOSED)):
             window.windowSize
-        with pytest.raises(RuntimeError, match="^Trying to access OpenGL functions without having a valid gl context"):
+        with pytest.raises(RuntimeError, match=f"^{re.escape(LOOP_ENDED)}$"):
             oe.Camera().getViewportSize = oe.iVec2(8, 8)
 
 
@@ -243,6 +271,38 @@ class TestContexts:
         lines = [line for line in err.splitlines() if line.startswith("INFO: ")]
         assert lines == ["INFO: Initializing Omra Engine", "INFO: Creating window", "INFO: Requested close",
                          "INFO: Running", "INFO: Closing window", "INFO: Shutting down Omra Engine"]
+
+
+class TestAfterTheLoopEnded:
+    # Each makes what needs an OpenGL context, from parts made while the window was open.
+    @pytest.mark.parametrize("make", [
+        lambda world: oe.Texture(),
+        lambda world: world.units.create(oe.Unit, world.asset, oe.Vec2(2, 2)),
+        lambda world: world.terrain.loadTexture("anything.png"),
+    ], ids=["texture", "unit", "terrain texture"])
+    def test_opengl_objects_say_that_the_loop_ended(self, window, make):
+        world = types.SimpleNamespace(terrain=window.create(oe.Heightmap, oe.iVec2(4, 4)), asset=oe.UnitAsset())
+        world.units = window.create(oe.UnitManager, world.terrain)
+        window.run(0)
+        with pytest.raises(RuntimeError) as raised:
+            make(world)
+        assert str(raised.value) == LOOP_ENDED
+
+    @pytest.mark.parametrize("create", [
+        lambda window, terrain: window.create(oe.TimerManager),
+        lambda window, terrain: window.create(oe.EventManager),
+        lambda window, terrain: window.create(oe.Heightmap, oe.iVec2(2, 2)),
+        lambda window, terrain: window.createAt(oe.UnitManager, 0, terrain),
+        lambda window, terrain: window.create(oe.UIManager_),
+        lambda window, terrain: oe.Heightmap(window, oe.iVec2(2, 2)),
+    ], ids=["timers", "events", "terrain", "units at an index", "interface", "terrain made directly"])
+    def test_components_are_refused_on_a_closed_window(self, window, create):
+        terrain = window.create(oe.Heightmap, oe.iVec2(2, 2))
+        window.run(0)
+        with pytest.raises(RuntimeError) as raised:
+            create(window, terrain)
+        assert str(raised.value) == CLOSED
+        assert window.getElements() == [terrain]
 
 
 class TestCapture:

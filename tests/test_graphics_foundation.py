@@ -13,6 +13,8 @@ import omraengine as oe
 from support import SMALL, run_frames
 
 NO_CONTEXT = "Trying to access OpenGL functions without having a valid gl context. Please create a Window."
+LOOP_ENDED = ("Trying to access OpenGL functions after the window's main loop has ended: its OpenGL context is gone. "
+              "Please create a new Window.")
 NO_VIEWPORT = "Camera has no viewport yet: it gets one when it is attached to a window"
 NOT_TRUE_COLOR = "Error in Texture::loadFromFile: format is not true color ({path})"
 
@@ -104,6 +106,36 @@ class TestCameraPose:
             camera.targetDirection = direction
         assert camera.targetDirection == oe.Vec3(1, 0, 0)
 
+    # Every pose value a script can assign, with its message. A non-finite pose draws nothing
+    # and raises nothing later, so the assignment is where it is refused.
+    @pytest.mark.parametrize("name, message", [
+        ("targetPosition", "Camera target position must have finite coordinates"),
+        ("targetDirection", "Camera direction must be a finite, non-zero vector"),
+        ("targetUpVector", "Camera up vector must have finite coordinates"),
+    ])
+    @pytest.mark.parametrize("component", [0, 1, 2], ids=["x", "y", "z"])
+    @pytest.mark.parametrize("value", [math.nan, math.inf, -math.inf], ids=["nan", "inf", "-inf"])
+    def test_non_finite_pose_is_refused_and_changes_nothing(self, name, message, component, value):
+        camera = oe.Camera()
+        camera.targetPosition = oe.Vec3(1, 2, 3)
+        camera.targetDirection = oe.Vec3(0, 3, 4)
+        camera.targetUpVector = oe.Vec3(0, 1, 1)
+        bad = [0.5, 0.5, 0.5]
+        bad[component] = value
+        with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
+            setattr(camera, name, oe.Vec3(*bad))
+        assert camera.targetPosition == oe.Vec3(1, 2, 3)
+        assert camera.targetDirection == oe.Vec3(0, 0.6, 0.8)
+        assert camera.targetUpVector == oe.Vec3(0, 1, 1)
+
+    @pytest.mark.parametrize("value", [3e38, -3e38, 1e-38])
+    def test_finite_pose_values_have_no_limits(self, value):
+        camera = oe.Camera()
+        camera.targetPosition = oe.Vec3(value, 0, -value)
+        camera.targetUpVector = oe.Vec3(0, value, 0)
+        assert camera.targetPosition == oe.Vec3(value, 0, -value)
+        assert camera.targetUpVector == oe.Vec3(0, value, 0)
+
     def test_position_and_up_vector_are_stored_unchanged_and_editable_in_place(self):
         camera = oe.Camera()
         camera.targetPosition = oe.Vec3(1, 2, 3)
@@ -167,7 +199,7 @@ class TestCameraInWindow:
         run_frames(window, 1)
         with pytest.raises(RuntimeError) as raised:
             window.camera.screenToWorldPos(oe.iVec2(1, 1))
-        assert str(raised.value) == NO_CONTEXT
+        assert str(raised.value) == LOOP_ENDED
 
     def test_camera_moves_to_a_later_window(self, context):
         first = oe.Window_(SMALL)

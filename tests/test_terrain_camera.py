@@ -2,6 +2,7 @@
 riding the terrain's height, following a unit, and its copies."""
 import gc
 import math
+import re
 
 import pytest
 
@@ -67,6 +68,55 @@ class TestPose:
         assert copy.lockedOnUnit is unit
         copy.radius = 1
         assert camera.radius == 7
+
+
+def set_to(name):
+    return lambda camera, value: setattr(camera, name, value)
+
+
+# Every orbit value a script can set, with its message: a non-finite one puts the camera nowhere
+# and every frame comes out empty, without an error.
+ORBIT_SETTERS = {
+    "radius": (set_to("radius"), "Camera radius must be a finite number"),
+    "theta": (set_to("theta"), "Camera theta must be a finite number"),
+    "phi": (set_to("phi"), "Camera phi must be a finite number"),
+    "additionalHeight": (set_to("additionalHeight"), "Camera additional height must be a finite number"),
+    "aim x": (lambda camera, value: setattr(camera, "aim2DPosition", oe.Vec2(value, 3)),
+              "Camera aim point must have finite coordinates"),
+    "aim y": (lambda camera, value: setattr(camera, "aim2DPosition", oe.Vec2(3, value)),
+              "Camera aim point must have finite coordinates"),
+    "pan dx": (lambda camera, value: camera.translateInCameraCoordinates(value, 1), "Camera pan must have finite coordinates"),
+    "pan dy": (lambda camera, value: camera.translateInCameraCoordinates(1, value), "Camera pan must have finite coordinates"),
+}
+
+
+def orbit(camera):
+    aim = camera.aim2DPosition
+    return camera.radius, camera.theta, camera.phi, camera.additionalHeight, aim.x, aim.y
+
+
+class TestOrbitValues:
+    @pytest.mark.parametrize("setter", ORBIT_SETTERS)
+    @pytest.mark.parametrize("value", [math.nan, math.inf, -math.inf], ids=["nan", "inf", "-inf"])
+    def test_non_finite_values_are_refused_and_change_nothing(self, window, setter, value):
+        camera = oe.HeightmapCamera(terrain(window))
+        camera.radius, camera.theta, camera.phi, camera.additionalHeight = 7, 12, 30, 2
+        camera.aim2DPosition = oe.Vec2(4.5, 7.25)
+        before = orbit(camera)
+        change, message = ORBIT_SETTERS[setter]
+        with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
+            change(camera, value)
+        assert orbit(camera) == before
+        window.camera = camera
+        for v in (camera.currentPosition, camera.currentDirection, camera.currentUpVector):
+            assert all(math.isfinite(c) for c in (v.x, v.y, v.z))
+
+    @pytest.mark.parametrize("name", ["radius", "theta", "phi", "additionalHeight"])
+    @pytest.mark.parametrize("value", [1e30, -1e30, 7200.0])
+    def test_finite_values_have_no_limits(self, window, name, value):
+        camera = oe.HeightmapCamera(terrain(window))
+        setattr(camera, name, value)
+        assert getattr(camera, name) == pytest.approx(value)
 
 
 class TestAimPoint:

@@ -351,13 +351,13 @@ class TestResize:
         assert hm.getHeights() == coded_heights((4, 4))
 
 
-NO_CONTEXT = "Trying to access OpenGL functions without having a valid gl context. Please create a Window."
+CLOSED = "This window is closed: its main loop has ended and its SDL window no longer exists"
 
 
 class TestAfterTheWindowClosed:
-    def test_no_terrain_without_an_opengl_context(self, window):
+    def test_no_terrain_on_a_closed_window(self, window):
         run_frames(window, 1)
-        with pytest.raises(RuntimeError, match=f"^{re.escape(NO_CONTEXT)}$"):
+        with pytest.raises(RuntimeError, match=f"^{re.escape(CLOSED)}$"):
             oe.Heightmap(window, oe.iVec2(2, 2))
 
     def test_data_stays_editable_and_queries_answer(self, window):

@@ -4,8 +4,18 @@
 
 #include "core/window.h"
 
-Component::Component(std::shared_ptr<Window> window)
-    : ManagedElement(std::static_pointer_cast<ManagerBase>(window)) {}
+namespace {
+
+// A closed window runs no loop again: a component made for it would never be called, and one that
+// draws would find no OpenGL context.
+std::shared_ptr<ManagerBase> openWindow(std::shared_ptr<Window> window) {
+    if (window) window->requireOpen();
+    return std::static_pointer_cast<ManagerBase>(std::move(window));
+}
+
+}  // namespace
+
+Component::Component(std::shared_ptr<Window> window) : ManagedElement(openWindow(std::move(window))) {}
 
 std::shared_ptr<Window> Component::getWindow() { return std::dynamic_pointer_cast<Window>(getManager()); }
 

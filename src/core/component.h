@@ -9,6 +9,7 @@ class Camera;
 
 class Component : public ManagedElement {
 public:
+    // std::runtime_error for a window whose main loop has ended.
     explicit Component(std::shared_ptr<Window> window);
 
     // The managing window, or empty once it is gone.

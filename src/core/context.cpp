@@ -51,10 +51,8 @@ Context::Context(std::optional<std::uint64_t> seed) {
 Context::~Context() {
     if (--liveContexts > 0) return;
     logLine(LogLevel::Info, "Shutting down Omra Engine");
-    if (currentGLContext) {
-        SDL_GL_DeleteContext(currentGLContext);
-        currentGLContext = nullptr;
-    }
+    if (currentGLContext) SDL_GL_DeleteContext(currentGLContext);
+    gl_context::withdraw();
     IMG_Quit();
     SDL_Quit();
 }

@@ -74,5 +74,6 @@ void registerComponent(py::module_& m) {
         m, "Component",
         "The base of a window's parts: each simulation step, each frame and each render calls every\n"
         "component in creation order. It cannot be created directly; create its subclasses with\n"
-        "window.create(Class, ...).");
+        "window.create(Class, ...).\n\n"
+        "Creating one raises RuntimeError once the window's main loop has ended.");
 }

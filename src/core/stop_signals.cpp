@@ -7,6 +7,7 @@ namespace {
 
 volatile std::sig_atomic_t stopSignalArrived = 0;
 int openScopes = 0;
+void (*otherThreadsTurn)() = nullptr;
 
 extern "C" void noteStopSignal(int) { stopSignalArrived = 1; }
 
@@ -28,6 +29,11 @@ StopSignalScope::~StopSignalScope() {
     --openScopes;
 }
 
-bool StopSignalScope::requested() { return stopSignalArrived != 0; }
+bool StopSignalScope::requested() {
+    if (otherThreadsTurn) otherThreadsTurn();
+    return stopSignalArrived != 0;
+}
+
+void StopSignalScope::setOtherThreadsTurn(void (*giveTurn)()) { otherThreadsTurn = giveTurn; }
 
 void keepSdlAwayFromSignals() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }

@@ -14,8 +14,16 @@ public:
     StopSignalScope(const StopSignalScope&) = delete;
     StopSignalScope& operator=(const StopSignalScope&) = delete;
 
-    // Whether SIGINT or SIGTERM arrived since the outermost scope began.
+    // Whether SIGINT or SIGTERM arrived since the outermost scope began. The loops ask once a
+    // frame (and once a step when fast-forwarding): the script's other threads get their turn
+    // first, since one of them may be the one about to send the signal.
     static bool requested();
+
+    // How the script's other threads get a turn. The loop runs on the script's thread holding the
+    // interpreter's lock, so a thread of the script (a threading.Timer that sends SIGINT, a
+    // watchdog) runs only while that lock is let go: the script layer installs a function that
+    // lets it go for a moment. None is installed where no interpreter runs the engine.
+    static void setOtherThreadsTurn(void (*giveTurn)());
 
 private:
     struct sigaction previousInterrupt {};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include <epoxy/gl.h>
 
@@ -32,7 +33,7 @@ bool versionIsTooOld(const char* version) {
 void createSharedGLContext(SDL_Window* sdlWindow) {
     SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
     if (!context) throw std::runtime_error(SDL_GetError());
-    currentGLContext = context;
+    gl_context::publish(context);
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version) throw std::runtime_error("OpenGL was not loaded properly, unable to get version");
     if (versionIsTooOld(version)) {
@@ -68,6 +69,11 @@ Window::Window(glm::ivec4 rect, int windowFlags) {
         throw std::runtime_error(
             "Trying to create a window without having initialized Omra, please create a Context object in the same "
             "scope as the window");
+    }
+    // SDL would quietly make a side of 0 one pixel long.
+    if (rect.z == 0 || rect.w == 0) {
+        throw std::invalid_argument("Window width and height must not be 0 (a negative one means the default 1024 or 768): got " +
+                                    std::to_string(rect.z) + "x" + std::to_string(rect.w));
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, requiredMajor);
@@ -381,7 +387,7 @@ void Window::endLoop() {
     if (framesRendered && currentGLContext) finalFrame = readScreen();
     log("Closing window");
     screenQueries->followSimulation = false;
-    currentGLContext = nullptr;
+    gl_context::withdrawAtLoopEnd();
     running = false;
     closeRequested = false;
     SDL_DestroyWindow(sdlWindow);

@@ -30,6 +30,8 @@ public:
     // from holding the end of a run.
     static constexpr int maxFramesToCompleteLastFrame = 3;
 
+    // windowScreenRect is (x, y, width, height) in pixels; a negative width or height means the
+    // default 1024 or 768, and std::invalid_argument refuses a 0 one.
     explicit Window(glm::ivec4 windowScreenRect = glm::ivec4(undefinedPosition, undefinedPosition, -1, -1),
                     int windowFlags = 0);
     ~Window() override;
@@ -60,6 +62,8 @@ public:
     // What screen-space queries ask before they answer (see ScreenQueries).
     ScreenQueries& getScreenQueries() { return *screenQueries; }
     bool isClosed() const { return sdlWindow == nullptr; }
+    // std::runtime_error once the loop has ended and the SDL window is gone.
+    void requireOpen() const;
 
     // What the window shows: the last completed frame while the window is open, or the frame
     // kept when its loop ended.
@@ -109,7 +113,6 @@ private:
     // Releases the OpenGL objects the window owns while its context can still be current on it.
     void releaseGLObjects();
     void endLoop();
-    void requireOpen() const;
     void makeContextCurrent() const;
     FrameCapture readScreen() const;
 

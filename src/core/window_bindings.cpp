@@ -5,6 +5,7 @@
 
 #include "core/element_creation.h"
 #include "core/registration.h"
+#include "core/stop_signals.h"
 #include "core/window.h"
 #include "graphics/camera.h"
 #include "graphics/file_path.h"
@@ -19,27 +20,45 @@ struct ComponentKind {
 }  // namespace
 
 void registerWindow(py::module_& m) {
+    // A loop whose components call no script code would otherwise hold the GIL from start to end:
+    // between frames it lets the script's other threads run, so that a Ctrl+C sent from one of
+    // them (or anything else they do) is not held up until the loop ends.
+    StopSignalScope::setOtherThreadsTurn([] {
+        if (PyGILState_Check()) py::gil_scoped_release letOthersRun;
+    });
     constexpr int undefined = Window::undefinedPosition;
     auto window = py::class_<Window, ManagerBase, std::shared_ptr<Window>>(
         m, "Window_",
         "An SDL window with the shared OpenGL 3.3 context, the manager of its components and their main loop.\n\n"
         "Components (EventManager, TimerManager, Heightmap, UnitManager, UIManager_ ...) are created\n"
         "with window.create(Class, ...) and run in creation order. Times are in milliseconds. When the\n"
-        "loop ends, the SDL window is destroyed: a window runs once.\n\n"
+        "loop ends, the SDL window is destroyed: a window runs once and takes no new components.\n\n"
         "Window_.maxStepsPerFrame (1000): the most simulation steps one frame runs; simulated time owed\n"
-        "beyond them is dropped.")
+        "beyond them is dropped.\n"
+        "Window_.undefinedPosition (536805376, SDL's SDL_WINDOWPOS_UNDEFINED): as the x or y of a window\n"
+        "rectangle, lets the system place the window.")
         .def(py::init([](glm::ivec2 windowSize, int windowFlags) {
                  return std::make_shared<Window>(glm::ivec4(undefined, undefined, windowSize.x, windowSize.y), windowFlags);
              }),
              py::arg("windowSize"), py::arg("windowFlags") = 0,
-             "Open a window of windowSize pixels (an iVec2) at a position the system chooses;\n"
-             "windowFlags are SDL window flags added to SDL_WINDOW_OPENGL.\n\n"
-             "Raises RuntimeError without a living Context, or when SDL or OpenGL 3.3 is unavailable.")
-        .def(py::init<glm::ivec4, int>(), py::arg("windowScreenRect") = glm::ivec4(undefined, undefined, -1, -1),
+             "Open a window of windowSize pixels (an iVec2) at a position the system chooses; a negative\n"
+             "width or height means the default 1024 or 768. windowFlags are SDL window flags added to\n"
+             "SDL_WINDOW_OPENGL.\n\n"
+             "Raises ValueError for a width or height of 0; RuntimeError without a living Context, or when\n"
+             "SDL or OpenGL 3.3 is unavailable.")
+        // The default is shown by name: its value is SDL's SDL_WINDOWPOS_UNDEFINED, 536805376.
+        .def(py::init<glm::ivec4, int>(),
+             py::arg_v("windowScreenRect", glm::ivec4(undefined, undefined, -1, -1),
+                       "iVec4(Window_.undefinedPosition, Window_.undefinedPosition, -1, -1)"),
              py::arg("windowFlags") = 0,
-             "Open a window on the screen rectangle (x, y, width, height) in pixels, an iVec4; a negative\n"
-             "width or height means 1024 or 768.\n\n"
-             "Raises RuntimeError without a living Context, or when SDL or OpenGL 3.3 is unavailable.")
+             "Open a window on the screen rectangle (x, y, width, height) in pixels, an iVec4. An x or y of\n"
+             "Window_.undefinedPosition lets the system choose; a negative width or height means the\n"
+             "default 1024 or 768. The default rectangle opens a 1024 x 768 window where the system chooses.\n\n"
+             "Raises ValueError for a width or height of 0; RuntimeError without a living Context, or when\n"
+             "SDL or OpenGL 3.3 is unavailable.")
+        .def_readonly_static("undefinedPosition", &Window::undefinedPosition,
+                             "The x or y of a window rectangle that lets the system place the window (SDL's\n"
+                             "SDL_WINDOWPOS_UNDEFINED).")
         .def_readonly_static("maxStepsPerFrame", &Window::maxStepsPerFrame,
                              "The most simulation steps one frame runs; simulated time owed beyond them is dropped.")
         .def("run", &Window::run, py::arg("nbSteps") = -1, py::arg("renderEvery") = py::none(),

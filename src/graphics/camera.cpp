@@ -7,6 +7,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "maths/finite.h"
+
 void Camera::update(int msElapsed) {
     if (lerpTimeMs > 0) {
         // Not clamped: a frame longer than the remaining time overshoots, and the next update
@@ -60,6 +62,16 @@ void Camera::interpolateFrom(const Camera& other, int ms) {
     currentDirection = other.currentDirection;
     currentUpVector = other.currentUpVector;
     lerpTimeMs = ms;
+}
+
+void Camera::setTargetPosition(glm::vec3 position) {
+    finite_values::requireFinite(position, "Camera target position");
+    targetPosition = position;
+}
+
+void Camera::setTargetUpVector(glm::vec3 upVector) {
+    finite_values::requireFinite(upVector, "Camera up vector");
+    targetUpVector = upVector;
 }
 
 void Camera::setTargetDirection(glm::vec3 direction) {

@@ -43,8 +43,12 @@ public:
     // target over ms milliseconds.
     void interpolateFrom(const Camera& other, int ms);
 
+    // The pose setters refuse what would leave the view undefined (nothing drawn, no error):
+    // std::invalid_argument for a non-finite component, the target unchanged.
+    void setTargetPosition(glm::vec3 position);
     // Stores the direction scaled to unit length; std::invalid_argument for a zero or non-finite vector.
     void setTargetDirection(glm::vec3 direction);
+    void setTargetUpVector(glm::vec3 upVector);
 
     // World x, y of the scene point drawn at a window pixel (origin top-left, y down), read from
     // the depth the last rendered frame left in sceneFrameBuffer, after the window the camera is

@@ -30,11 +30,35 @@ void deletePending() {
         if (entry.generation == now) entry.deleter(entry.name);
 }
 
+// Whether the record was emptied by a main loop's end rather than never filled: a script that
+// makes a texture after run() returned has a window, and must be told why it is of no use.
+bool withdrawnByLoopEnd = false;
+
 }  // namespace
 
 void require() {
-    if (!currentGLContext)
-        throw std::runtime_error("Trying to access OpenGL functions without having a valid gl context. Please create a Window.");
+    if (currentGLContext) return;
+    if (withdrawnByLoopEnd) {
+        throw std::runtime_error(
+            "Trying to access OpenGL functions after the window's main loop has ended: its OpenGL context is gone. Please "
+            "create a new Window.");
+    }
+    throw std::runtime_error("Trying to access OpenGL functions without having a valid gl context. Please create a Window.");
+}
+
+void publish(SDL_GLContext context) {
+    currentGLContext = context;
+    withdrawnByLoopEnd = false;
+}
+
+void withdrawAtLoopEnd() {
+    currentGLContext = nullptr;
+    withdrawnByLoopEnd = true;
+}
+
+void withdraw() {
+    currentGLContext = nullptr;
+    withdrawnByLoopEnd = false;
 }
 
 std::uint64_t generation() {

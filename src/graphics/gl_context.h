@@ -14,8 +14,17 @@ inline SDL_GLContext currentGLContext = nullptr;
 
 namespace gl_context {
 
-// Throws the engine's "no context" error when no window has published its OpenGL context.
+// Throws the engine's "no context" error when no window has published its OpenGL context: the
+// error says whether a window's main loop took the context away or none was ever made.
 void require();
+
+// A window created the shared context: it is published in currentGLContext.
+void publish(SDL_GLContext context);
+// A window's main loop ended: the record empties (the context is not deleted), and what asks for
+// a context until the next publish is told that the loop ended.
+void withdrawAtLoopEnd();
+// The engine shut down and deleted the context: the record empties.
+void withdraw();
 
 // A number that changes whenever currentGLContext changes: it tells which context a name was
 // made in. A name is only deleted while its own context is still the published one; after

@@ -7,9 +7,18 @@
 #include "graphics/file_path.h"
 #include "graphics/texture.h"
 
+namespace {
+
+// Reading a target hands out the camera's own vector, so a script may edit it in place
+// (camera.targetPosition.z += 1); assigning one goes through the camera's checked setter.
+auto targetField(glm::vec3 Camera::*field) {
+    return [field](Camera& camera) -> glm::vec3& { return camera.*field; };
+}
+
+}  // namespace
+
 void registerCamera(py::module_& m) {
-    // The targets without a rule of their own are bound to their fields, so a script may edit
-    // them in place (camera.targetPosition.z += 1); the current pose is handed out as copies.
+    // The current pose is handed out as copies.
     py::class_<Camera, std::shared_ptr<Camera>>(
         m, "Camera",
         "The view of the 3D scene: a perspective (45 degree field of view, near plane 1, far plane 1000\n"
@@ -22,12 +31,19 @@ void registerCamera(py::module_& m) {
                       "Size in pixels (iVec2) of the scene frame buffer. Setting it rebuilds the frame buffers.\n\n"
                       "Raises RuntimeError on reading before the camera has a viewport; ValueError on setting a\n"
                       "size OpenGL cannot draw into (nothing changes).")
-        .def_readwrite("targetPosition", &Camera::targetPosition,
-                       "Position (Vec3, world units) the camera moves to; edit it in place or assign it.")
+        .def_property("targetPosition", targetField(&Camera::targetPosition), &Camera::setTargetPosition,
+                      py::return_value_policy::reference_internal,
+                      "Position (Vec3, world units) the camera moves to; edit it in place or assign it (only an\n"
+                      "assignment is checked).\n\n"
+                      "Raises ValueError on assigning a vector with a NaN or infinite component (nothing changes).")
         .def_property("targetDirection", [](const Camera& c) { return c.targetDirection; }, &Camera::setTargetDirection,
                       "Viewing direction (Vec3) the camera turns to, stored at unit length; reading gives a copy.\n\n"
                       "Raises ValueError for a zero or non-finite vector.")
-        .def_readwrite("targetUpVector", &Camera::targetUpVector, "Up vector (Vec3) the camera turns to; (0, 0, 1) by default.")
+        .def_property("targetUpVector", targetField(&Camera::targetUpVector), &Camera::setTargetUpVector,
+                      py::return_value_policy::reference_internal,
+                      "Up vector (Vec3) the camera turns to; (0, 0, 1) by default. Edit it in place or assign it\n"
+                      "(only an assignment is checked).\n\n"
+                      "Raises ValueError on assigning a vector with a NaN or infinite component (nothing changes).")
         .def_property_readonly("currentPosition", [](const Camera& c) { return c.currentPosition; },
                                "Where the camera is now (Vec3, world units), on its way to targetPosition; a copy.")
         .def_property_readonly("currentDirection", [](const Camera& c) { return c.currentDirection; },

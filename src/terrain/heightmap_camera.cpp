@@ -4,11 +4,18 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "maths/finite.h"
 #include "units/unit.h"
 
 namespace {
 
 constexpr float radiansPerDegree = 0.017453292f;
+using finite_values::requireFinite;
+
+void setFinite(float& field, float value, const char* what) {
+    requireFinite(value, what);
+    field = value;
+}
 
 std::shared_ptr<Heightmap> checkedHeightmap(std::shared_ptr<Heightmap> heightmap) {
     if (!heightmap) throw std::invalid_argument("Invalid Heightmap object");
@@ -23,17 +30,25 @@ HeightmapCamera::HeightmapCamera(std::shared_ptr<Heightmap> terrain) : heightmap
 
 void HeightmapCamera::clampAim() {
     const glm::vec2 last(heightmap->getNbVertices() - 1);
-    // NaN (from a script's arithmetic) fails both comparisons and lands on 0.
+    // NaN fails both comparisons and lands on 0: the setters refuse it, but a followed unit's
+    // position is taken as it comes.
     aim2DPosition.x = aim2DPosition.x > 0.0f ? std::min(aim2DPosition.x, last.x) : 0.0f;
     aim2DPosition.y = aim2DPosition.y > 0.0f ? std::min(aim2DPosition.y, last.y) : 0.0f;
 }
 
 void HeightmapCamera::setAim2DPosition(glm::vec2 position) {
+    requireFinite(position, "Camera aim point");
     aim2DPosition = position;
     clampAim();
 }
 
+void HeightmapCamera::setRadius(float value) { setFinite(radius, value, "Camera radius"); }
+void HeightmapCamera::setTheta(float degrees) { setFinite(theta, degrees, "Camera theta"); }
+void HeightmapCamera::setPhi(float degrees) { setFinite(phi, degrees, "Camera phi"); }
+void HeightmapCamera::setAdditionalHeight(float value) { setFinite(additionalHeight, value, "Camera additional height"); }
+
 void HeightmapCamera::translateInCameraCoordinates(float dx, float dy) {
+    requireFinite(glm::vec2(dx, dy), "Camera pan");
     const float a = (90.0f + theta) * radiansPerDegree;
     aim2DPosition.x += dx * std::cos(a) + dy * std::sin(a);
     aim2DPosition.y += dx * std::sin(a) - dy * std::cos(a);
@@ -41,7 +56,11 @@ void HeightmapCamera::translateInCameraCoordinates(float dx, float dy) {
 }
 
 void HeightmapCamera::update(int msElapsed) {
-    if (auto unit = lockedOnUnit.lock()) setAim2DPosition(unit->getPosition());
+    // Never throws inside the loop: a unit that walked to infinity is clamped like any other.
+    if (auto unit = lockedOnUnit.lock()) {
+        aim2DPosition = unit->getPosition();
+        clampAim();
+    }
     if (followTerrainHeight) aimHeight = heightmap->getHeight(aim2DPosition);
     const glm::vec3 centre(aim2DPosition, aimHeight + additionalHeight);
     const float p = phi * radiansPerDegree, t = theta * radiansPerDegree;

@@ -21,10 +21,17 @@ public:
 
     void update(int msElapsed) override;
 
+    // The setters refuse a NaN or an infinity with std::invalid_argument and change nothing: the
+    // orbit would put the camera nowhere and every frame would come out empty. Finite values
+    // have no limits.
     // Pans the aim point by (dx, dy) world units: dx to the right of the view, dy toward the
     // bottom of the screen.
     void translateInCameraCoordinates(float dx, float dy);
     void setAim2DPosition(glm::vec2 position);
+    void setRadius(float value);
+    void setTheta(float degrees);
+    void setPhi(float degrees);
+    void setAdditionalHeight(float value);
     std::shared_ptr<Unit> getLockedOnUnit() const { return lockedOnUnit.lock(); }
     void setLockedOnUnit(const std::shared_ptr<Unit>& unit) { lockedOnUnit = unit; }
     // Keeps the aim point inside [0, nx - 1] x [0, ny - 1] of the terrain as it is now.

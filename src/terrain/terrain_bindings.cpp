@@ -145,6 +145,14 @@ void registerHeightmapSelector(py::module_& m) {
              "The cursor's size in cells (iVec2). Setting it keeps the centre and resets the colour.\n\nRaises ValueError for negative counts.");
 }
 
+namespace {
+
+auto orbitValue(float HeightmapCamera::*field) {
+    return [field](const HeightmapCamera& camera) { return camera.*field; };
+}
+
+}  // namespace
+
 void registerHeightmapCamera(py::module_& m) {
     // The orbit parameters only store their value: the pose follows at the next update.
     py::class_<HeightmapCamera, Camera, std::shared_ptr<HeightmapCamera>>(
@@ -157,22 +165,24 @@ void registerHeightmapCamera(py::module_& m) {
         .def(py::init<const HeightmapCamera&>(), py::arg("other"), py::pos_only(),
              "A copy of `other`.")
         .def("translateInCameraCoordinates", &HeightmapCamera::translateInCameraCoordinates, py::arg("dx"), py::arg("dy"), py::pos_only(),
-             "Pan the aim point by dx world units to the right of the view and dy toward the bottom of\nthe screen, kept on the terrain.")
+             "Pan the aim point by dx world units to the right of the view and dy toward the bottom of\nthe screen, kept on the terrain.\n\n"
+             "Raises ValueError for NaN or infinity (nothing changes).")
         .def_property(
             "lockedOnUnit",
             [](const HeightmapCamera& c) { return optionalObject(c.getLockedOnUnit()); },
             [](HeightmapCamera& c, std::optional<std::shared_ptr<Unit>> unit) { c.setLockedOnUnit(unit ? *unit : nullptr); },
              "The Unit the aim point follows every frame, or None. Held weakly: the camera does not keep the unit alive.")
         .def_property("aim2DPosition", [](const HeightmapCamera& c) { return c.aim2DPosition; }, &HeightmapCamera::setAim2DPosition,
-             "The orbited point (Vec2, world units), kept inside the terrain; reading gives a copy.")
-        .def_readwrite("additionalHeight", &HeightmapCamera::additionalHeight,
-             "World units added to the aim point's height.")
+             "The orbited point (Vec2, world units), kept inside the terrain; reading gives a copy.\n\n"
+             "Raises ValueError for a NaN or infinite coordinate (nothing changes).")
+        .def_property("additionalHeight", orbitValue(&HeightmapCamera::additionalHeight), &HeightmapCamera::setAdditionalHeight,
+             "World units added to the aim point's height.\n\nRaises ValueError for NaN or infinity (nothing changes).")
         .def_readwrite("followTerrainHeight", &HeightmapCamera::followTerrainHeight,
              "Whether the aim point rides the ground height every frame (False: it keeps the last height).")
-        .def_readwrite("radius", &HeightmapCamera::radius,
-             "Distance from the aim point to the camera in world units (default 15).")
-        .def_readwrite("theta", &HeightmapCamera::theta,
-             "Azimuth in degrees in the x-y plane from +x toward +y: where the camera stands around the\naim point (default -90: south, looking north).")
-        .def_readwrite("phi", &HeightmapCamera::phi,
-             "Polar angle in degrees from +z (0: straight above; default 60).");
+        .def_property("radius", orbitValue(&HeightmapCamera::radius), &HeightmapCamera::setRadius,
+             "Distance from the aim point to the camera in world units (default 15).\n\nRaises ValueError for NaN or infinity (nothing changes).")
+        .def_property("theta", orbitValue(&HeightmapCamera::theta), &HeightmapCamera::setTheta,
+             "Azimuth in degrees in the x-y plane from +x toward +y: where the camera stands around the\naim point (default -90: south, looking north).\n\nRaises ValueError for NaN or infinity (nothing changes).")
+        .def_property("phi", orbitValue(&HeightmapCamera::phi), &HeightmapCamera::setPhi,
+             "Polar angle in degrees from +z (0: straight above; default 60).\n\nRaises ValueError for NaN or infinity (nothing changes).");
 }

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <string>
-#include <stdexcept>
 
 #include <glm/glm.hpp>
+
+#include "maths/finite.h"
 
 namespace unit_math {
 
@@ -29,15 +29,8 @@ inline std::int32_t saturatedInt(std::int64_t value) {
     return static_cast<std::int32_t>(value);
 }
 
-inline bool isFinite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
-
-inline void requireFinite(float value, const char* what) {
-    if (!std::isfinite(value)) throw std::invalid_argument(std::string(what) + " must be a finite number");
-}
-
-inline void requireFinite(glm::vec2 value, const char* what) {
-    if (!isFinite(value)) throw std::invalid_argument(std::string(what) + " must have finite coordinates");
-}
+using finite_values::isFinite;
+using finite_values::requireFinite;
 
 // The signed angle in radians that turns u onto v, for unit vectors: positive counter-clockwise.
 inline float orientedAngle(glm::vec2 u, glm::vec2 v) {

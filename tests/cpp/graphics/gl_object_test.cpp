@@ -1,5 +1,6 @@
 // GL object wrappers: the context check, one name per object, and deletion in the right context.
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,7 +12,20 @@ namespace {
 const char* const noContextMessage =
     "Trying to access OpenGL functions without having a valid gl context. Please create a Window.";
 
+const char* const loopEndedMessage =
+    "Trying to access OpenGL functions after the window's main loop has ended: its OpenGL context is gone. Please "
+    "create a new Window.";
+
 class GLObjectTest : public GLTest {};
+
+std::string contextError() {
+    try {
+        gl_context::require();
+        return "";
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+}
 
 template <typename T>
 void expectRefusedWithoutContext() {
@@ -42,6 +56,20 @@ GLuint boundName(const VertexBufferObject& vbo) {
 
 TEST_F(GLObjectTest, VertexBufferRefusedWithoutContext) { expectRefusedWithoutContext<VertexBufferObject>(); }
 TEST_F(GLObjectTest, IndexBufferRefusedWithoutContext) { expectRefusedWithoutContext<IndexBufferObject>(); }
+
+// The record remembers why it is empty: a main loop's end, until a window publishes a context
+// again, or never having held one (the engine shut down).
+TEST_F(GLObjectTest, TheErrorSaysWhetherAMainLoopTookTheContext) {
+    gl_context::withdrawAtLoopEnd();
+    EXPECT_EQ(contextError(), loopEndedMessage);
+    gl_context::publish(GLTest::context);
+    EXPECT_EQ(contextError(), "");
+    currentGLContext = nullptr;
+    EXPECT_EQ(contextError(), noContextMessage);
+    gl_context::withdrawAtLoopEnd();
+    gl_context::withdraw();
+    EXPECT_EQ(contextError(), noContextMessage);
+}
 
 TEST_F(GLObjectTest, VertexArrayRefusedWithoutContext) {
     currentGLContext = nullptr;
