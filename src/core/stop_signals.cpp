@@ -1,6 +1,8 @@
 // Signal handling around the main loop.
 #include "core/stop_signals.h"
 
+#include <chrono>
+
 #include <SDL.h>
 
 namespace {
@@ -8,6 +10,11 @@ namespace {
 volatile std::sig_atomic_t stopSignalArrived = 0;
 int openScopes = 0;
 void (*otherThreadsTurn)() = nullptr;
+// The interpreter hands its lock over every 5 ms of script code (sys.getswitchinterval); the
+// loop does the same, so that a busy thread of the script gets the share it would get beside
+// Python code rather than a turn at every fast-forward step, each of which would then wait for it.
+constexpr std::chrono::milliseconds otherThreadsTurnInterval(5);
+std::chrono::steady_clock::time_point lastTurn;
 
 extern "C" void noteStopSignal(int) { stopSignalArrived = 1; }
 
@@ -30,7 +37,13 @@ StopSignalScope::~StopSignalScope() {
 }
 
 bool StopSignalScope::requested() {
-    if (otherThreadsTurn) otherThreadsTurn();
+    if (otherThreadsTurn) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastTurn >= otherThreadsTurnInterval) {
+            otherThreadsTurn();
+            lastTurn = now;
+        }
+    }
     return stopSignalArrived != 0;
 }
 
