@@ -1,7 +1,31 @@
 """Helpers shared by the tests that open windows and run the main loop."""
+import ctypes
+
 import omraengine as oe
 
 SMALL = oe.iVec2(320, 240)
+
+# The SDL library the engine links: its own tick count, read past the engine.
+_SDL = ctypes.CDLL("libSDL2-2.0.so.0")
+_SDL.SDL_GetTicks64.restype = ctypes.c_uint64
+
+
+def sdl_ticks():
+    """SDL's 64-bit millisecond tick count, as SDL itself gives it."""
+    return _SDL.SDL_GetTicks64()
+
+
+class ManualClock:
+    """The engine's real time set by hand (Clock._setManualTime): the real-time loop's pacing and
+    the gesture timing see exactly the time the test gives, however long the machine takes."""
+
+    def __init__(self, start=1_000_000):
+        self.now = start
+        oe.Clock._setManualTime(start)
+
+    def advance(self, ms):
+        self.now += ms
+        oe.Clock._setManualTime(self.now)
 
 
 def run_frames(window, frames, each_frame=None):
