@@ -15,6 +15,21 @@ def sdl_ticks():
     return _SDL.SDL_GetTicks64()
 
 
+def assert_reads_sdl_ticks(read):
+    """Checks that `read()` gives SDL's tick count now: between SDL's own readings around it, and
+    again once SDL's count moved on by 3 ms, so that a value fixed once cannot pass."""
+    before = sdl_ticks()
+    first = read()
+    after = sdl_ticks()
+    assert before <= first <= after
+    while sdl_ticks() < after + 3:
+        pass
+    before = sdl_ticks()
+    second = read()
+    assert before <= second <= sdl_ticks()
+    assert second >= first + 3
+
+
 class ManualClock:
     """The engine's real time set by hand (Clock._setManualTime): the real-time loop's pacing and
     the gesture timing see exactly the time the test gives, however long the machine takes."""

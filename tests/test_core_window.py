@@ -8,7 +8,7 @@ import time
 import pytest
 
 import omraengine as oe
-from support import SMALL, run_frames
+from support import SMALL, assert_reads_sdl_ticks, run_frames
 
 CLOSED = "This window is closed: its main loop has ended and its SDL window no longer exists"
 
@@ -55,7 +55,9 @@ class TestConstruction:
         assert window.dpiZoom == 1.0
         assert isinstance(window.camera, oe.Camera)
         assert window.getSDLWindow() != 0
-        assert window.absoluteTime >= 0
+
+    def test_absolute_time_is_sdls_tick_count(self, window):
+        assert_reads_sdl_ticks(lambda: window.absoluteTime)
 
     def test_rectangle_form_and_keywords(self, context):
         window = oe.Window_(windowScreenRect=oe.iVec4(10, 20, 200, 100), windowFlags=0)
