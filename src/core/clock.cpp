@@ -1,4 +1,4 @@
-// Clock and Chrono. Chrono works on SDL's 64-bit tick count and in 64-bit differences, so that no
+// Clock and Chrono. Chrono works on the clock's 64-bit count and in 64-bit differences, so that no
 // duration, however large or negative, wraps into a running countdown.
 #include "core/clock.h"
 
