@@ -67,7 +67,8 @@ class TestChrono:
         assert oe.Clock.getAbsoluteTime() == manual_clock.now
         chrono = oe.Chrono(100)
         manual_clock.advance(40)
-        assert (chrono.getElapsedTime(), chrono.getRemainingTime(), chrono.getPercentageElapsed()) == (40, 60, pytest.approx(0.4))
+        assert (chrono.getElapsedTime(), chrono.getRemainingTime()) == (40, 60)
+        assert chrono.getPercentageElapsed() == pytest.approx(0.4)
         manual_clock.advance(60)
         assert not chrono.isStillRunning() and chrono.getElapsedTime() == 100
         with pytest.raises(ValueError, match="^The manual time cannot be negative$"):

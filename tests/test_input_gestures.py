@@ -102,8 +102,8 @@ def test_long_click_begin_is_zero_filled_and_after_the_timeout(window):
 @pytest.mark.parametrize("hold, expected", [(0, [("CLICK", *P)]), (49, [("CLICK", *P)]), (50, []), (51, [])],
                          ids=["held 0 ms", "held 49 ms", "held 50 ms", "held 51 ms"])
 def test_a_click_is_a_release_sooner_than_the_timeout(window, manual_clock, hold, expected):
-    steps = [Call(lambda: manual_clock.advance(LONG)), pushed(MOUSEBUTTONDOWN, *P), Call(lambda: manual_clock.advance(hold)),
-             pushed(MOUSEBUTTONUP, *P)]
+    steps = [Call(lambda: manual_clock.advance(LONG)), pushed(MOUSEBUTTONDOWN, *P),
+             Call(lambda: manual_clock.advance(hold)), pushed(MOUSEBUTTONUP, *P)]
     assert engine_events(run_scenario(window, steps, timeout=50)) == expected
 
 

@@ -31,7 +31,9 @@ void Chrono::reset(int totalTimeMs) {
     startTicks = static_cast<std::uint64_t>(Clock::getAbsoluteTime());
 }
 
-std::int64_t Chrono::elapsedSinceStart() const { return static_cast<std::int64_t>(static_cast<std::uint64_t>(Clock::getAbsoluteTime()) - startTicks); }
+std::int64_t Chrono::elapsedSinceStart() const {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(Clock::getAbsoluteTime()) - startTicks);
+}
 
 std::int64_t Chrono::remainingSinceStart() const { return std::int64_t{totalTime} - elapsedSinceStart(); }
 
