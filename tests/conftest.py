@@ -61,3 +61,13 @@ def window(context):
     from support import SMALL
 
     return omraengine.Window_(SMALL)
+
+
+@pytest.fixture
+def manual_clock():
+    """The engine's real time moved only by the test; SDL's tick count again afterwards."""
+    import omraengine
+    from support import ManualClock
+
+    yield ManualClock()
+    omraengine.Clock._setManualTime(None)

@@ -4,6 +4,7 @@ import re
 import pytest
 
 import omraengine as oe
+from support import assert_reads_sdl_ticks
 
 
 class TestChrono:
@@ -60,8 +61,21 @@ class TestChrono:
     def test_clock_is_not_constructible_and_counts_up(self, context):
         with pytest.raises(TypeError, match=re.escape("omraengine.Clock: No constructor defined!")):
             oe.Clock()
-        first = oe.Clock.getAbsoluteTime()
-        assert oe.Clock.getAbsoluteTime() >= first >= 0
+        assert_reads_sdl_ticks(oe.Clock.getAbsoluteTime)
+
+    def test_a_manual_time_is_what_the_clock_and_countdowns_read(self, context, manual_clock):
+        assert oe.Clock.getAbsoluteTime() == manual_clock.now
+        chrono = oe.Chrono(100)
+        manual_clock.advance(40)
+        assert (chrono.getElapsedTime(), chrono.getRemainingTime()) == (40, 60)
+        assert chrono.getPercentageElapsed() == pytest.approx(0.4)
+        manual_clock.advance(60)
+        assert not chrono.isStillRunning() and chrono.getElapsedTime() == 100
+        with pytest.raises(ValueError, match="^The manual time cannot be negative$"):
+            oe.Clock._setManualTime(-1)
+        assert oe.Clock.getAbsoluteTime() == manual_clock.now
+        oe.Clock._setManualTime(None)
+        assert_reads_sdl_ticks(oe.Clock.getAbsoluteTime)
 
 
 class TestDelegate:

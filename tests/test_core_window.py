@@ -9,7 +9,7 @@ import types
 import pytest
 
 import omraengine as oe
-from support import NON_REGULAR_FILES, NUL_PATH_FORMS, SMALL, WRITE_PATH_FORMS, run_frames
+from support import NON_REGULAR_FILES, NUL_PATH_FORMS, SMALL, WRITE_PATH_FORMS, assert_reads_sdl_ticks, run_frames
 
 CLOSED = "This window is closed: its main loop has ended and its SDL window no longer exists"
 LOOP_ENDED = ("Trying to access OpenGL functions after the window's main loop has ended: its OpenGL context is gone. "
@@ -58,7 +58,9 @@ class TestConstruction:
         assert window.dpiZoom == 1.0
         assert isinstance(window.camera, oe.Camera)
         assert window.getSDLWindow() != 0
-        assert window.absoluteTime >= 0
+
+    def test_absolute_time_is_sdls_tick_count(self, window):
+        assert_reads_sdl_ticks(lambda: window.absoluteTime)
 
     def test_rectangle_form_and_keywords(self, context):
         window = oe.Window_(windowScreenRect=oe.iVec4(10, 20, 200, 100), windowFlags=0)
@@ -226,6 +228,34 @@ class TestLoop:
         deltas = [b - a for a, b in zip(sim_per_frame, sim_per_frame[1:])]
         # 20 ms steps estimate past 1000/30 ms after the second step of a frame.
         assert max(deltas) <= 2 * 16
+
+    # Each step costs STEP_COST ms of real time, set by hand, and nothing else moves the clock: the
+    # floor's estimate of the frame's steps is then exact. After the (i + 1)-th step it is the time
+    # so far scaled by (i + 1) / i: 1, 4, 4.5, 5.33, 6.25 and 7.2 step costs after steps 1 to 6.
+    # The budgets lie far from every estimate: the render time the estimate adds is real, but
+    # milliseconds against these thousands.
+    STEP_COST = 10_000
+
+    @pytest.mark.parametrize("budget, steps", [(0.5, 1), (2.5, 2), (5.0, 4), (7.0, 6)])
+    def test_frame_rate_floor_drops_the_steps_its_estimate_puts_past_the_budget(self, window, manual_clock, budget,
+                                                                                  steps):
+        window.minFPSForAcceleratedSim = 1000 / (budget * self.STEP_COST)
+        steps_by_frame = [0]
+        timers = window.create(oe.TimerManager)
+
+        def step():
+            steps_by_frame[-1] += 1
+            manual_clock.advance(self.STEP_COST)
+
+        def next_frame(index):
+            steps_by_frame.append(0)
+            # Ten steps owed by the next frame, and many more by those after it.
+            manual_clock.advance(10 * 16)
+
+        timers.addTimer(step, 0, True)
+        run_frames(window, 4, next_frame)
+        # The first frame owes nothing: no time passed since the loop started.
+        assert steps_by_frame[:4] == [0, steps, steps, steps]
 
     def test_floor_of_zero_keeps_every_step(self, window):
         window.simulationSpeedFactor = 4.0

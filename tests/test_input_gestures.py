@@ -8,7 +8,7 @@ import struct
 import pytest
 
 import omraengine as oe
-from input_driver import (MOUSEBUTTONDOWN, MOUSEBUTTONUP, Pointer, Push, Recorder, Scenario, WaitFor, button,
+from input_driver import (MOUSEBUTTONDOWN, MOUSEBUTTONUP, Call, Pointer, Push, Recorder, Scenario, WaitFor, button,
                           engine_events, event_type, motion, press, push, release)
 from support import run_frames
 
@@ -94,6 +94,26 @@ def test_long_click_begin_is_zero_filled_and_after_the_timeout(window):
     # SDL stamps pushed events: the begin was pushed after more than the timeout since the press.
     stamp = lambda data: struct.unpack_from("<I", data, 4)[0]  # noqa: E731
     assert stamp(begin) - stamp(real_press) > 150
+
+
+# With the engine's real time set by hand, a hold lasts exactly what the test says, so the
+# timeout's boundary is exact. The press comes long after the manager was made: the hold is timed
+# from the press. Pushed events leave SDL's button state released, so no long click can start.
+@pytest.mark.parametrize("hold, expected", [(0, [("CLICK", *P)]), (49, [("CLICK", *P)]), (50, []), (51, [])],
+                         ids=["held 0 ms", "held 49 ms", "held 50 ms", "held 51 ms"])
+def test_a_click_is_a_release_sooner_than_the_timeout(window, manual_clock, hold, expected):
+    steps = [Call(lambda: manual_clock.advance(LONG)), pushed(MOUSEBUTTONDOWN, *P),
+             Call(lambda: manual_clock.advance(hold)), pushed(MOUSEBUTTONUP, *P)]
+    assert engine_events(run_scenario(window, steps, timeout=50)) == expected
+
+
+# Real input holds the button. The event manager looks for a long click in the frame after the
+# time moved, before the release is even sent.
+@pytest.mark.parametrize("hold, expected", [(50, []), (51, [("LONG_CLICK_BEGIN", *P), ("LONG_CLICK_END", *P)])],
+                         ids=["held 50 ms", "held 51 ms"])
+def test_a_long_click_begins_only_once_the_hold_is_past_the_timeout(window, manual_clock, hold, expected):
+    steps = press(*P) + [Call(lambda: manual_clock.advance(hold))] + release()
+    assert engine_events(run_scenario(window, steps, timeout=50)) == expected
 
 
 def consume_first(type_):

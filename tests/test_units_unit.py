@@ -242,6 +242,20 @@ class TestAnimation:
         assert trace[11] == (0, 1)
         assert calls == [9]  # the callback runs before the clock wraps
 
+    # The last step is reached after step 9; a delay of whole steps then runs out exactly at a
+    # step's end, and that step restarts the animation rather than hold the last step once more.
+    @pytest.mark.parametrize("delay, restart_step", [(0.1, 10), (0.2, 11), (0.3, 12)])
+    def test_the_step_that_ends_the_replay_delay_restarts_the_animation(self, tmp_path, world, delay, restart_step):
+        asset = sheet_asset(tmp_path, [5 * 10], [1.0], [delay])
+        assert asset.getReplayDelay(0) == (restart_step - 9) * 100
+        unit = world.unit(asset, 5, 5)
+        calls = []
+        trace = []
+        unit.startAnimation(0, lambda: calls.append(len(trace) + 1))
+        world.run_steps(restart_step + 1, lambda n: trace.append((unit.currentAnimFrame, len(calls))))
+        assert trace[8:] == [(9, 0)] * (restart_step - 9) + [(0, 1), (1, 1)]
+        assert calls == [restart_step]
+
     def test_replay_delay_ms_is_kept_while_the_last_step_is_held(self, tmp_path, world):
         unit = world.unit(sheet_asset(tmp_path, [5 * 10], [1.0], [0.25]), 5, 5)
         assert unit.currentAnimFrame == 0

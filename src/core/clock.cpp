@@ -1,22 +1,39 @@
-// Clock and Chrono. Chrono works on SDL's 64-bit tick count and in 64-bit differences, so that no
+// Clock and Chrono. Chrono works on the clock's 64-bit count and in 64-bit differences, so that no
 // duration, however large or negative, wraps into a running countdown.
 #include "core/clock.h"
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 #include <SDL.h>
 
-std::int64_t Clock::getAbsoluteTime() { return static_cast<std::int64_t>(SDL_GetTicks64()); }
+namespace {
+
+// Set only by tests, which drive real time by hand.
+std::optional<std::int64_t> manualTime;
+
+}  // namespace
+
+std::int64_t Clock::getAbsoluteTime() { return manualTime ? *manualTime : static_cast<std::int64_t>(SDL_GetTicks64()); }
+
+std::uint32_t Clock::getTicks() { return static_cast<std::uint32_t>(getAbsoluteTime()); }
+
+void Clock::setManualTime(std::optional<std::int64_t> ms) {
+    if (ms && *ms < 0) throw std::invalid_argument("The manual time cannot be negative");
+    manualTime = ms;
+}
 
 Chrono::Chrono(int totalTimeMs) { reset(totalTimeMs); }
 
 void Chrono::reset(int totalTimeMs) {
     totalTime = totalTimeMs;
-    startTicks = SDL_GetTicks64();
+    startTicks = static_cast<std::uint64_t>(Clock::getAbsoluteTime());
 }
 
-std::int64_t Chrono::elapsedSinceStart() const { return static_cast<std::int64_t>(SDL_GetTicks64() - startTicks); }
+std::int64_t Chrono::elapsedSinceStart() const {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(Clock::getAbsoluteTime()) - startTicks);
+}
 
 std::int64_t Chrono::remainingSinceStart() const { return std::int64_t{totalTime} - elapsedSinceStart(); }
 

@@ -1,4 +1,5 @@
 // Script classes of time and callbacks: Clock, Chrono, Delegate, Timer and TimerManager.
+#include <pybind11/stl.h>
 #include <pybind11/typing.h>
 
 #include "core/clock.h"
@@ -18,7 +19,12 @@ using TimerCallback = py::typing::Callable<void()>;
 
 void registerClocks(py::module_& m) {
     py::class_<Clock>(m, "Clock", "Real time as SDL counts it, in milliseconds.")
-        .def_static("getAbsoluteTime", &Clock::getAbsoluteTime, "Milliseconds since SDL was initialised (a 64-bit count).");
+        .def_static("getAbsoluteTime", &Clock::getAbsoluteTime, "Milliseconds since SDL was initialised (a 64-bit count).")
+        .def_static("_setManualTime", &Clock::setManualTime, py::arg("ms"), py::pos_only(),
+                    "For tests: from now on the engine's real-time readings (getAbsoluteTime, Chrono, the\n"
+                    "real-time loop's pacing and the gesture timing) give `ms` milliseconds, until another\n"
+                    "time is set; None gives SDL's tick count back.\n\n"
+                    "Raises ValueError for a negative time.");
     py::class_<Chrono, std::shared_ptr<Chrono>>(m, "Chrono",
                                                 "A real-time countdown in milliseconds. It never stops by itself: it runs out.")
         .def(py::init<int>(), py::arg("totalTimeMs"), py::pos_only(), "Start a countdown of totalTimeMs milliseconds now.")

@@ -9,6 +9,7 @@
 
 #include <epoxy/gl.h>
 
+#include "core/clock.h"
 #include "core/context.h"
 #include "core/engine_log.h"
 #include "core/stop_signals.h"
@@ -238,19 +239,19 @@ void Window::run(int nbSteps, std::optional<int> renderEvery) {
 }
 
 void Window::runRealTime(int nbSteps) {
-    Uint32 lastTicks = SDL_GetTicks();
+    Uint32 lastTicks = Clock::getTicks();
     while (nbSteps != 0 && !closeRequested) {
         if (StopSignalScope::requested()) {
             close();
             break;
         }
-        const Uint32 now = SDL_GetTicks();
+        const Uint32 now = Clock::getTicks();
         frameTime = static_cast<int>(now - lastTicks);
         const float speedAtFrameStart = simulationSpeedFactor;
         if (!paused) timeToSimulate += static_cast<double>(frameTime) * simulationSpeedFactor;
         // Time owed beyond the steps one frame may run is dropped rather than carried over.
         timeToSimulate = std::min(timeToSimulate, static_cast<double>(maxStepsPerFrame) * simulationStepTime);
-        lastTicks = SDL_GetTicks();
+        lastTicks = Clock::getTicks();
         simulate(nbSteps, lastTicks, speedAtFrameStart);
         renderFrame();
     }
@@ -320,7 +321,7 @@ void Window::simulate(int& nbSteps, Uint32 lastTicks, float speedAtFrameStart) {
         if (nbSteps != -1 && --nbSteps == 0) return;
 
         // Estimate what all the steps of this frame will cost from what they cost so far.
-        int elapsed = static_cast<int>(SDL_GetTicks() - lastTicks);
+        int elapsed = static_cast<int>(Clock::getTicks() - lastTicks);
         if (i > 0) elapsed = elapsed * (i + 1) / i;
         const bool tooSlow = minFPSForAcceleratedSim > 0.0f &&
                              static_cast<float>(elapsed + lastRenderTime) > 1000.0f / minFPSForAcceleratedSim;

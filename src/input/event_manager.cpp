@@ -5,13 +5,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/clock.h"
 #include "core/random.h"
 #include "core/window.h"
 #include "input/engine_events.h"
 #include "ui/ui_input.h"
 
 EventManager::EventManager(std::shared_ptr<Window> window)
-    : Component(std::move(window)), pressTicks(SDL_GetTicks()) {}
+    : Component(std::move(window)), pressTicks(Clock::getTicks()) {}
 
 void EventManager::update(int, Camera*) {
     if (replay) {
@@ -90,7 +91,7 @@ void EventManager::handleGestureInput(const SDL_Event& event, bool consumed) {
     case SDL_MOUSEBUTTONDOWN:
         if (!consumed) {
             pressPosition = glm::ivec2(event.button.x, event.button.y);
-            pressTicks = SDL_GetTicks();
+            pressTicks = Clock::getTicks();
         }
         break;
     case SDL_MOUSEBUTTONUP:
@@ -159,7 +160,7 @@ bool EventManager::isWithinClickDistance(int x, int y) const {
     return std::sqrt(dx * dx + dy * dy) < maxDistanceForClick;
 }
 
-long long EventManager::msSincePress() const { return static_cast<long long>(SDL_GetTicks() - pressTicks); }
+long long EventManager::msSincePress() const { return static_cast<long long>(Clock::getTicks() - pressTicks); }
 
 void EventManager::pushAs(Uint32 type, SDL_Event event) {
     event.type = type;
