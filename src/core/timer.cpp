@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include "core/clock.h"
 #include "core/window.h"
 
 int Timer::toMilliseconds(float seconds) {
@@ -26,7 +27,7 @@ std::shared_ptr<Timer> TimerManager::addTimer(std::shared_ptr<Timer> timer) {
     if (!timer || !timer->isActive() || timer->tickRate < 0) return nullptr;
     if (timer->absolute) {
         if (timer->tickRate == 0) everyFrameTimers.push_back(timer);
-        else absoluteTimers.emplace(static_cast<std::int64_t>(SDL_GetTicks64()) + timer->tickRate, timer);
+        else absoluteTimers.emplace(Clock::getAbsoluteTime() + timer->tickRate, timer);
         return timer;
     }
     if (timer->tickRate == 0) {
@@ -45,7 +46,7 @@ void TimerManager::updateSimulation(int) {
     runTimers(everyStepTimers, simulationTimers, window->simulationTime);
 }
 
-void TimerManager::update(int, Camera*) { runTimers(everyFrameTimers, absoluteTimers, static_cast<std::int64_t>(SDL_GetTicks64())); }
+void TimerManager::update(int, Camera*) { runTimers(everyFrameTimers, absoluteTimers, Clock::getAbsoluteTime()); }
 
 namespace {
 

@@ -263,7 +263,7 @@ void Window::runRealTime(int nbSteps) {
 // the interface can resume it.
 void Window::runFastForward(int nbSteps, int renderEvery) {
     screenQueries->followSimulation = true;
-    Uint32 lastTicks = SDL_GetTicks();
+    Uint32 lastTicks = Clock::getTicks();
     int stepsSinceFrame = 0;
     while (nbSteps != 0 && !closeRequested) {
         if (StopSignalScope::requested()) {
@@ -299,7 +299,7 @@ void Window::completeLastFrame(Uint32& lastTicks) {
 }
 
 void Window::renderTimedFrame(Uint32& lastTicks) {
-    const Uint32 now = SDL_GetTicks();
+    const Uint32 now = Clock::getTicks();
     frameTime = static_cast<int>(now - lastTicks);
     lastTicks = now;
     renderFrame();
@@ -333,7 +333,7 @@ void Window::simulate(int& nbSteps, Uint32 lastTicks, float speedAtFrameStart) {
 }
 
 void Window::renderFrame() {
-    const Uint32 renderStart = SDL_GetTicks();
+    const Uint32 renderStart = Clock::getTicks();
     // Held for the whole frame: a component may install another camera meanwhile.
     std::shared_ptr<Camera> frameCamera = camera;
     frameCamera->update(frameTime);
@@ -357,7 +357,7 @@ void Window::renderFrame() {
     SDL_GL_SwapWindow(sdlWindow);
     framesRendered = true;
     screenQueries->forgetPrepared();
-    lastRenderTime = static_cast<int>(SDL_GetTicks() - renderStart);
+    lastRenderTime = static_cast<int>(Clock::getTicks() - renderStart);
 }
 
 // The scene was drawn off-screen at the camera's viewport size. When that is the window's size,
