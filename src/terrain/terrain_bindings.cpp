@@ -24,7 +24,10 @@ void registerHeightmap(py::module_& m) {
         "a neutral value outside [0, nx - 1) x [0, ny - 1). Lists of the wrong length raise IndexError\n"
         "(\"Wrong size of argument, expected size N\").\n\n"
         "The terrain is drawn and rebuilt in square chunks of chunkCells cells a side (a class constant):\n"
-        "an edit rebuilds only the chunks it reaches, and chunks out of the camera's view are not drawn.")
+        "an edit rebuilds only the chunks it reaches, and chunks out of the camera's view are not drawn.\n\n"
+        "A terrain holds at most maxCells cells (a class constant, 14913080, about 3861 x 3861): its vertex\n"
+        "colours follow its positions and normals in one buffer and must start within the 2 GiB that\n"
+        "OpenGL drivers such as llvmpipe reach with a 32-bit offset. Larger grids raise ValueError.")
         .def(py::init<std::shared_ptr<Window>, glm::ivec2>(), py::arg("window"), py::arg("nbCells"), py::pos_only(),
              "A flat terrain of nbCells (iVec2) cells, height 0, default green, no texture (id -1), navigable.\n\n"
              "Raises ValueError for negative counts or more than Heightmap.maxCells cells.")
@@ -117,9 +120,7 @@ void registerHeightmap(py::module_& m) {
         .def_property_readonly_static("chunkCells", [](py::object) { return Heightmap::chunkCells; },
              "Cells along each side of a chunk, the unit of culling and of partial rebuilds.")
         .def_property_readonly_static("maxCells", [](py::object) { return Heightmap::maxCells; },
-             "The most cells a terrain holds, 14913080 (about 3861 x 3861): its vertex colours follow its\n"
-             "positions and normals in one buffer, and must start within the 2 GiB that OpenGL drivers such as\n"
-             "llvmpipe reach with a 32-bit offset. Larger grids are refused with ValueError.");
+             "The most cells a terrain holds (see the class's description).");
 }
 
 void registerHeightmapSelector(py::module_& m) {
