@@ -8,7 +8,7 @@ import pytest
 import input_driver as drv
 import omraengine as oe
 from skirmish_support import skirmish
-from support import NON_REGULAR_FILES, NUL_PATH_FORMS, SMALL, WRITE_PATH_FORMS
+from support import NON_REGULAR_FILES, NUL_PATH_FORMS, SMALL, WRITE_PATH_FORMS, run_frames
 
 SEED = 31
 STEPS = 300
@@ -126,6 +126,54 @@ def test_bad_recordings_are_refused_with_the_reason(recorded, tmp_path, window, 
     with pytest.raises(RuntimeError, match=re.escape(f"Cannot replay '{bad}': {reason}")):
         events.startReplay(str(bad))
     assert not events.replaying
+
+
+def recording_of(events, seed=SEED):
+    """A whole recording file holding `events`, (step, 56-byte event) pairs."""
+    body = b"OMRAINPT" + struct.pack("<IIQQ", 1, 56, seed, len(events))
+    return resealed(body + b"".join(struct.pack("<Q", step) + event for step, event in events))
+
+
+MAX_REPLAYED_SIDE = 8192
+
+
+def window_and_scene_sizes(window):
+    """The window's size and that of the frame it shows, in the third frame of a run."""
+    seen = []
+    run_frames(window, 3, lambda frame: frame == 2 and seen.append((window.windowSize, window.captureFrame()[0])))
+    return seen[0]
+
+
+# A resize is replayed as it was recorded, the window and its scene taking the size: one asking
+# for more than any display could show is refused at load. 104 bytes of file once drove the
+# scene to the largest size OpenGL allows (gigabytes, most of a second a frame).
+@pytest.mark.parametrize("size", [(100000, 100000), (8193, 10), (10, 8193), (0, 100), (100, -1),
+                                  (-2147483648, 2147483647)])
+def test_a_replayed_resize_beyond_the_cap_is_refused_at_load(tmp_path, window, size):
+    events = window.create(oe.EventManager)
+    path = tmp_path / "resize.omrainput"
+    # Another window's resize too: a file is valid or not whichever window it was made with.
+    path.write_bytes(recording_of([(0, drv.resized(drv.window_id(window), 200, 150)),
+                                   (0, drv.resized(drv.window_id(window) + 1000, *size))]))
+    assert len(path.read_bytes()) == 168
+    oe.Context.setSeed(SEED)
+    reason = (f"event 1 resizes the window to {size[0]} x {size[1]}, outside the 1 x 1 to {MAX_REPLAYED_SIDE} x "
+              f"{MAX_REPLAYED_SIDE} a replay may ask for")
+    with pytest.raises(RuntimeError, match="^" + re.escape(f"Cannot replay '{path}': {reason}") + "$"):
+        events.startReplay(str(path))
+    assert not events.replaying
+    assert window_and_scene_sizes(window) == (SMALL, SMALL)
+
+
+@pytest.mark.parametrize("size", [(200, 150), (MAX_REPLAYED_SIDE, 1), (1, MAX_REPLAYED_SIDE)])
+def test_a_replayed_resize_within_the_cap_resizes_the_window_and_its_scene(tmp_path, window, size):
+    events = window.create(oe.EventManager)
+    path = tmp_path / "resize.omrainput"
+    path.write_bytes(recording_of([(0, drv.resized(drv.window_id(window), *size))]))
+    assert len(path.read_bytes()) == 104
+    oe.Context.setSeed(SEED)
+    events.startReplay(str(path))
+    assert window_and_scene_sizes(window) == (oe.iVec2(*size), oe.iVec2(*size))
 
 
 def test_a_missing_recording_and_saving_without_recording(tmp_path, window):

@@ -2,6 +2,8 @@
 resizing, and the refusal of lists and sizes the grid cannot hold."""
 import math
 import re
+import subprocess
+import sys
 
 import pytest
 
@@ -11,6 +13,9 @@ from support import run_frames
 GREEN = (64, 135, 45, 255)
 WRONG_SIZE = "Wrong size of argument, expected size {}"
 SQRT_HALF = math.sqrt(0.5)
+# The colours follow 24 bytes a vertex of positions and normals, six vertices a cell: the most
+# cells whose colours start below 2 GiB, where llvmpipe's 32-bit attribute offsets end.
+MAX_CELLS = (2 ** 31 - 1) // (6 * 24)
 
 
 def terrain(window, cells, *lists):
@@ -21,6 +26,11 @@ def coded_heights(cells):
     """Heights that name their vertex: h(x, y) = 100 x + y."""
     nx, ny = cells[0] + 1, cells[1] + 1
     return [100.0 * x + y for x in range(nx) for y in range(ny)]
+
+
+def too_many_cells(cx, cy):
+    return (f"Wrong number of cells, a terrain holds at most {MAX_CELLS} cells (the last attribute of its vertex buffer "
+            f"must start within 2 GiB), got {cx} x {cy}")
 
 
 def vec3(v):
@@ -79,7 +89,7 @@ class TestConstruction:
             oe.Heightmap(window, oe.iVec2(*cells), *lists)
 
     def test_grid_too_large_for_32_bit_vertex_numbers_is_refused(self, window):
-        with pytest.raises(ValueError, match="^Wrong number of cells, a terrain holds at most 715827882 cells$"):
+        with pytest.raises(ValueError, match="^" + re.escape(too_many_cells(65536, 65536)) + "$"):
             oe.Heightmap(window, oe.iVec2(65536, 65536))
 
     def test_integer_arguments_refuse_floats(self, window):
@@ -349,6 +359,52 @@ class TestResize:
             hm.resize(arg)
         assert hm.getNbCells() == oe.iVec2(4, 4)
         assert hm.getHeights() == coded_heights((4, 4))
+
+
+# A 4096 x 4096 terrain once took 5 GB and crashed llvmpipe in its second frame, as does every
+# grid whose colours start at 2 GiB or beyond. Each entry point refuses such a grid before it
+# sizes anything; a refused resize leaves the terrain as it was, drawn in the two frames that
+# follow. In a child
+# process with its address space capped: a regression crashes the child, not the suite, and
+# cannot take the machine's memory.
+OVERSIZED_SIZES = [(4096, 4096), (3862, 3862), (MAX_CELLS + 1, 1)]
+OVERSIZED_CHILD = f"""
+SIZES = {OVERSIZED_SIZES}
+import re, resource
+import omraengine as oe
+# 3 GiB beyond what the process maps already (under the address sanitizer, its shadow).
+with open("/proc/self/status") as status:
+    mapped = int(re.search(r"VmSize:\\s*(\\d+) kB", status.read()).group(1)) << 10
+resource.setrlimit(resource.RLIMIT_AS, (mapped + (3 << 30), mapped + (3 << 30)))
+context = oe.Context()
+window = oe.Window_(oe.iVec2(320, 240))
+hm = window.create(oe.Heightmap, oe.iVec2(4, 4))
+for cells in SIZES:
+    for name, attempt in [
+        ("size", lambda: window.create(oe.Heightmap, oe.iVec2(*cells))),
+        ("heights", lambda: window.create(oe.Heightmap, oe.iVec2(*cells), [])),
+        ("ids", lambda: window.create(oe.Heightmap, oe.iVec2(*cells), [], [])),
+        ("resize", lambda: hm.resize(oe.iVec2(*cells))),
+        ("resize rect", lambda: hm.resize(oe.iVec4(1, 1, *cells))),
+    ]:
+        try:
+            attempt()
+            print(name, "accepted", flush=True)
+        except ValueError as error:
+            print(name, error, flush=True)
+window.run(2, 1)
+print("kept", hm.getNbCells().x, hm.getNbCells().y, len(window.getElements()), hm.drawnChunks, flush=True)
+"""
+
+
+def test_grids_whose_mesh_the_driver_cannot_draw_are_refused_by_every_entry_point():
+    child = subprocess.run([sys.executable, "-c", OVERSIZED_CHILD], capture_output=True, text=True, timeout=120)
+    assert child.returncode == 0, child.stdout + child.stderr[-2000:]
+    names = ["size", "heights", "ids", "resize", "resize rect"]
+    expected = [f"{name} {too_many_cells(*cells)}" for cells in OVERSIZED_SIZES for name in names]
+    assert child.stdout.splitlines() == expected + ["kept 4 4 1 1"]
+    assert oe.Heightmap.maxCells == MAX_CELLS == 14913080
+
 
 
 CLOSED = "This window is closed: its main loop has ended and its SDL window no longer exists"

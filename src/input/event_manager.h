@@ -45,7 +45,8 @@ public:
     // Replays a saved recording from the coming step on: its events reach the listeners after
     // the same steps, counted from now, as when they were recorded, and live input is set aside
     // meanwhile (a quit request still closes the window). Refuses, changing nothing, a file that
-    // is not a whole recording and one made with another seed than the engine's.
+    // is not a whole recording, one whose window resizes go beyond maxReplayedWindowSide, and one
+    // made with another seed than the engine's.
     void startReplay(const std::string& path);
     bool isReplaying() const { return replay.has_value(); }
 

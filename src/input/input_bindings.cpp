@@ -70,8 +70,10 @@ void registerEventManager(py::module_& m) {
              "event reaches the listeners after the same step as when recorded; live input is set aside\n"
              "meanwhile (a quit still closes).\n\n"
              "Raises RuntimeError, changing nothing, for a file that is not a whole recording, was recorded\n"
-             "with another seed than the Context's, is not a regular file or is larger than 1 GiB;\n"
-             "ValueError for a path holding a NUL byte.")
+             "with another seed than the Context's, is not a regular file, is larger than 1 GiB or resizes\n"
+             "the window to a side outside 1 to 8192 pixels (the replay makes the window and its scene that\n"
+             "size; 8192 is the same on every machine and wider than an 8K display); ValueError for a path\n"
+             "holding a NUL byte.")
         .def_property_readonly("replaying", &EventManager::isReplaying, "Whether a recording is being replayed.");
     defineElementCreation<ListenerKind>(m, eventManager);
 

@@ -37,6 +37,18 @@ std::uint64_t fnv1a(const std::string& bytes, std::size_t length) {
     throw std::runtime_error("Cannot replay '" + path + "': " + why);
 }
 
+// Every resize is checked, whichever window it names: the replay follows only those of its own
+// window, but a file is valid or not by itself.
+void requireReplayableResize(const std::string& path, std::size_t index, const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT || event.window.event != SDL_WINDOWEVENT_RESIZED) return;
+    const auto inRange = [](Sint32 side) { return side >= 1 && side <= maxReplayedWindowSide; };
+    if (inRange(event.window.data1) && inRange(event.window.data2)) return;
+    const std::string limit = std::to_string(maxReplayedWindowSide);
+    refuse(path, "event " + std::to_string(index) + " resizes the window to " + std::to_string(event.window.data1) + " x " +
+                     std::to_string(event.window.data2) + ", outside the 1 x 1 to " + limit + " x " + limit +
+                     " a replay may ask for");
+}
+
 }  // namespace
 
 void InputRecording::save(const std::string& path) const {
@@ -87,6 +99,7 @@ InputRecording InputRecording::load(const std::string& path) {
         std::memcpy(&record.event, bytes.data() + offset + 8, sizeof(SDL_Event));
         if (i > 0 && record.step < recording.events[i - 1].step)
             refuse(path, "event " + std::to_string(i) + " comes at an earlier step than the event before it");
+        requireReplayableResize(path, i, record.event);
     }
     return recording;
 }

@@ -10,6 +10,7 @@
 //   offset 32  N records of 64 bytes: uint64 step (counted from the start of the recording),
 //              then the 56 bytes of the event as SDL lays it out; steps never decrease
 //   then       uint64    FNV-1a 64-bit hash of every byte before it
+// A window resize among the events asks for sides of 1 to maxReplayedWindowSide pixels.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,14 @@ struct RecordedEvent {
 // before it is read.
 constexpr std::size_t maxRecordingFileBytes = std::size_t(1) << 30;
 
+// The widest and tallest window a replayed resize may ask for. The replay makes the window that
+// size, and the scene's frame buffers with it: a file from a stranger asking for 100000 x 100000
+// would otherwise get the largest scene OpenGL allows (16384 x 16384 takes gigabytes and most of
+// a second a frame on llvmpipe). The same on every machine, so that a recording is valid or not
+// wherever it is replayed, headless ones included; wider than an 8K display (7680 x 4320) and
+// than two 4K displays side by side.
+constexpr int maxReplayedWindowSide = 8192;
+
 struct InputRecording {
     static constexpr std::uint32_t version = 1;
 
@@ -38,6 +47,7 @@ struct InputRecording {
     // file is refused, never written (writeRegularFile).
     void save(const std::string& path) const;
     // std::runtime_error naming the file, and what is wrong with it, for a file that is not a
-    // whole recording of this version, not a regular file or beyond maxRecordingFileBytes.
+    // whole recording of this version, not a regular file or beyond maxRecordingFileBytes, or
+    // one holding a window resize to a side outside 1..maxReplayedWindowSide.
     static InputRecording load(const std::string& path);
 };

@@ -18,7 +18,7 @@ const Color Heightmap::defaultColor{std::uint8_t(64), std::uint8_t(135), std::ui
 
 namespace {
 
-constexpr int verticesPerCell = 6;
+constexpr int verticesPerCell = Heightmap::verticesPerCell;
 
 // One sequence for every terrain: a version names one computation of one terrain's normals.
 std::uint64_t nextCellNormalsVersion() {
@@ -60,16 +60,16 @@ void requireSize(std::size_t actual, std::size_t expected) {
     if (actual != expected) throwWrongSize(expected);
 }
 
-// Refuses cell counts that the grid cannot hold: negative ones, and grids whose vertex numbers
-// (six per cell) would not fit the 32-bit indices the mesh is drawn with.
+// Refuses cell counts that the grid cannot hold: negative ones, and grids beyond Heightmap::maxCells.
 void requireValidCellCounts(glm::ivec2 nbCells) {
     if (nbCells.x < 0 || nbCells.y < 0)
         throw std::invalid_argument("Wrong number of cells, expected non-negative counts, got (" + std::to_string(nbCells.x) +
                                     ", " + std::to_string(nbCells.y) + ")");
     const std::uint64_t cells = static_cast<std::uint64_t>(nbCells.x) * static_cast<std::uint64_t>(nbCells.y);
-    const std::uint64_t maxCells = std::numeric_limits<std::uint32_t>::max() / verticesPerCell;
-    if (cells > maxCells || nbCells.x == std::numeric_limits<int>::max() || nbCells.y == std::numeric_limits<int>::max())
-        throw std::invalid_argument("Wrong number of cells, a terrain holds at most " + std::to_string(maxCells) + " cells");
+    if (cells > Heightmap::maxCells || nbCells.x == std::numeric_limits<int>::max() || nbCells.y == std::numeric_limits<int>::max())
+        throw std::invalid_argument("Wrong number of cells, a terrain holds at most " + std::to_string(Heightmap::maxCells) +
+                                    " cells (the last attribute of its vertex buffer must start within 2 GiB), got " +
+                                    std::to_string(nbCells.x) + " x " + std::to_string(nbCells.y));
 }
 
 // Both counts take cell counts that requireValidCellCounts accepted.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,9 +32,9 @@ public:
     // The colour of new ground, "#40872d".
     static const Color defaultColor;
 
-    // Throws std::invalid_argument for negative cell counts or a grid too large to index with
-    // 32-bit vertex numbers, and std::out_of_range ("Wrong size of argument, expected size N")
-    // for lists of the wrong length. Builds the mesh at once, so a new terrain is drawable.
+    // Throws std::invalid_argument for negative cell counts or more than maxCells cells, and
+    // std::out_of_range ("Wrong size of argument, expected size N") for lists of the wrong
+    // length. Builds the mesh at once, so a new terrain is drawable.
     Heightmap(std::shared_ptr<Window> window, glm::ivec2 nbCells);
     Heightmap(std::shared_ptr<Window> window, glm::ivec2 nbCells, std::vector<float> heights);
     Heightmap(std::shared_ptr<Window> window, glm::ivec2 nbCells, std::vector<float> heights, std::vector<int> textureIDs);
@@ -100,6 +101,7 @@ public:
     // --- Shape ---
     // rect = (x0, y0, cx', cy'): the new grid has cx' x cy' cells and its vertex (i, j) is the old
     // vertex (x0 + i, y0 + j) where that exists, default ground elsewhere. Rebuilds at once.
+    // The constructors' std::invalid_argument for counts that are negative or beyond maxCells.
     void resize(glm::ivec4 rect);
     void resize(glm::ivec2 nbCells) { resize(glm::ivec4(0, 0, nbCells.x, nbCells.y)); }
 
@@ -128,6 +130,15 @@ public:
 
     // Side of a chunk, in cells.
     static constexpr int chunkCells = 32;
+    // Six mesh vertices a cell, none shared: a cell's colour and normal may be its own.
+    static constexpr int verticesPerCell = 6;
+    // The most cells a terrain holds: 14 913 080, about 3861 x 3861. Its vertex buffer holds all
+    // positions, then all normals, then all colours (3, 3 and 4 floats a vertex). llvmpipe adds an
+    // attribute's byte offset to the buffer's address as a signed 32-bit number, so colours that
+    // start at 2 GiB or beyond are read from before the buffer and the draw crashes in its
+    // generated code; the constructors and resize refuse larger grids before anything is sized.
+    static constexpr std::uint64_t maxCells =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) / (verticesPerCell * 2 * 3 * sizeof(float));
     const std::vector<TerrainChunk>& getChunks() const { return chunks; }
 
     bool wireframe = false;

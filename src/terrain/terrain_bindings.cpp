@@ -24,18 +24,21 @@ void registerHeightmap(py::module_& m) {
         "a neutral value outside [0, nx - 1) x [0, ny - 1). Lists of the wrong length raise IndexError\n"
         "(\"Wrong size of argument, expected size N\").\n\n"
         "The terrain is drawn and rebuilt in square chunks of chunkCells cells a side (a class constant):\n"
-        "an edit rebuilds only the chunks it reaches, and chunks out of the camera's view are not drawn.")
+        "an edit rebuilds only the chunks it reaches, and chunks out of the camera's view are not drawn.\n\n"
+        "A terrain holds at most maxCells cells (a class constant, 14913080, about 3861 x 3861): its vertex\n"
+        "colours follow its positions and normals in one buffer and must start within the 2 GiB that\n"
+        "OpenGL drivers such as llvmpipe reach with a 32-bit offset. Larger grids raise ValueError.")
         .def(py::init<std::shared_ptr<Window>, glm::ivec2>(), py::arg("window"), py::arg("nbCells"), py::pos_only(),
              "A flat terrain of nbCells (iVec2) cells, height 0, default green, no texture (id -1), navigable.\n\n"
-             "Raises ValueError for negative counts or a grid too large for 32-bit vertex numbers.")
+             "Raises ValueError for negative counts or more than Heightmap.maxCells cells.")
         .def(py::init<std::shared_ptr<Window>, glm::ivec2, std::vector<float>>(), py::arg("window"), py::arg("nbCells"),
              py::arg("heights"), py::pos_only(),
              "A terrain of nbCells cells with the given vertex heights (world units, (cx + 1) * (cy + 1) of them).\n\n"
-             "Raises ValueError for bad counts, IndexError for a list of the wrong length.")
+             "Raises ValueError for negative counts or more than Heightmap.maxCells cells, IndexError for a list\nof the wrong length.")
         .def(py::init<std::shared_ptr<Window>, glm::ivec2, std::vector<float>, std::vector<int>>(), py::arg("window"),
              py::arg("nbCells"), py::arg("heights"), py::arg("textureIDs"), py::pos_only(),
              "A terrain with the given vertex heights and cell texture ids (cx * cy of them; -1: vertex colours only).\n\n"
-             "Raises ValueError for bad counts, IndexError for a list of the wrong length.")
+             "Raises ValueError for negative counts or more than Heightmap.maxCells cells, IndexError for a list\nof the wrong length.")
         .def_property_readonly("maxCoord", &Heightmap::getMaxCoord,
              "The far corner (Vec2, world units): the number of cells along x and y.")
         .def("isOutsideBounds", &Heightmap::isOutsideBounds, py::arg("pos"), py::pos_only(),
@@ -81,9 +84,9 @@ void registerHeightmap(py::module_& m) {
         .def("getCellNormal", &Heightmap::getCellNormal, py::arg("pos"), py::pos_only(),
              "Normal (Vec3) of the cell containing pos (Vec2) as of the last rebuild; (0, 0, 1) outside.")
         .def("resize", py::overload_cast<glm::ivec2>(&Heightmap::resize), py::arg("nbCells"), py::pos_only(),
-             "Crop or extend the grid to nbCells (iVec2) cells from its corner (0, 0); new ground is flat and default.\n\nRaises ValueError for negative or too large counts.")
+             "Crop or extend the grid to nbCells (iVec2) cells from its corner (0, 0); new ground is flat and default.\n\nRaises ValueError for negative counts or more than Heightmap.maxCells cells.")
         .def("resize", py::overload_cast<glm::ivec4>(&Heightmap::resize), py::arg("rect"), py::pos_only(),
-             "Crop or extend the grid: rect = (x0, y0, cx, cy) gives a grid of cx x cy cells whose vertex (i, j)\nis the old vertex (x0 + i, y0 + j) where it exists, default ground elsewhere.\n\nRaises ValueError for negative or too large counts.")
+             "Crop or extend the grid: rect = (x0, y0, cx, cy) gives a grid of cx x cy cells whose vertex (i, j)\nis the old vertex (x0 + i, y0 + j) where it exists, default ground elsewhere.\n\nRaises ValueError for negative counts or more than Heightmap.maxCells cells.")
         .def_property("smoothNormals", &Heightmap::getSmoothNormals, &Heightmap::setSmoothNormals,
              "Whether lighting uses normals averaged at the vertices (True, default) or one normal per cell.")
         .def_property("smoothColors", &Heightmap::getSmoothColors, &Heightmap::setSmoothColors,
@@ -115,7 +118,9 @@ void registerHeightmap(py::module_& m) {
         .def_readonly("drawnChunks", &Heightmap::drawnChunks,
              "How many chunks the last render drew after culling.")
         .def_property_readonly_static("chunkCells", [](py::object) { return Heightmap::chunkCells; },
-             "Cells along each side of a chunk, the unit of culling and of partial rebuilds.");
+             "Cells along each side of a chunk, the unit of culling and of partial rebuilds.")
+        .def_property_readonly_static("maxCells", [](py::object) { return Heightmap::maxCells; },
+             "The most cells a terrain holds (see the class's description).");
 }
 
 void registerHeightmapSelector(py::module_& m) {
