@@ -92,6 +92,17 @@ class TestConstruction:
         with pytest.raises(ValueError, match="^" + re.escape(too_many_cells(65536, 65536)) + "$"):
             oe.Heightmap(window, oe.iVec2(65536, 65536))
 
+    def test_a_grid_without_cells_but_too_many_vertices_is_refused(self):
+        """A side of 0 cells once sized lists of billions of vertices (22 GB before the kernel
+        killed the process): in a child whose address space is capped, as the oversized grids."""
+        sizes = [(0, 2_000_000_000), (2_000_000_000, 0), (0, 2 * MAX_CELLS + 2)]
+        child = subprocess.run([sys.executable, "-c", CAPPED_CHILD.format(sizes=sizes)], capture_output=True, text=True,
+                               timeout=120)
+        assert child.returncode == 0, child.stdout + child.stderr[-2000:]
+        expected = [f"Wrong number of cells, a terrain holds at most {2 * MAX_CELLS + 2} vertices, got {x} x {y}"
+                    for x, y in sizes]
+        assert child.stdout.splitlines() == expected
+
     def test_integer_arguments_refuse_floats(self, window):
         hm = terrain(window, (2, 2))
         with pytest.raises(TypeError, match=re.escape("setTextureIDs(): incompatible function arguments.")):
@@ -361,23 +372,37 @@ class TestResize:
         assert hm.getHeights() == coded_heights((4, 4))
 
 
-# A 4096 x 4096 terrain once took 5 GB and crashed llvmpipe in its second frame, as does every
-# grid whose colours start at 2 GiB or beyond. Each entry point refuses such a grid before it
-# sizes anything; a refused resize leaves the terrain as it was, drawn in the two frames that
-# follow. In a child
-# process with its address space capped: a regression crashes the child, not the suite, and
-# cannot take the machine's memory.
-OVERSIZED_SIZES = [(4096, 4096), (3862, 3862), (MAX_CELLS + 1, 1)]
-OVERSIZED_CHILD = f"""
-SIZES = {OVERSIZED_SIZES}
+# The start of a child whose address space is capped at 3 GiB beyond what it maps already
+# (under the address sanitizer, its shadow), with a window: a regression that sizes a huge grid
+# fails the child, not the suite, and cannot take the machine's memory.
+CAPPED_WINDOW = """
 import re, resource
 import omraengine as oe
-# 3 GiB beyond what the process maps already (under the address sanitizer, its shadow).
 with open("/proc/self/status") as status:
     mapped = int(re.search(r"VmSize:\\s*(\\d+) kB", status.read()).group(1)) << 10
 resource.setrlimit(resource.RLIMIT_AS, (mapped + (3 << 30), mapped + (3 << 30)))
 context = oe.Context()
 window = oe.Window_(oe.iVec2(320, 240))
+"""
+
+# Each size of `sizes` given to a terrain; prints each error.
+CAPPED_CHILD = CAPPED_WINDOW + """
+for cells in {sizes}:
+    try:
+        oe.Heightmap(window, oe.iVec2(*cells))
+        print("accepted", cells, flush=True)
+    except ValueError as error:
+        print(error, flush=True)
+"""
+
+
+# A 4096 x 4096 terrain once took 5 GB and crashed llvmpipe in its second frame, as does every
+# grid whose colours start at 2 GiB or beyond. Each entry point refuses such a grid before it
+# sizes anything; a refused resize leaves the terrain as it was, drawn in the two frames that
+# follow. In a capped child.
+OVERSIZED_SIZES = [(4096, 4096), (3862, 3862), (MAX_CELLS + 1, 1)]
+OVERSIZED_CHILD = CAPPED_WINDOW + f"""
+SIZES = {OVERSIZED_SIZES}
 hm = window.create(oe.Heightmap, oe.iVec2(4, 4))
 for cells in SIZES:
     for name, attempt in [

@@ -70,6 +70,12 @@ void requireValidCellCounts(glm::ivec2 nbCells) {
         throw std::invalid_argument("Wrong number of cells, a terrain holds at most " + std::to_string(Heightmap::maxCells) +
                                     " cells (the last attribute of its vertex buffer must start within 2 GiB), got " +
                                     std::to_string(nbCells.x) + " x " + std::to_string(nbCells.y));
+    // A grid without cells still has a row of vertices: 0 x 2 000 000 000 would size lists of
+    // billions of them.
+    const std::uint64_t vertices = (static_cast<std::uint64_t>(nbCells.x) + 1) * (static_cast<std::uint64_t>(nbCells.y) + 1);
+    if (vertices > Heightmap::maxVertices)
+        throw std::invalid_argument("Wrong number of cells, a terrain holds at most " + std::to_string(Heightmap::maxVertices) +
+                                    " vertices, got " + std::to_string(nbCells.x) + " x " + std::to_string(nbCells.y));
 }
 
 // Both counts take cell counts that requireValidCellCounts accepted.

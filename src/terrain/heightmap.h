@@ -139,6 +139,9 @@ public:
     // generated code; the constructors and resize refuse larger grids before anything is sized.
     static constexpr std::uint64_t maxCells =
         static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) / (verticesPerCell * 2 * 3 * sizeof(float));
+    // The most grid vertices: those of the longest one-cell-wide strip of maxCells cells. Only a
+    // grid with a side of 0 cells reaches it without reaching maxCells first.
+    static constexpr std::uint64_t maxVertices = 2 * (maxCells + 1);
     const std::vector<TerrainChunk>& getChunks() const { return chunks; }
 
     bool wireframe = false;
