@@ -9,7 +9,8 @@ import omraengine as oe
 from omraengine import imgui
 from support import SMALL
 from terrain_view import near, pixel
-from ui_support import BOLD_FONT, FONT, RED, Builder, red_window, run_frames, run_script, ui  # noqa: F401
+from ui_support import (BOLD_FONT, FONT, NO_UNICODE_MAP_FONT, RED, SQUARE_FONT, Builder, red_window,  # noqa: F401
+                        run_frames, run_script, ui)
 
 BLACK = (0, 0, 0, 255)
 
@@ -188,6 +189,76 @@ def test_font_errors_name_the_file(ui, tmp_path):
         ui.setH1Font(str(garbage), 16)
     with pytest.raises(ValueError, match=re.escape("Font size must be a number from 1 to 256 pixels")):
         ui.setDefaultFont(FONT, float("nan"))
+
+
+REFUSED_BY_THE_BUILDER = """
+import omraengine as oe
+from omraengine import imgui
+context = oe.Context()
+window = oe.Window_(oe.iVec2(160, 120))
+ui = window.create(oe.UIManager_)
+ui.setDefaultFont({square!r}, 26)
+ui.setH1Font({square!r}, 20)
+
+
+class Text(oe.UIElement):
+    def buildFrame(self):
+        imgui.begin("text", flags=imgui.WINDOW_NO_TITLE_BAR | imgui.WINDOW_ALWAYS_AUTO_RESIZE)
+        imgui.text("HH")
+        ui.markdown("# HH")
+        self.size = imgui.get_window_size()
+        imgui.end()
+
+
+def refuse():
+    try:
+        ui.{call}
+    except RuntimeError as error:
+        print(error)
+
+
+def drawn():
+    size, data = window.captureFrame()
+    offset = (28 * size.x + 24) * 4  # inside the first square of "HH"
+    return (text.size.x, text.size.y), tuple(data[offset:offset + 4])
+
+
+text = ui.create(Text)
+text.position = oe.Vec2(0, 0)
+refuse()
+timers = window.create(oe.TimerManager)
+frames = [0]
+
+
+def tick():
+    frames[0] += 1
+    if frames[0] == 3:
+        print(drawn())
+        refuse()
+    if frames[0] == 6:
+        print(drawn())
+        window.close()
+
+
+timers.addAbsoluteTimer(tick, 0, True)
+window.run()
+"""
+
+
+@pytest.mark.parametrize("call", [
+    "setDefaultFont(BAD, 26)", "setDefaultFont(GOOD, 26, BAD)", "setDefaultFont(GOOD, 26, '', BAD)",
+    "setH1Font(BAD, 20)", "setH3Font(BAD, 20, False)",
+])
+def test_a_font_the_builder_refuses_changes_nothing(call):
+    """A font FreeType opens but Dear ImGui's builder refuses, before the first frame and after
+    it: the call names the file, and the next frames draw with the earlier fonts and style."""
+    call = call.replace("BAD", repr(NO_UNICODE_MAP_FONT)).replace("GOOD", repr(SQUARE_FONT))
+    refused = (f"Unable to load font file {NO_UNICODE_MAP_FONT}: "
+               "Dear ImGui cannot build a font from it (it needs a Unicode character map)")
+    lines = run_script(REFUSED_BY_THE_BUILDER.format(square=SQUARE_FONT, call=call)).splitlines()
+    assert lines[0] == lines[2] == refused
+    # The 26-pixel squares with the style doubled once: the same window before and after.
+    assert lines[1] == lines[3] == str(((96.0, 108.0), (255, 255, 255, 255)))
 
 
 def measured_padding(window, ui):
