@@ -9,8 +9,8 @@ import omraengine as oe
 from omraengine import imgui
 from support import SMALL
 from terrain_view import near, pixel
-from ui_support import (BOLD_FONT, FONT, NO_UNICODE_MAP_FONT, RED, SQUARE_FONT, Builder, red_window,  # noqa: F401
-                        run_frames, run_script, ui)
+from ui_support import (BOLD_FONT, FONT, FONT_DATA, RED, SQUARE_FONT, Builder, red_window, run_frames,  # noqa: F401
+                        run_script, ui)
 
 BLACK = (0, 0, 0, 255)
 
@@ -199,6 +199,7 @@ window = oe.Window_(oe.iVec2(160, 120))
 ui = window.create(oe.UIManager_)
 ui.setDefaultFont({square!r}, 26)
 ui.setH1Font({square!r}, 20)
+BAD, GOOD = {bad!r}, {square!r}
 
 
 class Text(oe.UIElement):
@@ -211,10 +212,14 @@ class Text(oe.UIElement):
 
 
 def refuse():
-    try:
-        ui.{call}
-    except RuntimeError as error:
-        print(error)
+    for call in [lambda: ui.setDefaultFont(BAD, 26), lambda: ui.setDefaultFont(GOOD, 26, BAD),
+                 lambda: ui.setDefaultFont(GOOD, 26, "", BAD), lambda: ui.setH1Font(BAD, 20),
+                 lambda: ui.setH3Font(BAD, 20, False)]:
+        try:
+            call()
+            print("accepted")
+        except RuntimeError as error:
+            print(error)
 
 
 def drawn():
@@ -244,21 +249,55 @@ timers.addAbsoluteTimer(tick, 0, True)
 window.run()
 """
 
+TOO_LARGE = r"its glyph of U\+0020 is \d+ x \d+ pixels, more than Dear ImGui can draw \(511 a side and 65536 in all\)"
 
-@pytest.mark.parametrize("call", [
-    "setDefaultFont(BAD, 26)", "setDefaultFont(GOOD, 26, BAD)", "setDefaultFont(GOOD, 26, '', BAD)",
-    "setH1Font(BAD, 20)", "setH3Font(BAD, 20, False)",
+
+@pytest.mark.parametrize("font, reason", [
+    ("square_mac_roman.ttf", re.escape("Dear ImGui cannot build a font from it (it needs a Unicode character map)")),
+    ("square_cjk_only.ttf", re.escape("it has none of the characters Dear ImGui draws, from U+0020")),
+    ("square_broken_glyph.ttf", re.escape("none of its glyphs can be drawn")),
+    ("square_tiny_line.ttf", TOO_LARGE),
+    ("square_grey2.bdf", re.escape("its glyph of U+003F is a kind of bitmap Dear ImGui cannot draw")),
 ])
-def test_a_font_the_builder_refuses_changes_nothing(call):
-    """A font FreeType opens but Dear ImGui's builder refuses, before the first frame and after
-    it: the call names the file, and the next frames draw with the earlier fonts and style."""
-    call = call.replace("BAD", repr(NO_UNICODE_MAP_FONT)).replace("GOOD", repr(SQUARE_FONT))
-    refused = (f"Unable to load font file {NO_UNICODE_MAP_FONT}: "
-               "Dear ImGui cannot build a font from it (it needs a Unicode character map)")
-    lines = run_script(REFUSED_BY_THE_BUILDER.format(square=SQUARE_FONT, call=call)).splitlines()
-    assert lines[0] == lines[2] == refused
+def test_a_font_the_builder_cannot_take_changes_nothing(font, reason):
+    """Fonts FreeType opens that Dear ImGui's builder refuses, or cannot take without ending the
+    process, in every font slot, before the first frame and after it: each call names the file,
+    and the next frames draw with the earlier fonts and style."""
+    bad = str(FONT_DATA / font)
+    lines = run_script(REFUSED_BY_THE_BUILDER.format(square=SQUARE_FONT, bad=bad)).splitlines()
+    refusals = lines[0:5] + lines[6:11]
+    for refusal in refusals:
+        assert re.fullmatch(re.escape(f"Unable to load font file {bad}: ") + reason, refusal), refusal
     # The 26-pixel squares with the style doubled once: the same window before and after.
-    assert lines[1] == lines[3] == str(((96.0, 108.0), (255, 255, 255, 255)))
+    assert lines[5] == lines[11] == str(((96.0, 108.0), (255, 255, 255, 255)))
+    assert len(lines) == 12
+
+
+MANY_LARGE_FONTS = """
+import omraengine as oe
+context = oe.Context()
+window = oe.Window_(oe.iVec2(64, 64))
+ui = window.create(oe.UIManager_)
+for count in range(40):
+    try:
+        ui.setH1Font({font!r}, 256)
+    except RuntimeError as error:
+        print(count, error)
+        break
+window.run(2)
+print("drawn")
+"""
+
+
+def test_fonts_beyond_the_room_of_the_atlas_are_refused():
+    """Dear ImGui's builder ends the process when the glyphs of its fonts need more than 32768
+    rows of texture: a call that would pass the engine's bound is refused instead."""
+    lines = run_script(MANY_LARGE_FONTS.format(font=FONT)).splitlines()
+    count, message = lines[0].split(" ", 1)
+    assert int(count) > 0
+    assert message == (f"Unable to load font file {FONT}: Dear ImGui's font atlas has no room left for it "
+                       "(16777216 pixels of glyphs in all)")
+    assert lines[1:] == ["drawn"]
 
 
 def measured_padding(window, ui):

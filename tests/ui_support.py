@@ -14,11 +14,10 @@ from support import run_frames
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
-# Written by tools/font_writer.py: a square for every printable ASCII character, with a Unicode
-# character map, and the same font with a Macintosh Roman map only.
+# The fonts of tools/font_writer.py: a square for every printable ASCII character, and fonts
+# Dear ImGui's builder cannot take.
 FONT_DATA = pathlib.Path(__file__).resolve().parent / "data" / "fonts"
 SQUARE_FONT = str(FONT_DATA / "square.ttf")
-NO_UNICODE_MAP_FONT = str(FONT_DATA / "square_mac_roman.ttf")
 RED = oe.Color(255, 0, 0, 255)
 
 

@@ -150,21 +150,13 @@ TEST_F(UIManagerTest, RefusedFontFilesChangeNothing) {
     EXPECT_FLOAT_EQ(ImGui::GetStyle().WindowPadding.x, padding);
 }
 
-// A font FreeType opens but Dear ImGui's builder refuses, in each slot, after fonts were added
-// (and uploaded by a frame when `uploaded`): the atlas keeps its fonts, their glyphs where they
-// were in the texture, and that texture. No frame follows a refusal here: before the atlas was
-// built inside the call, that frame ended the process.
+// Fonts FreeType opens that Dear ImGui's builder refuses, or leaves unloaded, in each slot, after
+// fonts were added (and uploaded by a frame when `uploaded`): the atlas keeps its fonts, their
+// glyphs where they were in the texture, and that texture. No frame follows a refusal here:
+// without these checks that frame ended the process. The fonts on which the build itself ends
+// the process are tried in child processes by the Python tests.
 void UIManagerTest::expectBuilderRefusalsChangeNothing(bool uploaded) {
     const std::string square = testFont("square.ttf");
-    const std::string refused = testFont("square_mac_roman.ttf");
-    const std::string message =
-        "Unable to load font file " + refused + ": Dear ImGui cannot build a font from it (it needs a Unicode character map)";
-    const std::pair<const char*, std::function<void()>> calls[] = {
-        {"regular", [&] { manager->setDefaultFont(refused, 26.0f); }},
-        {"italic", [&] { manager->setDefaultFont(square, 26.0f, refused); }},
-        {"bold", [&] { manager->setDefaultFont(square, 26.0f, "", refused); }},
-        {"heading", [&] { manager->setH2Font(refused, 20.0f); }},
-    };
     manager->setDefaultFont(square, 26.0f);
     manager->setH1Font(square, 20.0f);
     if (uploaded) {
@@ -180,33 +172,70 @@ void UIManagerTest::expectBuilderRefusalsChangeNothing(bool uploaded) {
     ASSERT_NE(built, nullptr);
     const ImFontGlyph glyph = *built;
     const float padding = ImGui::GetStyle().WindowPadding.x;
-    for (const auto& [slot, call] : calls) {
-        try {
-            call();
-            ADD_FAILURE() << "accepted in the " << slot << " slot";
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(error.what(), message) << slot;
+    const std::pair<const char*, const char*> refusedFonts[] = {
+        {"square_mac_roman.ttf", "Dear ImGui cannot build a font from it (it needs a Unicode character map)"},
+        {"square_cjk_only.ttf", "it has none of the characters Dear ImGui draws, from U+0020"},
+    };
+    for (const auto& [name, reason] : refusedFonts) {
+        const std::string refused = testFont(name);
+        const std::string message = "Unable to load font file " + refused + ": " + reason;
+        const std::pair<const char*, std::function<void()>> calls[] = {
+            {"regular", [&] { manager->setDefaultFont(refused, 26.0f); }},
+            {"italic", [&] { manager->setDefaultFont(square, 26.0f, refused); }},
+            {"bold", [&] { manager->setDefaultFont(square, 26.0f, "", refused); }},
+            {"heading", [&] { manager->setH2Font(refused, 20.0f); }},
+        };
+        for (const auto& [slot, call] : calls) {
+            const std::string where = std::string(name) + " as " + slot;
+            try {
+                call();
+                ADD_FAILURE() << "accepted " << where;
+            } catch (const std::runtime_error& error) {
+                EXPECT_EQ(error.what(), message) << where;
+            }
+            EXPECT_TRUE(atlas().IsBuilt()) << where;
+            EXPECT_EQ(std::vector<ImFont*>(atlas().Fonts.begin(), atlas().Fonts.end()), fonts) << where;
+            EXPECT_EQ(atlas().ConfigData.Size, configs) << where;
+            EXPECT_EQ(atlas().TexID, texture) << where;
+            const ImFontGlyph* after = atlas().Fonts[0]->FindGlyph('H');
+            ASSERT_NE(after, nullptr) << where;
+            EXPECT_EQ(after->U0, glyph.U0) << where;
+            EXPECT_EQ(after->V1, glyph.V1) << where;
+            EXPECT_EQ(after->X1, glyph.X1) << where;
+            EXPECT_EQ(italicFont, fonts[1]) << where;
+            EXPECT_EQ(boldFont, fonts[2]) << where;
+            EXPECT_EQ(markdownConfig.headingFormats[0].font, fonts[3]) << where;
+            EXPECT_EQ(markdownConfig.headingFormats[1].font, nullptr) << where;
+            EXPECT_FLOAT_EQ(ImGui::GetStyle().WindowPadding.x, padding) << where;
         }
-        EXPECT_TRUE(atlas().IsBuilt()) << slot;
-        EXPECT_EQ(std::vector<ImFont*>(atlas().Fonts.begin(), atlas().Fonts.end()), fonts) << slot;
-        EXPECT_EQ(atlas().ConfigData.Size, configs) << slot;
-        EXPECT_EQ(atlas().TexID, texture) << slot;
-        const ImFontGlyph* after = atlas().Fonts[0]->FindGlyph('H');
-        ASSERT_NE(after, nullptr) << slot;
-        EXPECT_EQ(after->U0, glyph.U0) << slot;
-        EXPECT_EQ(after->V1, glyph.V1) << slot;
-        EXPECT_EQ(after->X1, glyph.X1) << slot;
-        EXPECT_EQ(italicFont, fonts[1]) << slot;
-        EXPECT_EQ(boldFont, fonts[2]) << slot;
-        EXPECT_EQ(markdownConfig.headingFormats[0].font, fonts[3]) << slot;
-        EXPECT_EQ(markdownConfig.headingFormats[1].font, nullptr) << slot;
-        EXPECT_FLOAT_EQ(ImGui::GetStyle().WindowPadding.x, padding) << slot;
     }
 }
 
-TEST_F(UIManagerTest, AFontTheBuilderRefusesLeavesTheAtlasAsItWas) { expectBuilderRefusalsChangeNothing(false); }
+TEST_F(UIManagerTest, AFontTheBuilderCannotTakeLeavesTheAtlasAsItWas) { expectBuilderRefusalsChangeNothing(false); }
 
-TEST_F(UIManagerTest, AFontTheBuilderRefusesLeavesTheUploadedAtlasAsItWas) { expectBuilderRefusalsChangeNothing(true); }
+TEST_F(UIManagerTest, AFontTheBuilderCannotTakeLeavesTheUploadedAtlasAsItWas) { expectBuilderRefusalsChangeNothing(true); }
+
+// Dear ImGui's builder asserts when its glyphs need more than 32768 rows of texture.
+TEST_F(UIManagerTest, AFontBeyondTheRoomOfTheAtlasIsRefusedAndChangesNothing) {
+    int accepted = 0;
+    for (; accepted < 8; ++accepted) {
+        const int fonts = atlas().Fonts.Size;
+        ImFont* const heading = markdownConfig.headingFormats[0].font;
+        try {
+            manager->setH1Font(regularFont, 256.0f);
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), ("Unable to load font file " + regularFont +
+                                        ": Dear ImGui's font atlas has no room left for it (16777216 pixels of glyphs in all)")
+                                           .c_str());
+            EXPECT_EQ(atlas().Fonts.Size, fonts);
+            EXPECT_EQ(markdownConfig.headingFormats[0].font, heading);
+            EXPECT_TRUE(atlas().IsBuilt());
+            break;
+        }
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(accepted, 8) << "no font was refused";
+}
 
 // With nothing added before, a refusal leaves the atlas empty, so that Dear ImGui's own font is
 // the one the first frame adds and later fonts still come first.
