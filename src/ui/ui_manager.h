@@ -9,10 +9,11 @@
 
 #include "core/component.h"
 #include "core/manager.h"
-#include "ui/font_file.h"
 #include "ui/ui_element.h"
 
+struct ImFont;
 struct ImGuiContext;
+struct FontRequest;
 
 class UIManager : public Component, public Manager<UIElement> {
 public:
