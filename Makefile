@@ -14,7 +14,7 @@ FUZZ_DIR ?= build-fuzz
 # Seconds each fuzz target runs for in `make fuzz`.
 FUZZ_SECONDS ?= 60
 FUZZ_CXX ?= clang++
-FUZZ_TARGETS := slp palette description image
+FUZZ_TARGETS := slp palette description image font shader
 FUZZ_FLAGS := -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc -Ifuzz \
 	$$(pkg-config --cflags sdl2 SDL2_image epoxy)
 FUZZ_LIBS := $$(pkg-config --libs sdl2 SDL2_image epoxy)
@@ -24,6 +24,12 @@ FUZZ_SOURCES_slp := src/units/slp_file.cpp src/units/palette.cpp src/core/resour
 FUZZ_SOURCES_palette := src/units/palette.cpp src/core/resource_root.cpp $(FUZZ_IMAGE_SOURCES)
 FUZZ_SOURCES_description := src/units/sprite_sheet_description.cpp src/graphics/regular_file.cpp
 FUZZ_SOURCES_image := $(FUZZ_IMAGE_SOURCES)
+FUZZ_SOURCES_font := src/ui/font_file.cpp
+FUZZ_SOURCES_shader := src/graphics/program.cpp src/graphics/gl_context.cpp src/core/resource_root.cpp src/graphics/regular_file.cpp
+# What a target needs beyond the common flags and libraries: Debian's Dear ImGui is one static
+# library holding the FreeType font builder, which needs stb and FreeType.
+FUZZ_FLAGS_font := -isystem /usr/include/imgui $$(pkg-config --cflags freetype2)
+FUZZ_LIBS_font := -limgui -lstb $$(pkg-config --libs freetype2)
 
 .SECONDEXPANSION:
 .PHONY: bootstrap build test test-cpp test-python demo bench bench-peers sanitize sanitize-files fuzz fuzz-build install clean
@@ -75,7 +81,7 @@ sanitize-files: bootstrap
 # libFuzzer targets with AddressSanitizer and UndefinedBehaviorSanitizer, built with clang.
 $(FUZZ_DIR)/%_fuzzer: fuzz/%_fuzzer.cpp fuzz/fuzz_support.h $$(FUZZ_SOURCES_$$*) $$(wildcard src/*/*.h)
 	@mkdir -p $(FUZZ_DIR)
-	$(FUZZ_CXX) $(FUZZ_FLAGS) -o $@ $< $(FUZZ_SOURCES_$*) $(FUZZ_LIBS)
+	$(FUZZ_CXX) $(FUZZ_FLAGS) $(FUZZ_FLAGS_$*) -o $@ $< $(FUZZ_SOURCES_$*) $(FUZZ_LIBS) $(FUZZ_LIBS_$*)
 
 fuzz-build: bootstrap $(foreach t,$(FUZZ_TARGETS),$(FUZZ_DIR)/$(t)_fuzzer)
 

@@ -1,8 +1,9 @@
 """Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/, from our own tools:
 SLP files from tools/slp_writer.py (encoded frames and raw command streams), palettes from
-tools/make_palettes.py, description files, small PNG, BMP and JPEG images, and every hostile
-file of tools/hostile_files.py that the target reads. The output is committed; libFuzzer adds
-what it finds to a working copy under the build directory.
+tools/make_palettes.py, description files, small PNG, BMP and JPEG images, every hostile file of
+tools/hostile_files.py that the target reads, the fonts of tools/font_writer.py, and the
+engine's own shaders. The output is committed; libFuzzer adds what it finds to a working copy
+under the build directory.
 
 Usage: python3 fuzz/make_corpus.py [output directory, default fuzz/corpus]
 """
@@ -16,6 +17,7 @@ import numpy as np
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tools"))
+import font_writer  # noqa: E402
 import hostile_files  # noqa: E402
 import make_palettes  # noqa: E402
 import slp_writer  # noqa: E402
@@ -107,6 +109,16 @@ def image_seeds():
     }
 
 
+def font_seeds():
+    return {name: make() for name, make in font_writer.FONTS.items()}
+
+
+def shader_seeds():
+    seeds = {path.name: path.read_bytes() for path in sorted((ROOT / "shaders").rglob("*")) if path.is_file()}
+    seeds["zero_byte.frag"] = b"out vec4 color;\nvoid main() { color = vec4(1.0); }\n\0trailing"
+    return seeds
+
+
 def hostile_seeds(suffixes):
     return {name: make() for name, make in hostile_files.FINDINGS.items() if name.endswith(suffixes)}
 
@@ -118,6 +130,8 @@ def main(argv=None):
         "palette": palette_seeds(),
         "description": description_seeds(),
         "image": {**image_seeds(), **hostile_seeds((".png", ".bmp", ".jpg"))},
+        "font": font_seeds(),
+        "shader": shader_seeds(),
     }
     for target, seeds in corpora.items():
         directory = out / target

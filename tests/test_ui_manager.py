@@ -9,7 +9,8 @@ import omraengine as oe
 from omraengine import imgui
 from support import SMALL
 from terrain_view import near, pixel
-from ui_support import BOLD_FONT, FONT, RED, Builder, red_window, run_frames, run_script, ui  # noqa: F401
+from ui_support import (BOLD_FONT, FONT, FONT_DATA, RED, SQUARE_FONT, Builder, red_window, run_frames,  # noqa: F401
+                        run_script, ui)
 
 BLACK = (0, 0, 0, 255)
 
@@ -188,6 +189,115 @@ def test_font_errors_name_the_file(ui, tmp_path):
         ui.setH1Font(str(garbage), 16)
     with pytest.raises(ValueError, match=re.escape("Font size must be a number from 1 to 256 pixels")):
         ui.setDefaultFont(FONT, float("nan"))
+
+
+REFUSED_BY_THE_BUILDER = """
+import omraengine as oe
+from omraengine import imgui
+context = oe.Context()
+window = oe.Window_(oe.iVec2(160, 120))
+ui = window.create(oe.UIManager_)
+ui.setDefaultFont({square!r}, 26)
+ui.setH1Font({square!r}, 20)
+BAD, GOOD = {bad!r}, {square!r}
+
+
+class Text(oe.UIElement):
+    def buildFrame(self):
+        imgui.begin("text", flags=imgui.WINDOW_NO_TITLE_BAR | imgui.WINDOW_ALWAYS_AUTO_RESIZE)
+        imgui.text("HH")
+        ui.markdown("# HH")
+        self.size = imgui.get_window_size()
+        imgui.end()
+
+
+def refuse():
+    for call in [lambda: ui.setDefaultFont(BAD, 26), lambda: ui.setDefaultFont(GOOD, 26, BAD),
+                 lambda: ui.setDefaultFont(GOOD, 26, "", BAD), lambda: ui.setH1Font(BAD, 20),
+                 lambda: ui.setH3Font(BAD, 20, False)]:
+        try:
+            call()
+            print("accepted")
+        except RuntimeError as error:
+            print(error)
+
+
+def drawn():
+    size, data = window.captureFrame()
+    offset = (28 * size.x + 24) * 4  # inside the first square of "HH"
+    return (text.size.x, text.size.y), tuple(data[offset:offset + 4])
+
+
+text = ui.create(Text)
+text.position = oe.Vec2(0, 0)
+refuse()
+timers = window.create(oe.TimerManager)
+frames = [0]
+
+
+def tick():
+    frames[0] += 1
+    if frames[0] == 3:
+        print(drawn())
+        refuse()
+    if frames[0] == 6:
+        print(drawn())
+        window.close()
+
+
+timers.addAbsoluteTimer(tick, 0, True)
+window.run()
+"""
+
+TOO_LARGE = r"its glyph of U\+0020 is \d+ x \d+ pixels, more than Dear ImGui can draw \(511 a side and 65536 in all\)"
+
+
+@pytest.mark.parametrize("font, reason", [
+    ("square_mac_roman.ttf", re.escape("Dear ImGui cannot build a font from it (it needs a Unicode character map)")),
+    ("square_cjk_only.ttf", re.escape("it has none of the characters Dear ImGui draws, from U+0020")),
+    ("square_broken_glyph.ttf", re.escape("none of its glyphs can be drawn")),
+    ("square_tiny_line.ttf", TOO_LARGE),
+    ("square_grey2.bdf", re.escape("its glyph of U+003F is a kind of bitmap Dear ImGui cannot draw")),
+])
+def test_a_font_the_builder_cannot_take_changes_nothing(font, reason):
+    """Fonts FreeType opens that Dear ImGui's builder refuses, or cannot take without ending the
+    process, in every font slot, before the first frame and after it: each call names the file,
+    and the next frames draw with the earlier fonts and style."""
+    bad = str(FONT_DATA / font)
+    lines = run_script(REFUSED_BY_THE_BUILDER.format(square=SQUARE_FONT, bad=bad)).splitlines()
+    refusals = lines[0:5] + lines[6:11]
+    for refusal in refusals:
+        assert re.fullmatch(re.escape(f"Unable to load font file {bad}: ") + reason, refusal), refusal
+    # The 26-pixel squares with the style doubled once: the same window before and after.
+    assert lines[5] == lines[11] == str(((96.0, 108.0), (255, 255, 255, 255)))
+    assert len(lines) == 12
+
+
+MANY_LARGE_FONTS = """
+import omraengine as oe
+context = oe.Context()
+window = oe.Window_(oe.iVec2(64, 64))
+ui = window.create(oe.UIManager_)
+for count in range(40):
+    try:
+        ui.setH1Font({font!r}, 256)
+    except RuntimeError as error:
+        print(count, error)
+        break
+window.run(2)
+print("drawn")
+"""
+
+
+def test_fonts_beyond_the_room_of_the_atlas_are_refused():
+    """Dear ImGui's builder ends the process when the glyphs of its fonts need more than 32768
+    rows of texture: a call that would pass the engine's bound is refused instead."""
+    lines = run_script(MANY_LARGE_FONTS.format(font=FONT)).splitlines()
+    count, message = lines[0].split(" ", 1)
+    assert int(count) > 0
+    assert message == (f"Unable to load font file {FONT}: Dear ImGui's font atlas has no room left for it "
+                       "(16777216 pixels of glyphs in all)")
+    assert lines[1:] == ["drawn"]
 
 
 def measured_padding(window, ui):

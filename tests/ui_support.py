@@ -2,6 +2,7 @@
 elements whose buildFrame runs a function of the test."""
 import gc
 import os
+import pathlib
 import subprocess
 import sys
 
@@ -13,6 +14,10 @@ from support import run_frames
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+# The fonts of tools/font_writer.py: a square for every printable ASCII character, and fonts
+# Dear ImGui's builder cannot take.
+FONT_DATA = pathlib.Path(__file__).resolve().parent / "data" / "fonts"
+SQUARE_FONT = str(FONT_DATA / "square.ttf")
 RED = oe.Color(255, 0, 0, 255)
 
 

@@ -42,9 +42,17 @@ std::string Program::readFile(const std::string& path) {
     return readRegularFile(path, maxShaderFileSize, "Couldn't open ");
 }
 
+std::string Program::loadSource(const std::string& fileName) {
+    std::string source = readFile(shaderPath(fileName));
+    const std::size_t zero = source.find('\0');
+    if (zero != std::string::npos)
+        throw std::runtime_error(fileName + ": Error in shader compilation: the file holds a zero byte at offset " + std::to_string(zero));
+    return source;
+}
+
 template <GLenum type>
 Program::Shader<type>::Shader(const std::string& fileName) {
-    const std::string source = readFile(shaderPath(fileName));
+    const std::string source = loadSource(fileName);
     const GLchar* sources[] = {glslVersionHeader.c_str(), source.c_str()};
     const GLuint name = this->getId();
     glShaderSource(name, 2, sources, nullptr);

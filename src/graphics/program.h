@@ -35,6 +35,11 @@ public:
     static std::string readFile(const std::string& path);
     // resourceRoot() + "/shaders/" + fileName; OMRA_SOURCE_PATH is read afresh at every call.
     static std::string shaderPath(const std::string& fileName);
+    // What the driver compiles after glslVersionHeader: the whole shader file (readFile of
+    // shaderPath). The driver reads a source up to its first zero byte, so a file holding one
+    // would lose its rest unseen: it is a std::runtime_error in the form of a compile error,
+    // "NAME: Error in shader compilation: the file holds a zero byte at offset N".
+    static std::string loadSource(const std::string& fileName);
 
     // Members are destroyed in reverse order: geometry, fragment, vertex, then the program name.
     Shader<GL_VERTEX_SHADER> vertexShader;

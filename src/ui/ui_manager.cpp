@@ -185,18 +185,20 @@ void UIManager::setDefaultFont(const std::string& fontPath, float sizePx, const 
     requireActive();
     refuseDuringFrame("setDefaultFont");
     FontFile::checkSize(sizePx);
-    // Every file is read and checked before anything changes.
+    // Every file is read and checked, and the atlas built with them, before anything else changes.
     const FontFile regular(fontPath);
     const FontFile italic(italicPath.empty() ? fontPath : italicPath);
     const FontFile bold(boldPath.empty() ? fontPath : boldPath);
-
+    const float pixels = fontPixelSize(sizePx);
+    const std::vector<ImFont*> fonts = addFonts({
+        {regular, pixels, 0},
+        {italic, pixels, italicPath.empty() ? unsigned{ImGuiFreeTypeBuilderFlags_Oblique} : 0u},
+        {bold, pixels, boldPath.empty() ? unsigned{ImGuiFreeTypeBuilderFlags_Bold} : 0u},
+    });
+    italicFont = fonts[1];
+    boldFont = fonts[2];
     const int factor = styleScaleFactor(sizePx);
     if (factor != 1) ImGui::GetStyle().ScaleAllSizes(static_cast<float>(factor));
-    const float pixels = fontPixelSize(sizePx);
-    regular.addToAtlas(pixels, 0);
-    italicFont = italic.addToAtlas(pixels, italicPath.empty() ? ImGuiFreeTypeBuilderFlags_Oblique : 0);
-    boldFont = bold.addToAtlas(pixels, boldPath.empty() ? ImGuiFreeTypeBuilderFlags_Bold : 0);
-    refreshFontTexture();
 }
 
 void UIManager::setH1Font(const std::string& fontPath, float sizePx, bool showSeparator) {
@@ -220,12 +222,18 @@ void UIManager::setH3Font(const std::string& fontPath, float sizePx, bool showSe
 void UIManager::setHeadingFont(int index, const std::string& fontPath, float sizePx, bool showSeparator) {
     FontFile::checkSize(sizePx);
     const FontFile file(fontPath);
-    markdownConfig.headingFormats[index] = {file.addToAtlas(fontPixelSize(sizePx), 0), showSeparator};
-    refreshFontTexture();
+    markdownConfig.headingFormats[index] = {addFonts({{file, fontPixelSize(sizePx), 0}})[0], showSeparator};
+}
+
+std::vector<ImFont*> UIManager::addFonts(const std::vector<FontRequest>& fonts) {
+    // Once the first frame has uploaded the atlas, fonts added later need an upload of their own.
+    const bool uploaded = ImGui::GetIO().Fonts->TexID != nullptr;
+    std::vector<ImFont*> added = FontFile::addToAtlas(fonts);
+    if (uploaded) refreshFontTexture();
+    return added;
 }
 
 void UIManager::refreshFontTexture() {
-    if (!ImGui::GetIO().Fonts->TexID) return;
     // Once the window is closed no frame will use the atlas again.
     if (glContextGeneration != gl_context::generation() || !gl_context::publishedContextIsCurrent()) return;
     ImGui_ImplOpenGL3_DestroyFontsTexture();

@@ -5,12 +5,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/component.h"
 #include "core/manager.h"
 #include "ui/ui_element.h"
 
+struct ImFont;
 struct ImGuiContext;
+struct FontRequest;
 
 class UIManager : public Component, public Manager<UIElement> {
 public:
@@ -50,7 +53,9 @@ private:
     void abandonFrame();
     static bool anyWindowHiddenForSizing();
     void setHeadingFont(int index, const std::string& fontPath, float sizePx, bool showSeparator);
-    // Uploads the font atlas again when fonts are added after the first frame built it.
+    // Adds the fonts to the atlas and builds it (FontFile::addToAtlas), then uploads it again
+    // when the first frame already had.
+    std::vector<ImFont*> addFonts(const std::vector<FontRequest>& fonts);
     void refreshFontTexture();
 
     ImGuiContext* context = nullptr;

@@ -79,6 +79,17 @@ TEST_F(ProgramTest, CompileErrorNamesTheFileAsPassedAndCarriesTheLog) {
     EXPECT_GT(message.size(), prefix.size()) << "empty compiler log";
 }
 
+// The driver would read the source up to the zero byte and compile what comes before it.
+TEST_F(ProgramTest, AZeroByteInAShaderFileIsACompileErrorGivingItsOffset) {
+    write("pass.vert", passVertex);
+    write("cut.frag", std::string(whiteFragment) + std::string("\0not a shader", 13));
+    EXPECT_EQ(buildError("pass.vert", "cut.frag"),
+              "cut.frag: Error in shader compilation: the file holds a zero byte at offset " +
+                  std::to_string(std::string(whiteFragment).size()));
+    write("cut.frag", std::string(whiteFragment) + "void unused() {}\n");
+    EXPECT_EQ(Program::loadSource("cut.frag"), std::string(whiteFragment) + "void unused() {}\n");
+}
+
 TEST_F(ProgramTest, OwnVersionLineFailsToCompile) {
     write("versioned.vert", std::string("#version 330\n") + passVertex);
     write("white.frag", whiteFragment);

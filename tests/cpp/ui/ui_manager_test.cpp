@@ -4,7 +4,10 @@
 #include <imgui_freetype.h>
 #include <imgui_internal.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "../gl_fixture.h"
 #include "core/window.h"
@@ -15,6 +18,12 @@ namespace {
 
 const std::string regularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string boldFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// The fonts of tools/font_writer.py, from the resource root the harness names.
+std::string testFont(const std::string& name) {
+    const char* root = std::getenv("OMRA_SOURCE_PATH");
+    return std::string(root ? root : ".") + "/tests/data/fonts/" + name;
+}
 
 class UIManagerTest : public GLTest {
 protected:
@@ -31,6 +40,7 @@ protected:
     }
 
     static ImFontAtlas& atlas() { return *ImGui::GetIO().Fonts; }
+    void expectBuilderRefusalsChangeNothing(bool uploaded);
 
     std::shared_ptr<Window> window;
     std::shared_ptr<UIManager> manager;
@@ -138,6 +148,104 @@ TEST_F(UIManagerTest, RefusedFontFilesChangeNothing) {
     EXPECT_EQ(italicFont, nullptr);
     EXPECT_EQ(markdownConfig.headingFormats[1].font, nullptr);
     EXPECT_FLOAT_EQ(ImGui::GetStyle().WindowPadding.x, padding);
+}
+
+// Fonts FreeType opens that Dear ImGui's builder refuses, or leaves unloaded, in each slot, after
+// fonts were added (and uploaded by a frame when `uploaded`): the atlas keeps its fonts, their
+// glyphs where they were in the texture, and that texture. No frame follows a refusal here:
+// without these checks that frame ended the process. The fonts on which the build itself ends
+// the process are tried in child processes by the Python tests.
+void UIManagerTest::expectBuilderRefusalsChangeNothing(bool uploaded) {
+    const std::string square = testFont("square.ttf");
+    manager->setDefaultFont(square, 26.0f);
+    manager->setH1Font(square, 20.0f);
+    if (uploaded) {
+        manager->update(0, nullptr);
+        manager->render(nullptr);
+        ASSERT_NE(atlas().TexID, nullptr);
+    }
+    const std::vector<ImFont*> fonts(atlas().Fonts.begin(), atlas().Fonts.end());
+    const int configs = atlas().ConfigData.Size;
+    const ImTextureID texture = atlas().TexID;
+    // Fonts are built by the call that adds them.
+    const ImFontGlyph* built = atlas().Fonts[0]->FindGlyph('H');
+    ASSERT_NE(built, nullptr);
+    const ImFontGlyph glyph = *built;
+    const float padding = ImGui::GetStyle().WindowPadding.x;
+    const std::pair<const char*, const char*> refusedFonts[] = {
+        {"square_mac_roman.ttf", "Dear ImGui cannot build a font from it (it needs a Unicode character map)"},
+        {"square_cjk_only.ttf", "it has none of the characters Dear ImGui draws, from U+0020"},
+    };
+    for (const auto& [name, reason] : refusedFonts) {
+        const std::string refused = testFont(name);
+        const std::string message = "Unable to load font file " + refused + ": " + reason;
+        const std::pair<const char*, std::function<void()>> calls[] = {
+            {"regular", [&] { manager->setDefaultFont(refused, 26.0f); }},
+            {"italic", [&] { manager->setDefaultFont(square, 26.0f, refused); }},
+            {"bold", [&] { manager->setDefaultFont(square, 26.0f, "", refused); }},
+            {"heading", [&] { manager->setH2Font(refused, 20.0f); }},
+        };
+        for (const auto& [slot, call] : calls) {
+            const std::string where = std::string(name) + " as " + slot;
+            try {
+                call();
+                ADD_FAILURE() << "accepted " << where;
+            } catch (const std::runtime_error& error) {
+                EXPECT_EQ(error.what(), message) << where;
+            }
+            EXPECT_TRUE(atlas().IsBuilt()) << where;
+            EXPECT_EQ(std::vector<ImFont*>(atlas().Fonts.begin(), atlas().Fonts.end()), fonts) << where;
+            EXPECT_EQ(atlas().ConfigData.Size, configs) << where;
+            EXPECT_EQ(atlas().TexID, texture) << where;
+            const ImFontGlyph* after = atlas().Fonts[0]->FindGlyph('H');
+            ASSERT_NE(after, nullptr) << where;
+            EXPECT_EQ(after->U0, glyph.U0) << where;
+            EXPECT_EQ(after->V1, glyph.V1) << where;
+            EXPECT_EQ(after->X1, glyph.X1) << where;
+            EXPECT_EQ(italicFont, fonts[1]) << where;
+            EXPECT_EQ(boldFont, fonts[2]) << where;
+            EXPECT_EQ(markdownConfig.headingFormats[0].font, fonts[3]) << where;
+            EXPECT_EQ(markdownConfig.headingFormats[1].font, nullptr) << where;
+            EXPECT_FLOAT_EQ(ImGui::GetStyle().WindowPadding.x, padding) << where;
+        }
+    }
+}
+
+TEST_F(UIManagerTest, AFontTheBuilderCannotTakeLeavesTheAtlasAsItWas) { expectBuilderRefusalsChangeNothing(false); }
+
+TEST_F(UIManagerTest, AFontTheBuilderCannotTakeLeavesTheUploadedAtlasAsItWas) { expectBuilderRefusalsChangeNothing(true); }
+
+// Dear ImGui's builder asserts when its glyphs need more than 32768 rows of texture.
+TEST_F(UIManagerTest, AFontBeyondTheRoomOfTheAtlasIsRefusedAndChangesNothing) {
+    int accepted = 0;
+    for (; accepted < 8; ++accepted) {
+        const int fonts = atlas().Fonts.Size;
+        ImFont* const heading = markdownConfig.headingFormats[0].font;
+        try {
+            manager->setH1Font(regularFont, 256.0f);
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), ("Unable to load font file " + regularFont +
+                                        ": Dear ImGui's font atlas has no room left for it (16777216 pixels of glyphs in all)")
+                                           .c_str());
+            EXPECT_EQ(atlas().Fonts.Size, fonts);
+            EXPECT_EQ(markdownConfig.headingFormats[0].font, heading);
+            EXPECT_TRUE(atlas().IsBuilt());
+            break;
+        }
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(accepted, 8) << "no font was refused";
+}
+
+// With nothing added before, a refusal leaves the atlas empty, so that Dear ImGui's own font is
+// the one the first frame adds and later fonts still come first.
+TEST_F(UIManagerTest, AFontTheBuilderRefusesLeavesAnEmptyAtlasEmpty) {
+    EXPECT_THROW(manager->setDefaultFont(testFont("square_mac_roman.ttf"), 16.0f), std::runtime_error);
+    EXPECT_EQ(atlas().Fonts.Size, 0);
+    EXPECT_EQ(atlas().ConfigData.Size, 0);
+    manager->setDefaultFont(testFont("square.ttf"), 16.0f);
+    EXPECT_EQ(atlas().Fonts.Size, 3);
+    EXPECT_EQ(atlas().ConfigData[0].SizePixels, 16.0f);
 }
 
 TEST_F(UIManagerTest, SizesOutsideOneTo256PixelsAreRefused) {

@@ -1,0 +1,6 @@
+// A 2D vertex in normalised device coordinates, without texture coordinate.
+layout(location = 0) in vec2 position;
+
+void main() {
+    gl_Position = vec4(position, 0.0, 1.0);
+}
