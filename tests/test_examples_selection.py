@@ -76,7 +76,13 @@ def tunic_colour(frame, rects):
 
 @pytest.mark.parametrize("teams", [selection_teams, skirmish_teams], ids=["selection", "skirmish"])
 def test_each_team_wears_its_own_colour(window, teams):
+    # How much of each tunic shows depends on the soldiers' first facings and frames: the same
+    # ones in every run.
+    oe.Context.setSeed(5)
     selector, (first, second) = teams(window)
+    # Soldiers that stand still are where their rectangles say in the next frame too, however
+    # many steps a loaded machine would otherwise run between the two.
+    window.paused = True
     seen = {}
 
     def each_frame(frame):
