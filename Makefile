@@ -11,10 +11,12 @@ export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
 endif
 
 FUZZ_DIR ?= build-fuzz
-# Seconds each fuzz target runs for in `make fuzz`.
+# Seconds each fuzz target runs for in `make fuzz`, and how many run at once: two keep seven
+# targets to some four minutes, also on a 2-core machine.
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 2
 FUZZ_CXX ?= clang++
-FUZZ_TARGETS := slp palette description image font shader
+FUZZ_TARGETS := slp palette description image font shader recording
 FUZZ_FLAGS := -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc -Ifuzz \
 	$$(pkg-config --cflags sdl2 SDL2_image epoxy)
 FUZZ_LIBS := $$(pkg-config --libs sdl2 SDL2_image epoxy)
@@ -26,6 +28,7 @@ FUZZ_SOURCES_description := src/units/sprite_sheet_description.cpp src/graphics/
 FUZZ_SOURCES_image := $(FUZZ_IMAGE_SOURCES)
 FUZZ_SOURCES_font := src/ui/font_file.cpp
 FUZZ_SOURCES_shader := src/graphics/program.cpp src/graphics/gl_context.cpp src/core/resource_root.cpp src/graphics/regular_file.cpp
+FUZZ_SOURCES_recording := src/input/input_recording.cpp src/graphics/regular_file.cpp
 # What a target needs beyond the common flags and libraries: Debian's Dear ImGui is one static
 # library holding the FreeType font builder, which needs stb and FreeType.
 FUZZ_FLAGS_font := -isystem /usr/include/imgui $$(pkg-config --cflags freetype2)
@@ -88,7 +91,7 @@ fuzz-build: bootstrap $(foreach t,$(FUZZ_TARGETS),$(FUZZ_DIR)/$(t)_fuzzer)
 # Runs every target for FUZZ_SECONDS from its committed corpus (fuzz/corpus/); fails on any crash,
 # input slower than a second or allocation beyond 2 GB, leaving the input in $(FUZZ_DIR)/artifacts.
 fuzz: fuzz-build
-	$(PYTHON) fuzz/run_fuzzers.py --build-dir $(FUZZ_DIR) --seconds $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	$(PYTHON) fuzz/run_fuzzers.py --build-dir $(FUZZ_DIR) --seconds $(FUZZ_SECONDS) --jobs $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 install: bootstrap
 	$(PYTHON) -m pip install .

@@ -1,8 +1,8 @@
 """Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/, from our own tools:
 SLP files from tools/slp_writer.py (encoded frames and raw command streams), palettes from
 tools/make_palettes.py, description files, small PNG, BMP and JPEG images, every hostile file of
-tools/hostile_files.py that the target reads, the fonts of tools/font_writer.py, and the
-engine's own shaders. The output is committed; libFuzzer adds what it finds to a working copy
+tools/hostile_files.py that the target reads, the fonts of tools/font_writer.py, the engine's
+own shaders, and input recordings (clicks, resizes, a resize too large, steps out of order). The output is committed; libFuzzer adds what it finds to a working copy
 under the build directory.
 
 Usage: python3 fuzz/make_corpus.py [output directory, default fuzz/corpus]
@@ -119,6 +119,34 @@ def shader_seeds():
     return seeds
 
 
+def recording(events, seed=7):
+    """An input recording without its closing checksum (the target adds it): `events` are
+    (step, SDL event bytes) pairs."""
+    header = b"OMRAINPT" + struct.pack("<IIQQ", 1, 56, seed, len(events))
+    return header + b"".join(struct.pack("<Q", step) + event.ljust(56, b"\0") for step, event in events)
+
+
+def mouse_button(kind, x, y):
+    # SDL_MouseButtonEvent: type, timestamp, windowID, which, button, state, clicks, padding, x, y.
+    return struct.pack("<IIIIBBBBii", kind, 0, 1, 0, 1, 1 if kind == 0x401 else 0, 1, 0, x, y)
+
+
+def resize(width, height):
+    # SDL_WindowEvent: type, timestamp, windowID, event (SDL_WINDOWEVENT_RESIZED), padding, data1, data2.
+    return struct.pack("<IIIBBBBii", 0x200, 0, 1, 5, 0, 0, 0, width, height)
+
+
+def recording_seeds():
+    clicks = [(3, mouse_button(0x401, 40, 60)), (3, mouse_button(0x402, 40, 60)), (9, mouse_button(0x401, 200, 90))]
+    return {
+        "empty": recording([]),
+        "clicks": recording(clicks),
+        "resize": recording([(1, resize(320, 240))]),
+        "resize_too_large": recording([(1, resize(100000, 100000))]),
+        "steps_back": recording([(5, mouse_button(0x401, 1, 1)), (2, mouse_button(0x402, 1, 1))]),
+    }
+
+
 def hostile_seeds(suffixes):
     return {name: make() for name, make in hostile_files.FINDINGS.items() if name.endswith(suffixes)}
 
@@ -132,6 +160,7 @@ def main(argv=None):
         "image": {**image_seeds(), **hostile_seeds((".png", ".bmp", ".jpg"))},
         "font": font_seeds(),
         "shader": shader_seeds(),
+        "recording": recording_seeds(),
     }
     for target, seeds in corpora.items():
         directory = out / target

@@ -69,7 +69,12 @@ void InputRecording::save(const std::string& path) const {
 InputRecording InputRecording::load(const std::string& path) {
     FileReadResult file = tryReadRegularFile(path, maxRecordingFileBytes);
     if (file.status != FileReadStatus::ok) refuse(path, file.reason);
-    const std::string bytes = std::move(file.bytes);
+    return parse(file.bytes, path);
+}
+
+std::uint64_t InputRecording::checksum(const std::string& bytes) { return fnv1a(bytes, bytes.size()); }
+
+InputRecording InputRecording::parse(const std::string& bytes, const std::string& path) {
     if (bytes.size() < headerSize + checksumSize || bytes.compare(0, sizeof(magic), magic, sizeof(magic)) != 0)
         refuse(path, "it is not an omraengine input recording");
     const std::uint64_t fileVersion = getUint(bytes, 8, 4);

@@ -50,4 +50,8 @@ struct InputRecording {
     // whole recording of this version, not a regular file or beyond maxRecordingFileBytes, or
     // one holding a window resize to a side outside 1..maxReplayedWindowSide.
     static InputRecording load(const std::string& path);
+    // The same checks on a file's bytes; `path` only names the file in errors.
+    static InputRecording parse(const std::string& bytes, const std::string& path);
+    // The checksum a file ends with: FNV-1a 64 of every byte before it.
+    static std::uint64_t checksum(const std::string& bytes);
 };
