@@ -1,6 +1,7 @@
 """The process stays stoppable: SIGTERM and Ctrl+C (SIGINT) end a running main loop as a quit
-request, and outside the loop they do what they do in any Python program (SIGTERM ends the
-process, SIGINT raises KeyboardInterrupt). Each case runs in a child process of its own."""
+request, a second one while the first waits for the frame to end does what the signal does
+outside the loop, and outside the loop they do what they do in any Python program (SIGTERM ends
+the process, SIGINT raises KeyboardInterrupt). Each case runs in a child process of its own."""
 import os
 import pathlib
 import signal
@@ -103,3 +104,51 @@ def test_sigint_from_another_thread_ends_a_loop_that_calls_no_script_code():
     """)
     assert child.stdout.splitlines() == ["returned before the bound: True"]
     assert "Requested close" in child.stderr
+
+
+# (signal, what the script set before the loop, expected stdout, expected return code). The
+# second signal does what the signal did before the loop: Python's handling of SIGINT raises
+# KeyboardInterrupt where the main thread is stuck, and the loop ends by that exception; the
+# default actions end the process.
+SECOND_SIGNAL = {
+    "SIGINT, Python's handler": ("SIGINT", "", ["first noted", "KeyboardInterrupt",
+                                               "SIGINT afterwards: default_int_handler"], 0),
+    "SIGINT, default action": ("SIGINT", "signal.signal(signal.SIGINT, signal.SIG_DFL)", ["first noted"],
+                               -signal.SIGINT),
+    "SIGTERM, default action": ("SIGTERM", "", ["first noted"], -signal.SIGTERM),
+}
+
+
+@pytest.mark.parametrize("case", sorted(SECOND_SIGNAL))
+def test_a_second_signal_ends_a_frame_that_never_ends(case):
+    # The second frame never ends: its callback waits for ever. Another thread sends the signal
+    # to itself, where it is handled before the call returns, so the first has certainly been
+    # noted when the second comes; the loop only ever sees the first at the end of a frame.
+    name, before, stdout, returncode = SECOND_SIGNAL[case]
+    child = run_child(f"""
+        import threading, time
+        {before}
+        window = oe.Window_(oe.iVec2(320, 240))
+
+        def send_twice():
+            signal.pthread_kill(threading.get_ident(), signal.{name})
+            print("first noted", flush=True)
+            signal.pthread_kill(threading.get_ident(), signal.{name})
+
+        def each_frame(index):
+            if index == 1:
+                threading.Thread(target=send_twice).start()
+                while True:
+                    time.sleep(0.01)
+
+        try:
+            run_frames(window, 30, each_frame)
+            print("returned", flush=True)
+        except KeyboardInterrupt:
+            print("KeyboardInterrupt", flush=True)
+        print("SIGINT afterwards:", signal.getsignal(signal.SIGINT).__name__, flush=True)
+    """)
+    assert child.stdout.splitlines() == stdout
+    assert child.returncode == returncode
+    if returncode == 0:
+        assert "Closing window" in child.stderr

@@ -10,6 +10,8 @@ PYBIND11_MODULE(omraengine, m) {
         "interface, driven from Python.\n\n"
         "Create a Context, open a Window_, create its components with window.create(Class, ...)\n"
         "(EventManager, TimerManager, Heightmap, UnitManager, UnitSelector, UIManager_) and call run().\n"
+        "OpenGL belongs to the thread that created the window: from any other thread, a call that needs\n"
+        "it raises RuntimeError.\n"
         "Units: distances and positions in world units (one terrain cell is one unit, z up), screen\n"
         "positions and sizes in pixels from the window's top-left corner, times in milliseconds unless a\n"
         "name says seconds, angles in degrees (orientedAngle: radians). Bad values raise ValueError,\n"

@@ -41,6 +41,8 @@ Camera* ScreenQueries::cameraToPrepare() {
     if (!followSimulation || window.isClosed() || window.rendering) return nullptr;
     Camera* camera = window.getCamera().get();
     if (!camera || !camera->sceneFrameBuffer) return nullptr;
+    // What is prepared is drawn: refused before the camera changes.
+    gl_context::requireOwningThread();
     // No time passes: the pose is rebuilt from what the script set, a followed unit included,
     // and an interpolation stays where it is.
     camera->update(0);

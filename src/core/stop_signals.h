@@ -1,11 +1,13 @@
 // Keeping the process stoppable: while a main loop runs, SIGINT (Ctrl+C) and SIGTERM end it as
-// a quit request; outside the loop both keep the behaviour Python gave them.
+// a quit request, and a second one while the first still waits does what the signal did before
+// the loop; outside the loop both keep the behaviour Python gave them.
 #pragma once
 
 #include <csignal>
 
 // Installs the loop's handlers for as long as it lives and restores the previous ones after.
-// Scopes nest (a window run from another window's callback): a signal ends every running loop.
+// Scopes nest (a window run from another window's callback): a signal ends every running loop,
+// and a second one gets back what the outermost scope found.
 class StopSignalScope {
 public:
     StopSignalScope();

@@ -76,6 +76,8 @@ Window::Window(glm::ivec4 rect, int windowFlags) {
         throw std::invalid_argument("Window width and height must not be 0 (a negative one means the default 1024 or 768): got " +
                                     std::to_string(rect.z) + "x" + std::to_string(rect.w));
     }
+    // A window shares the published context, which only its own thread may make current.
+    gl_context::requireOwningThread();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, requiredMajor);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, requiredMinor);
@@ -218,6 +220,8 @@ void Window::setMinFPSForAcceleratedSim(float fps) {
 }
 
 void Window::run(int nbSteps, std::optional<int> renderEvery) {
+    // First: from another thread, even "already running" would be the wrong answer.
+    gl_context::requireOwningThread();
     if (running)
         throw std::runtime_error("Cannot call Window::run while the window is already running. Try using a Timer instead");
     if (renderEvery && *renderEvery < 0)

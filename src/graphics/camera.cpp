@@ -28,6 +28,7 @@ void Camera::update(int msElapsed) {
 }
 
 void Camera::setViewportSize(glm::ivec2 size) {
+    gl_context::requireOwningThread();
     // Frame buffers of an earlier window's context are rebuilt too, whatever their size.
     if (!sceneFrameBuffer || sceneFrameBuffer->getSize() != size || !sceneFrameBuffer->isInCurrentContext() ||
         !depthFrameBuffer->isInCurrentContext()) {
@@ -87,6 +88,8 @@ Program& Camera::depthToColorProgram() {
 }
 
 glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
+    // Before the depth is brought up to date, which touches the camera.
+    gl_context::requireOwningThread();
     requireViewport();
     if (auto source = depthSource.lock()) source->bringSceneDepthUpToDate();
     return worldPosInDrawnDepth(pixel);

@@ -15,10 +15,18 @@ inline SDL_GLContext currentGLContext = nullptr;
 namespace gl_context {
 
 // Throws the engine's "no context" error when no window has published its OpenGL context: the
-// error says whether a window's main loop took the context away or none was ever made.
+// error says whether a window's main loop took the context away or none was ever made. Throws
+// the thread error of requireOwningThread when the caller is not on the owning thread.
 void require();
 
-// A window created the shared context: it is published in currentGLContext.
+// The context belongs to the thread that published it: the engine makes it current there only,
+// and an OpenGL call from any other thread would find no context (libepoxy then aborts the
+// process). Throws std::runtime_error saying so when a context is published and the caller is
+// on another thread; calls that only may reach OpenGL check this before they change anything.
+void requireOwningThread();
+
+// A window created the shared context on this thread: it is published in currentGLContext, and
+// this thread owns it.
 void publish(SDL_GLContext context);
 // A window's main loop ended: the record empties (the context is not deleted), and what asks for
 // a context until the next publish is told that the loop ended.
@@ -42,7 +50,8 @@ using NameDeleter = void (*)(GLuint);
 // Deletes `name` now when its context (`nameGeneration`) is the published one and current, and
 // otherwise keeps it until the published context is current again (a window dropped before its
 // components, a camera kept by a script after its window): names of a context that is gone are
-// forgotten, since they died with it.
+// forgotten, since they died with it. Called on another thread than the owning one (a finaliser
+// run there), it always keeps the name for the owning thread. Safe to call from any thread.
 void deleteName(NameDeleter deleter, GLuint name, std::uint64_t nameGeneration);
 
 // Makes the published context current on `window` (std::runtime_error with SDL's message when

@@ -115,6 +115,8 @@ Heightmap::Heightmap(std::shared_ptr<Window> window, glm::ivec2 nbCells, std::ve
 // --- Frame operations ---
 
 void Heightmap::update(int, Camera*) {
+    // Another thread would leave the chunks marked up to date without having uploaded them.
+    gl_context::requireOwningThread();
     const auto anyStale = [this](bool TerrainChunk::*stale) {
         return std::any_of(chunks.begin(), chunks.end(), [stale](const TerrainChunk& chunk) { return chunk.*stale; });
     };
@@ -484,6 +486,7 @@ void Heightmap::buildChunkIndices(TerrainChunk& chunk, std::vector<unsigned int>
 // --- Shape ---
 
 void Heightmap::resize(glm::ivec4 rect) {
+    gl_context::requireOwningThread();
     const glm::ivec2 newCells(rect.z, rect.w);
     requireValidCellCounts(newCells);
     const int newNx = newCells.x + 1, newNy = newCells.y + 1;

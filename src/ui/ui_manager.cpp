@@ -23,7 +23,9 @@ constexpr float builtInFontSize = 13.0f;
 
 void ignoreRecoveryLog(void*, const char*, ...) {}
 
+// Font changes upload the atlas again: they are refused on other threads too.
 void refuseDuringFrame(const char* call) {
+    gl_context::requireOwningThread();
     if (UIFrame::isBuilding())
         throw std::runtime_error(std::string("UIManager_.") + call +
                                  " cannot be called while a UI frame is being built: load fonts before the window runs");

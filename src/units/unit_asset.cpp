@@ -81,6 +81,8 @@ UnitAsset::UnitAsset(const std::string& path) : assetPaths{path} {}
 UnitAsset::UnitAsset(std::vector<std::string> paths) : assetPaths(std::move(paths)) {}
 
 void UnitAsset::load() {
+    // The layers end in a texture array: refused before anything changes.
+    gl_context::requireOwningThread();
     // A NUL byte would cut the path where the C library reads it: "x.png\0.slp" would be taken
     // as SLP and open the PNG. Refused before anything changes.
     for (const std::string& path : assetPaths) refuseNulInPath(path);

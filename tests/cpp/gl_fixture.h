@@ -45,7 +45,8 @@ protected:
             setupError = std::string("SDL_GL_CreateContext: ") + SDL_GetError();
             return;
         }
-        currentGLContext = context;
+        // Published, so that the test's thread owns it as a window's thread would.
+        gl_context::publish(context);
     }
 
     static void TearDownTestSuite() {

@@ -1,6 +1,7 @@
 // GL object wrappers: the context check, one name per object, and deletion in the right context.
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,10 @@ const char* const noContextMessage =
 const char* const loopEndedMessage =
     "Trying to access OpenGL functions after the window's main loop has ended: its OpenGL context is gone. Please "
     "create a new Window.";
+
+const char* const otherThreadMessage =
+    "OpenGL functions can only be called from the thread that created the window and runs its main loop: this call "
+    "was made from another thread";
 
 class GLObjectTest : public GLTest {};
 
@@ -159,6 +164,35 @@ TEST_F(GLObjectTest, NameDroppedWhileTheContextIsCurrentNowhereIsDeletedWhenItIs
         SDL_GL_MakeCurrent(window, nullptr);
     }
     EXPECT_EQ(gl_context::pendingDeletions(), 1u);
+    gl_context::makeCurrent(window);
+    EXPECT_EQ(gl_context::pendingDeletions(), 0u);
+    EXPECT_FALSE(glIsBuffer(buffer));
+}
+
+// The context belongs to the thread that published it: another thread is refused before any
+// OpenGL call, and what it drops waits for the owning thread, even where SDL made the context
+// current on it too (a script's own SDL calls).
+TEST_F(GLObjectTest, AnotherThreadIsRefusedAndWhatItDropsWaitsForTheOwningThread) {
+    std::string refusal;
+    // Only the check: were it missing, an object made there would abort the test runner (the
+    // script tests make them in child processes).
+    std::thread([&] { refusal = contextError(); }).join();
+    EXPECT_EQ(refusal, otherThreadMessage);
+    EXPECT_EQ(contextError(), "");
+
+    auto vbo = std::make_unique<VertexBufferObject>();
+    const GLuint buffer = boundName(*vbo);
+    const std::size_t waiting = gl_context::pendingDeletions();
+    // Handed over and back: a context is current on one thread at a time.
+    SDL_GL_MakeCurrent(window, nullptr);
+    std::thread([&] {
+        ASSERT_EQ(SDL_GL_MakeCurrent(window, context), 0) << SDL_GetError();
+        vbo.reset();
+        SDL_GL_MakeCurrent(window, nullptr);
+    }).join();
+    SDL_GL_MakeCurrent(window, context);
+    EXPECT_TRUE(glIsBuffer(buffer));
+    EXPECT_EQ(gl_context::pendingDeletions(), waiting + 1);
     gl_context::makeCurrent(window);
     EXPECT_EQ(gl_context::pendingDeletions(), 0u);
     EXPECT_FALSE(glIsBuffer(buffer));
