@@ -152,6 +152,24 @@ class TestTargetsAndDirections:
         assert unit.hasReachedTarget() and not unit.stopOnReachTarget
         assert approx_vec(unit.getTargetPosition(), 4, 5)
 
+    # Every step here covers at least the acceptance radius: the step that would reach or pass
+    # the target ends on it, and the next one stops the unit there, whichever order sent it.
+    @pytest.mark.parametrize("order", ["setTarget", "moveTo"])
+    @pytest.mark.parametrize("step_ms", [16, 50, 100])
+    @pytest.mark.parametrize("speed", [50, 199, 400, 1000, 1e6])
+    def test_a_fast_unit_stops_exactly_on_its_target(self, window, order, step_ms, speed):
+        world = World(window, cells=(32, 32), step_ms=step_ms)
+        unit = world.unit(placeholder(), 5, 5)
+        unit.speed = speed
+        stops, trace = [], []
+        unit.onStoppedMoving.bind(lambda: stops.append(unit.speed))
+        getattr(unit, order)(oe.Vec2(20, 20))
+        steps_to_cover = math.ceil(math.dist((5, 5), (20, 20)) / (speed * step_ms / 1000))
+        world.run_steps(steps_to_cover + 4, lambda n: trace.append((unit.position.x, unit.position.y)))
+        assert trace[steps_to_cover - 1:] == [(20, 20)] * 5
+        assert all(x == y and 5 < x <= 20 for x, y in trace), "straight at the target, never past it"
+        assert stops == [0] and unit.speed == 0
+
     def test_follower_catches_up_and_slows_to_its_still_target(self, world):
         leader, follower = world.unit(placeholder(), 10, 5), world.unit(placeholder(), 5, 5)
         follower.speed = 2

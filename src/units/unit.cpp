@@ -331,7 +331,6 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
     float stepSpeed = speed;
     // A unit on a path walks its legs without overshooting a waypoint; the last waypoint is a
     // target like any other, which stops the unit on arrival.
-    const bool onPath = !path.empty();
     const bool walkingLegs = path.size() > 1;
     if (walkingLegs) {
         walkPathLegs(ms, stepSpeed, manager);
@@ -366,9 +365,11 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
             }
         }
     }
+    // The step that stops a unit at its target still moves it, up to the point and never past
+    // it: a path just finished on its last waypoint moves as any unit sent to a point does.
     if (!walkingLegs && path.size() == 1) {
         walkPathLegs(ms, stepSpeed, manager);
-    } else if (!onPath && (direction.x != 0.0f || direction.y != 0.0f)) {
+    } else if (!walkingLegs && path.empty() && (direction.x != 0.0f || direction.y != 0.0f)) {
         moveAlongDirection(ms, stepSpeed, manager);
     }
     if (animSpeedFactor != 0.0f && !animPaused && animatedAsset) advanceAnimation(ms);
@@ -377,6 +378,11 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
 void Unit::moveAlongDirection(int ms, float stepSpeed, UnitManager& manager) {
     const Heightmap& terrain = *manager.heightmap;
     glm::vec2 next = position + direction * stepSpeed * (static_cast<float>(ms) / 1000.0f);
+    // A point is a place to go to: the step that would reach or pass it ends on it, so a unit
+    // stops there whatever its speed, rather than past it (or, faster still, beyond the
+    // terrain's edge, where the move is refused and the unit stands where it was).
+    if (targetIsStatic && stepSpeed * (static_cast<float>(ms) / 1000.0f) >= glm::distance(position, staticTargetPosition))
+        next = staticTargetPosition;
     const glm::vec2 maxCoord = terrain.getMaxCoord();
     const glm::vec2 unwrapped = next;
     bool wrapped = false;

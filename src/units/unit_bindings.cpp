@@ -98,7 +98,9 @@ void registerUnits(py::module_& m) {
              "Raises RuntimeError when the unit has no target.")
         .def("setTarget", py::overload_cast<glm::vec2>(&Unit::setTarget), py::arg("position"), py::pos_only(),
              "Walk straight toward the point `position` (Vec2, world units) at `speed` and stop there\n"
-             "(stopOnReachTarget becomes True). Cancels a path; a standing unit broadcasts onTargetOrDirectionSet.\n"
+             "(stopOnReachTarget becomes True): at the first step that starts within targetAcceptanceRadius of\n"
+             "it, and no step takes the unit past it, so a step longer than that radius ends exactly on it.\n"
+             "Cancels a path; a standing unit broadcasts onTargetOrDirectionSet.\n"
              "\n"
              "Raises ValueError for non-finite coordinates.")
         .def("setTarget", py::overload_cast<std::shared_ptr<Unit>>(&Unit::setTarget), py::arg("unit"), py::pos_only(),
