@@ -493,7 +493,77 @@ class TestSpritesAndLayers:
         assert (unit.numSprites, unit.numTextures) == (1, 2)
 
 
+NO_MANAGER = "^This unit's manager no longer exists$"
+
+# What cannot be done without the unit's manager: its planner, its grids, its window, its group
+# orders and its list of units.
+NEEDS_THE_MANAGER = {
+    "moveTo": lambda manager, unit: unit.moveTo(oe.Vec2(8, 8)),
+    "getVisibleUnits": lambda manager, unit: unit.getVisibleUnits(),
+    "window": lambda manager, unit: unit.window,
+    "moveUnitsTo": lambda manager, unit: manager.moveUnitsTo([unit], oe.Vec2(8, 8)),
+    "create": lambda manager, unit: manager.create(oe.Unit, unit.asset, oe.Vec2(2, 2)),
+}
+# A manager that is gone leaves no object to ask for group orders or units.
+ASKED_OF_THE_UNIT = ["moveTo", "getVisibleUnits", "window"]
+
+
+def orphan(world, when, operation=None):
+    """A unit of type 1, which sees its own type, whose manager is deleted `when`; with an
+    operation, runs it at that moment and returns what it raised."""
+    world.units.setVisibleTypes(1, [1], 2.0)
+    unit = world.unit(placeholder(), 3, 3)
+    unit.type = 1
+    raised = []
+
+    def attempt():
+        try:
+            NEEDS_THE_MANAGER[operation](world.units, unit)
+        except Exception as error:  # noqa: BLE001 - the test looks at what it is
+            raised.append(error)
+        else:
+            raised.append(None)
+
+    if when == "in a unit's callback":
+        # The manager is deleted while it steps its units, and lives on until the step ends.
+        unit.speed = 1
+        unit.setTarget(oe.Vec2(3, 3))
+        unit.onStoppedMoving.bind(lambda: (world.units.delete(), operation and attempt()))
+        world.run_steps(2)
+    else:
+        world.units.delete()
+        if when == "gone":
+            world.units = None
+            world.window.run(1)
+            gc.collect()
+            assert unit.manager is None
+        if operation:
+            attempt()
+    return unit, raised
+
+
 class TestWithoutManager:
+    @pytest.mark.parametrize("when, operation", [
+        *[(when, operation) for when in ("in a unit's callback", "deleted") for operation in NEEDS_THE_MANAGER],
+        *[("gone", operation) for operation in ASKED_OF_THE_UNIT],
+    ])
+    def test_what_needs_the_manager_is_refused_once_it_is_deleted_or_gone(self, world, when, operation):
+        unit, raised = orphan(world, when, operation)
+        assert len(raised) == 1 and isinstance(raised[0], RuntimeError), raised
+        assert re.match(NO_MANAGER, str(raised[0]))
+        assert unit.path == [] and not unit.waitingForPath
+        if unit.manager is not None:
+            assert unit.manager.getElements() == [unit]
+
+    @pytest.mark.parametrize("when", ["in a unit's callback", "deleted", "gone"])
+    def test_a_deleted_manager_counts_as_gone_for_position_and_type(self, world, when):
+        unit, _ = orphan(world, when)
+        unit.lineOfSight = 0.5
+        unit.position = oe.Vec2(4, 4)
+        unit.type = 1
+        assert (unit.position, unit.type, unit.lineOfSight) == (oe.Vec2(4, 4), 1, 0.5)
+        assert unit.screenRect == oe.iVec4(0, 0, 0, 0)
+
     def test_a_unit_outliving_its_manager(self, context):
         window = oe.Window_(oe.iVec2(320, 240))
         world = World(window)

@@ -15,8 +15,11 @@ using unit_math::requireFinite;
 
 namespace {
 
+[[noreturn]] void throwNoManager() { throw std::runtime_error("This unit's manager no longer exists"); }
+
 std::shared_ptr<ManagerBase> checkedManager(const std::shared_ptr<UnitManager>& manager) {
     if (!manager) throw std::invalid_argument("Invalid UnitManager object");
+    if (manager->isDeleted()) throwNoManager();
     return manager;
 }
 
@@ -131,8 +134,8 @@ void Unit::stopMoving() {
 void Unit::setPosition(glm::vec2 newPosition) {
     requireFinite(newPosition, "Unit position");
     position = newPosition;
-    // Without a manager (gone) there is no terrain to stand on: the unit stands at height 0.
-    auto manager = unitManager.lock();
+    // Without a manager there is no terrain to stand on: the unit stands at height 0.
+    auto manager = liveManager();
     terrainHeight = manager ? manager->heightmap->getHeight(position) : 0.0f;
     setWorldPositions();
 }
@@ -145,7 +148,7 @@ void Unit::setWorldPositions() {
 void Unit::setType(std::int32_t newType) {
     type = newType;
     // Without a manager there is no table of lines of sight: the current one stays.
-    if (auto manager = unitManager.lock()) lineOfSight = manager->defaultLineOfSight(type);
+    if (auto manager = liveManager()) lineOfSight = manager->defaultLineOfSight(type);
 }
 
 void Unit::setSizeFactor(float factor) {
@@ -442,7 +445,7 @@ void Unit::projectScreenCorners(const glm::mat4& viewProjection, const glm::mat4
 }
 
 glm::ivec4 Unit::getScreenRect() {
-    auto manager = unitManager.lock();
+    auto manager = liveManager();
     const std::shared_ptr<Window> window = manager ? manager->getWindow() : nullptr;
     if (!window || window->isClosed()) return glm::ivec4(0);
     window->getScreenQueries().bringProjectionUpToDate();
@@ -468,8 +471,19 @@ glm::ivec4 Unit::screenRectFromCorners(glm::ivec2 windowSize) const {
                       pixels((c[0].x - c[1].x) * 0.5f * size.x), pixels((c[0].y - c[2].y) * 0.5f * size.y));
 }
 
-UnitVector Unit::getVisibleUnits() {
+UnitVector Unit::getVisibleUnits() { return requireManager()->getVisibleUnits(position, type, lineOfSight); }
+
+// --- The manager ---
+
+std::shared_ptr<UnitManager> Unit::liveManager() const {
     auto manager = unitManager.lock();
-    if (!manager) throw std::runtime_error("This unit's manager no longer exists");
-    return manager->getVisibleUnits(position, type, lineOfSight);
+    return manager && !manager->isDeleted() ? manager : nullptr;
 }
+
+std::shared_ptr<UnitManager> Unit::requireManager() const {
+    auto manager = liveManager();
+    if (!manager) throwNoManager();
+    return manager;
+}
+
+std::shared_ptr<Window> Unit::getWindow() { return requireManager()->getWindow(); }
