@@ -209,6 +209,44 @@ class TestTargetsAndDirections:
         assert approx_vec(unit.getTargetPosition(), 4, 5)
 
 
+def anonymous_resident_mib():
+    """Heap and driver memory: unlike the whole resident size, no library page the kernel may
+    drop and read again is counted."""
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("RssAnon:"):
+                return int(line.split()[1]) / 1024
+    raise RuntimeError("no RssAnon line")
+
+
+class TestLifetime:
+    def test_units_that_fought_each_other_let_go_of_their_asset_when_deleted(self, tmp_path, world):
+        """Rounds of a new asset with a 512 x 512 texture, two of its units going for each other,
+        both deleted: each round's asset and texture, some 1.3 MiB, must go with its units."""
+        image = tmp_path / "large.png"
+        write_png(str(image), 512, 512, bytes((90, 120, 30, 255)) * (512 * 512))
+
+        def fight():
+            asset = oe.UnitAsset(str(image))
+            a, b = world.unit(asset, 2, 2), world.unit(asset, 3, 3)
+            a.setTarget(b)
+            b.setTarget(a)
+            a.delete()
+            b.delete()
+
+        for _ in range(3):
+            fight()
+        gc.collect()
+        before = anonymous_resident_mib()
+        for _ in range(40):
+            fight()
+        # The loop makes the context current: names that waited for it are deleted.
+        world.run_steps(1)
+        gc.collect()
+        assert world.units.getElements() == []
+        assert anonymous_resident_mib() - before < 20
+
+
 class TestMovement:
     @pytest.mark.parametrize("wrap", [True, False])
     def test_leaving_the_terrain(self, window, wrap):

@@ -63,8 +63,14 @@ Unit::Unit(std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> unit
 }
 
 void Unit::deleteElement() {
+    // A deleted unit is stepped no more, so it would never find out that its target went: it
+    // lets go of it now, or two units that went for each other would keep each other, and their
+    // assets, alive for ever. Released on return: the target may be what keeps this unit alive.
+    std::shared_ptr<TargetInterface> releasedTarget;
     if (!deleted) {
         py::object released = std::move(animationCallback);
+        releasedTarget = std::move(target);
+        targetIsStatic = false;
         onTargetOrDirectionSet.close();
         onStoppedMoving.close();
         onTeleported.close();

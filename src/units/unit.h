@@ -31,6 +31,8 @@ public:
     // std::runtime_error for a deleted manager.
     Unit(std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> asset, glm::vec2 position);
 
+    // Closes the delegates and lets go of the animation callback and the target: a deleted unit
+    // keeps nothing else alive.
     void deleteElement() override;
 
     glm::vec2 getVelocity() override { return direction * speed; }
