@@ -152,6 +152,24 @@ class TestTargetsAndDirections:
         assert unit.hasReachedTarget() and not unit.stopOnReachTarget
         assert approx_vec(unit.getTargetPosition(), 4, 5)
 
+    # Every step here covers at least the acceptance radius: the step that would reach or pass
+    # the target ends on it, and the next one stops the unit there, whichever order sent it.
+    @pytest.mark.parametrize("order", ["setTarget", "moveTo"])
+    @pytest.mark.parametrize("step_ms", [16, 50, 100])
+    @pytest.mark.parametrize("speed", [50, 199, 400, 1000, 1e6])
+    def test_a_fast_unit_stops_exactly_on_its_target(self, window, order, step_ms, speed):
+        world = World(window, cells=(32, 32), step_ms=step_ms)
+        unit = world.unit(placeholder(), 5, 5)
+        unit.speed = speed
+        stops, trace = [], []
+        unit.onStoppedMoving.bind(lambda: stops.append(unit.speed))
+        getattr(unit, order)(oe.Vec2(20, 20))
+        steps_to_cover = math.ceil(math.dist((5, 5), (20, 20)) / (speed * step_ms / 1000))
+        world.run_steps(steps_to_cover + 4, lambda n: trace.append((unit.position.x, unit.position.y)))
+        assert trace[steps_to_cover - 1:] == [(20, 20)] * 5
+        assert all(x == y and 5 < x <= 20 for x, y in trace), "straight at the target, never past it"
+        assert stops == [0] and unit.speed == 0
+
     def test_follower_catches_up_and_slows_to_its_still_target(self, world):
         leader, follower = world.unit(placeholder(), 10, 5), world.unit(placeholder(), 5, 5)
         follower.speed = 2
@@ -189,6 +207,44 @@ class TestTargetsAndDirections:
         unit.stopMoving()
         assert unit.speed == 0 and calls == [1]
         assert approx_vec(unit.getTargetPosition(), 4, 5)
+
+
+def anonymous_resident_mib():
+    """Heap and driver memory: unlike the whole resident size, no library page the kernel may
+    drop and read again is counted."""
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("RssAnon:"):
+                return int(line.split()[1]) / 1024
+    raise RuntimeError("no RssAnon line")
+
+
+class TestLifetime:
+    def test_units_that_fought_each_other_let_go_of_their_asset_when_deleted(self, tmp_path, world):
+        """Rounds of a new asset with a 512 x 512 texture, two of its units going for each other,
+        both deleted: each round's asset and texture, some 1.3 MiB, must go with its units."""
+        image = tmp_path / "large.png"
+        write_png(str(image), 512, 512, bytes((90, 120, 30, 255)) * (512 * 512))
+
+        def fight():
+            asset = oe.UnitAsset(str(image))
+            a, b = world.unit(asset, 2, 2), world.unit(asset, 3, 3)
+            a.setTarget(b)
+            b.setTarget(a)
+            a.delete()
+            b.delete()
+
+        for _ in range(3):
+            fight()
+        gc.collect()
+        before = anonymous_resident_mib()
+        for _ in range(40):
+            fight()
+        # The loop makes the context current: names that waited for it are deleted.
+        world.run_steps(1)
+        gc.collect()
+        assert world.units.getElements() == []
+        assert anonymous_resident_mib() - before < 20
 
 
 class TestMovement:
@@ -489,7 +545,77 @@ class TestSpritesAndLayers:
         assert (unit.numSprites, unit.numTextures) == (1, 2)
 
 
+NO_MANAGER = "^This unit's manager no longer exists$"
+
+# What cannot be done without the unit's manager: its planner, its grids, its window, its group
+# orders and its list of units.
+NEEDS_THE_MANAGER = {
+    "moveTo": lambda manager, unit: unit.moveTo(oe.Vec2(8, 8)),
+    "getVisibleUnits": lambda manager, unit: unit.getVisibleUnits(),
+    "window": lambda manager, unit: unit.window,
+    "moveUnitsTo": lambda manager, unit: manager.moveUnitsTo([unit], oe.Vec2(8, 8)),
+    "create": lambda manager, unit: manager.create(oe.Unit, unit.asset, oe.Vec2(2, 2)),
+}
+# A manager that is gone leaves no object to ask for group orders or units.
+ASKED_OF_THE_UNIT = ["moveTo", "getVisibleUnits", "window"]
+
+
+def orphan(world, when, operation=None):
+    """A unit of type 1, which sees its own type, whose manager is deleted `when`; with an
+    operation, runs it at that moment and returns what it raised."""
+    world.units.setVisibleTypes(1, [1], 2.0)
+    unit = world.unit(placeholder(), 3, 3)
+    unit.type = 1
+    raised = []
+
+    def attempt():
+        try:
+            NEEDS_THE_MANAGER[operation](world.units, unit)
+        except Exception as error:  # noqa: BLE001 - the test looks at what it is
+            raised.append(error)
+        else:
+            raised.append(None)
+
+    if when == "in a unit's callback":
+        # The manager is deleted while it steps its units, and lives on until the step ends.
+        unit.speed = 1
+        unit.setTarget(oe.Vec2(3, 3))
+        unit.onStoppedMoving.bind(lambda: (world.units.delete(), operation and attempt()))
+        world.run_steps(2)
+    else:
+        world.units.delete()
+        if when == "gone":
+            world.units = None
+            world.window.run(1)
+            gc.collect()
+            assert unit.manager is None
+        if operation:
+            attempt()
+    return unit, raised
+
+
 class TestWithoutManager:
+    @pytest.mark.parametrize("when, operation", [
+        *[(when, operation) for when in ("in a unit's callback", "deleted") for operation in NEEDS_THE_MANAGER],
+        *[("gone", operation) for operation in ASKED_OF_THE_UNIT],
+    ])
+    def test_what_needs_the_manager_is_refused_once_it_is_deleted_or_gone(self, world, when, operation):
+        unit, raised = orphan(world, when, operation)
+        assert len(raised) == 1 and isinstance(raised[0], RuntimeError), raised
+        assert re.match(NO_MANAGER, str(raised[0]))
+        assert unit.path == [] and not unit.waitingForPath
+        if unit.manager is not None:
+            assert unit.manager.getElements() == [unit]
+
+    @pytest.mark.parametrize("when", ["in a unit's callback", "deleted", "gone"])
+    def test_a_deleted_manager_counts_as_gone_for_position_and_type(self, world, when):
+        unit, _ = orphan(world, when)
+        unit.lineOfSight = 0.5
+        unit.position = oe.Vec2(4, 4)
+        unit.type = 1
+        assert (unit.position, unit.type, unit.lineOfSight) == (oe.Vec2(4, 4), 1, 0.5)
+        assert unit.screenRect == oe.iVec4(0, 0, 0, 0)
+
     def test_a_unit_outliving_its_manager(self, context):
         window = oe.Window_(oe.iVec2(320, 240))
         world = World(window)

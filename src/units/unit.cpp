@@ -15,8 +15,11 @@ using unit_math::requireFinite;
 
 namespace {
 
+[[noreturn]] void throwNoManager() { throw std::runtime_error("This unit's manager no longer exists"); }
+
 std::shared_ptr<ManagerBase> checkedManager(const std::shared_ptr<UnitManager>& manager) {
     if (!manager) throw std::invalid_argument("Invalid UnitManager object");
+    if (manager->isDeleted()) throwNoManager();
     return manager;
 }
 
@@ -60,8 +63,14 @@ Unit::Unit(std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> unit
 }
 
 void Unit::deleteElement() {
+    // A deleted unit is stepped no more, so it would never find out that its target went: it
+    // lets go of it now, or two units that went for each other would keep each other, and their
+    // assets, alive for ever. Released on return: the target may be what keeps this unit alive.
+    std::shared_ptr<TargetInterface> releasedTarget;
     if (!deleted) {
         py::object released = std::move(animationCallback);
+        releasedTarget = std::move(target);
+        targetIsStatic = false;
         onTargetOrDirectionSet.close();
         onStoppedMoving.close();
         onTeleported.close();
@@ -131,8 +140,8 @@ void Unit::stopMoving() {
 void Unit::setPosition(glm::vec2 newPosition) {
     requireFinite(newPosition, "Unit position");
     position = newPosition;
-    // Without a manager (gone) there is no terrain to stand on: the unit stands at height 0.
-    auto manager = unitManager.lock();
+    // Without a manager there is no terrain to stand on: the unit stands at height 0.
+    auto manager = liveManager();
     terrainHeight = manager ? manager->heightmap->getHeight(position) : 0.0f;
     setWorldPositions();
 }
@@ -145,7 +154,7 @@ void Unit::setWorldPositions() {
 void Unit::setType(std::int32_t newType) {
     type = newType;
     // Without a manager there is no table of lines of sight: the current one stays.
-    if (auto manager = unitManager.lock()) lineOfSight = manager->defaultLineOfSight(type);
+    if (auto manager = liveManager()) lineOfSight = manager->defaultLineOfSight(type);
 }
 
 void Unit::setSizeFactor(float factor) {
@@ -331,7 +340,6 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
     float stepSpeed = speed;
     // A unit on a path walks its legs without overshooting a waypoint; the last waypoint is a
     // target like any other, which stops the unit on arrival.
-    const bool onPath = !path.empty();
     const bool walkingLegs = path.size() > 1;
     if (walkingLegs) {
         walkPathLegs(ms, stepSpeed, manager);
@@ -366,9 +374,11 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
             }
         }
     }
+    // The step that stops a unit at its target still moves it, up to the point and never past
+    // it: a path just finished on its last waypoint moves as any unit sent to a point does.
     if (!walkingLegs && path.size() == 1) {
         walkPathLegs(ms, stepSpeed, manager);
-    } else if (!onPath && (direction.x != 0.0f || direction.y != 0.0f)) {
+    } else if (!walkingLegs && path.empty() && (direction.x != 0.0f || direction.y != 0.0f)) {
         moveAlongDirection(ms, stepSpeed, manager);
     }
     if (animSpeedFactor != 0.0f && !animPaused && animatedAsset) advanceAnimation(ms);
@@ -377,6 +387,11 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
 void Unit::moveAlongDirection(int ms, float stepSpeed, UnitManager& manager) {
     const Heightmap& terrain = *manager.heightmap;
     glm::vec2 next = position + direction * stepSpeed * (static_cast<float>(ms) / 1000.0f);
+    // A point is a place to go to: the step that would reach or pass it ends on it, so a unit
+    // stops there whatever its speed, rather than past it (or, faster still, beyond the
+    // terrain's edge, where the move is refused and the unit stands where it was).
+    if (targetIsStatic && stepSpeed * (static_cast<float>(ms) / 1000.0f) >= glm::distance(position, staticTargetPosition))
+        next = staticTargetPosition;
     const glm::vec2 maxCoord = terrain.getMaxCoord();
     const glm::vec2 unwrapped = next;
     bool wrapped = false;
@@ -436,7 +451,7 @@ void Unit::projectScreenCorners(const glm::mat4& viewProjection, const glm::mat4
 }
 
 glm::ivec4 Unit::getScreenRect() {
-    auto manager = unitManager.lock();
+    auto manager = liveManager();
     const std::shared_ptr<Window> window = manager ? manager->getWindow() : nullptr;
     if (!window || window->isClosed()) return glm::ivec4(0);
     window->getScreenQueries().bringProjectionUpToDate();
@@ -462,8 +477,19 @@ glm::ivec4 Unit::screenRectFromCorners(glm::ivec2 windowSize) const {
                       pixels((c[0].x - c[1].x) * 0.5f * size.x), pixels((c[0].y - c[2].y) * 0.5f * size.y));
 }
 
-UnitVector Unit::getVisibleUnits() {
+UnitVector Unit::getVisibleUnits() { return requireManager()->getVisibleUnits(position, type, lineOfSight); }
+
+// --- The manager ---
+
+std::shared_ptr<UnitManager> Unit::liveManager() const {
     auto manager = unitManager.lock();
-    if (!manager) throw std::runtime_error("This unit's manager no longer exists");
-    return manager->getVisibleUnits(position, type, lineOfSight);
+    return manager && !manager->isDeleted() ? manager : nullptr;
 }
+
+std::shared_ptr<UnitManager> Unit::requireManager() const {
+    auto manager = liveManager();
+    if (!manager) throwNoManager();
+    return manager;
+}
+
+std::shared_ptr<Window> Unit::getWindow() { return requireManager()->getWindow(); }

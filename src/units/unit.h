@@ -27,9 +27,12 @@ class UnitManager;
 class Unit : public ManagedElement, public TargetInterface, public std::enable_shared_from_this<Unit> {
 public:
     // Loads the asset when it is not loaded yet. Throws std::invalid_argument for an empty
-    // manager or asset, a non-finite position, or an asset whose layer 0 holds no sprite.
+    // manager or asset, a non-finite position, or an asset whose layer 0 holds no sprite, and
+    // std::runtime_error for a deleted manager.
     Unit(std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> asset, glm::vec2 position);
 
+    // Closes the delegates and lets go of the animation callback and the target: a deleted unit
+    // keeps nothing else alive.
     void deleteElement() override;
 
     glm::vec2 getVelocity() override { return direction * speed; }
@@ -64,7 +67,8 @@ public:
     // the target in turn, the last one stops the unit. A goal that cannot be reached leads to
     // the reachable place nearest to it; a unit that cannot reach any stops. A search longer
     // than the manager's step budget goes on over the next steps while the unit stands.
-    // std::invalid_argument for a non-finite goal; std::runtime_error once the manager is gone.
+    // std::invalid_argument for a non-finite goal; std::runtime_error once the manager is
+    // deleted or gone.
     void moveTo(glm::vec2 goal);
     // Walks a path planned elsewhere (a group's), as moveTo does; re-plans aim at `goal`.
     void walkPath(PathResult planned, glm::vec2 goal);
@@ -81,7 +85,7 @@ public:
     bool isAnimationLoaded(int anim) const;
     void startAnimation(int anim, float speedFactor = 1.0f, py::object callback = py::none());
 
-    // Through the manager; std::runtime_error once the manager is gone.
+    // Through the manager; std::runtime_error once the manager is deleted or gone.
     std::vector<std::shared_ptr<Unit>> getVisibleUnits();
 
     // One simulation step of ms milliseconds: target handling, movement, animation clock.
@@ -111,6 +115,14 @@ public:
     void projectScreenCorners(const glm::mat4& viewProjection, const glm::mat4& billboard);
 
     std::shared_ptr<UnitManager> getUnitManager() const { return unitManager.lock(); }
+    // The manager while it exists and is not deleted: a deleted manager steps, draws and
+    // answers for no unit, so the unit takes it as gone. Empty otherwise.
+    std::shared_ptr<UnitManager> liveManager() const;
+    // The live manager, or std::runtime_error "This unit's manager no longer exists".
+    std::shared_ptr<UnitManager> requireManager() const;
+    // The manager's window, empty once the window is gone; std::runtime_error once the manager
+    // is deleted or gone.
+    std::shared_ptr<Window> getWindow() override;
     // 1 orientation for assets whose layer 0 is a single sprite, else 8.
     int orientationCount() const;
     int orientationGroup(float orientation) const;

@@ -51,15 +51,19 @@ void registerUnits(py::module_& m) {
              py::arg("manager"), py::arg("asset"), py::arg("position"), py::pos_only(),
              "A unit of `manager` showing `asset` (loaded now if needed) at `position` (Vec2, world units).\n\n"
              "Raises ValueError for None as manager or asset, a non-finite position, or an asset without a\n"
-             "sprite in layer 0.")
+             "sprite in layer 0, and RuntimeError for a manager that was deleted.")
+        .def_property_readonly("window", [](Unit& u) { return optionalObject(u.getWindow()); },
+             "The Window_ of the unit's manager; None once that window is gone.\n"
+             "\n"
+             "Raises RuntimeError once the manager is deleted or gone.")
         .def_readonly("asset", &Unit::asset,
              "The UnitAsset the unit shows.")
         .def_property_readonly("screenRect", &Unit::getScreenRect,
              "Where the unit was drawn: (x, y, width, height) in window pixels from the top-left corner,\n"
              "as an iVec4, updated every frame by a UnitSelector (in a fast-forward run, for the\n"
-             "simulation and camera as they are when asked); (0, 0, 0, 0) without a window, and the\n"
-             "empty rectangle at the window's centre for a unit that is deleted, cannot be selected,\n"
-             "or was not projected yet.")
+             "simulation and camera as they are when asked); (0, 0, 0, 0) without a window or once the\n"
+             "unit's manager is deleted or gone, and the empty rectangle at the window's centre for a unit\n"
+             "that is deleted, cannot be selected, or was not projected yet.")
         .def_property("currentSprite", [](const Unit& u) { return u.currentSprite; }, &Unit::setCurrentSprite,
              "Index of the sprite shown in the current layer.\n"
              "\n"
@@ -73,7 +77,8 @@ void registerUnits(py::module_& m) {
         .def_property_readonly("numTextures", &Unit::getNumTextures,
              "Number of layers of the asset.")
         .def_property("position", &Unit::getPosition, &Unit::setPosition,
-             "Ground position (Vec2, world units). Setting it places the unit there at once.\n"
+             "Ground position (Vec2, world units). Setting it places the unit there at once, on the terrain\n"
+             "of its manager (at height 0 once the manager is deleted or gone).\n"
              "\n"
              "Raises ValueError on setting non-finite coordinates.")
         .def_property("sizeFactor", [](const Unit& u) { return u.sizeFactor; }, &Unit::setSizeFactor,
@@ -82,7 +87,8 @@ void registerUnits(py::module_& m) {
              "Raises ValueError on setting a non-finite value.")
         .def_property("type", [](const Unit& u) { return u.type; }, &Unit::setType,
              "The unit's kind for visibility (-1 by default). Setting it also sets lineOfSight to the\n"
-             "default of that type (see UnitManager.setVisibleTypes).")
+             "default of that type (see UnitManager.setVisibleTypes); once the manager is deleted or gone,\n"
+             "lineOfSight stays as it is.")
         .def_property("lineOfSight", [](const Unit& u) { return u.lineOfSight; }, &Unit::setLineOfSight,
              "Radius in world units within which getVisibleUnits finds units.\n"
              "\n"
@@ -91,14 +97,17 @@ void registerUnits(py::module_& m) {
              "The units this unit sees: those of the types its type sees (UnitManager.setVisibleTypes)\n"
              "within lineOfSight, as of the last simulation step. Returns a list.\n"
              "\n"
-             "Raises IndexError when no visible types are set for its type, RuntimeError once its manager is gone.")
+             "Raises IndexError when no visible types are set for its type, RuntimeError once its manager is\n"
+             "deleted or gone.")
         .def("getTargetPosition", &Unit::getTargetPosition,
              "Position (Vec2, world units) of the current target.\n"
              "\n"
              "Raises RuntimeError when the unit has no target.")
         .def("setTarget", py::overload_cast<glm::vec2>(&Unit::setTarget), py::arg("position"), py::pos_only(),
              "Walk straight toward the point `position` (Vec2, world units) at `speed` and stop there\n"
-             "(stopOnReachTarget becomes True). Cancels a path; a standing unit broadcasts onTargetOrDirectionSet.\n"
+             "(stopOnReachTarget becomes True): at the first step that starts within targetAcceptanceRadius of\n"
+             "it, and no step takes the unit past it, so a step longer than that radius ends exactly on it.\n"
+             "Cancels a path; a standing unit broadcasts onTargetOrDirectionSet.\n"
              "\n"
              "Raises ValueError for non-finite coordinates.")
         .def("setTarget", py::overload_cast<std::shared_ptr<Unit>>(&Unit::setTarget), py::arg("unit"), py::pos_only(),
@@ -111,7 +120,7 @@ void registerUnits(py::module_& m) {
              "search budget (UnitManager.pathStepBudget) cannot finish the plan, the unit stands with\n"
              "waitingForPath true until it is ready.\n"
              "\n"
-             "Raises ValueError for a non-finite goal, RuntimeError once the manager is gone.")
+             "Raises ValueError for a non-finite goal, RuntimeError once the manager is deleted or gone.")
         .def_property_readonly("path", [](const Unit& u) { return u.path; },
              "The waypoints (Vec2, world units) still ahead, the current one first; empty when not on a path.")
         .def_property_readonly("waitingForPath", [](const Unit& u) { return u.awaitedPlan() != 0; },
@@ -248,7 +257,8 @@ void registerUnits(py::module_& m) {
              py::arg("units"), py::arg("goal"), py::pos_only(),
              "Send every unit of the iterable `units` to `goal` (Vec2, world units) as a group: one shared\n"
              "search, arrival points spread around the goal; deleted units are skipped.\n\n"
-             "Raises ValueError, before any unit moves, for a unit of another manager or a non-finite goal.")
+             "Raises ValueError, before any unit moves, for a unit of another manager or a non-finite goal,\n"
+             "and RuntimeError once this manager is deleted.")
         .def_property("pathStepBudget", [](const UnitManager& manager) { return manager.planner.getStepBudget(); },
                       &UnitManager::setPathStepBudget,
                       "The most grid cells the units' path searches expand together in one simulation step; a\n"

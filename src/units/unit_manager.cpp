@@ -85,6 +85,8 @@ void UnitManager::moveUnitsTo(const UnitVector& units, glm::vec2 goal) {
     for (const auto& unit : units) {
         if (unit && unit->getUnitManager().get() != this)
             throw std::invalid_argument("A unit of another unit manager cannot be sent with this one's units");
+        // A deleted manager plans for no unit: its units refuse the order as moveTo does.
+        if (unit) unit->requireManager();
     }
     for (const auto& unit : units) {
         if (!unit || unit->isDeleted()) continue;

@@ -69,7 +69,8 @@ public:
     // Sends every unit of the list (deleted ones skipped) to the goal as one group: one shared
     // search, arrival points spread around the goal (Pathfinder::planGroup), planned by the
     // planner within its step budget. std::invalid_argument, before any unit moves, for a
-    // non-finite goal or a unit of another manager.
+    // non-finite goal or a unit of another manager; std::runtime_error once this manager is
+    // deleted.
     void moveUnitsTo(const UnitVector& units, glm::vec2 goal);
     // Both std::invalid_argument unless > 0.
     void setPathNodeBudget(int nodes);

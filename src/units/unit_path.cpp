@@ -10,8 +10,7 @@
 
 void Unit::moveTo(glm::vec2 goal) {
     unit_math::requireFinite(goal, "Goal");
-    auto manager = unitManager.lock();
-    if (!manager) throw std::runtime_error("This unit's manager no longer exists");
+    auto manager = requireManager();
     manager->planner.requestPath(shared_from_this(), goal, *manager->getHeightmap());
 }
 
