@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -19,6 +20,7 @@
 
 #include "core/registration.h"
 #include "graphics/color.h"
+#include "ui/imgui_limits.h"
 #include "ui/ui_frame.h"
 
 namespace {
@@ -48,15 +50,78 @@ float checkedFloat(const char* call, float value, const char* what) {
     return value;
 }
 
-ImVec2 checkedVec2(const char* call, glm::vec2 value, const char* what) {
-    checkedFloat(call, value.x, what);
-    checkedFloat(call, value.y, what);
+// Sizes, positions and distances in pixels (see imgui_limits).
+float checkedPixels(const char* call, float value, const char* what) {
+    return imgui_limits::checkedPixels(callName(call) + ": " + what, value);
+}
+
+ImVec2 checkedPixels(const char* call, glm::vec2 value, const char* what) {
+    imgui_limits::checkedPixels(callName(call) + ": " + what, value);
     return ImVec2(value.x, value.y);
 }
 
-std::string checkedLabel(const char* call, const std::string& label) {
-    if (label.empty()) throw std::invalid_argument(callName(call) + ": the label cannot be empty");
-    return label;
+// Dear ImGui takes C strings: a NUL byte would end the string early, and a label that begins with
+// one is the empty label Dear ImGui asserts on.
+const std::string& checkedText(const char* call, const std::string& text, const char* what) {
+    if (text.find('\0') != std::string::npos) throw std::invalid_argument(callName(call) + ": " + what + " cannot hold a NUL byte");
+    return text;
+}
+
+const std::string& checkedLabel(const char* call, const std::string& label, const char* what = "the label") {
+    if (label.empty()) throw std::invalid_argument(callName(call) + ": " + what + " cannot be empty");
+    return checkedText(call, label, what);
+}
+
+// Dear ImGui finds windows by name, whatever call opened them: a name taken by a window of another
+// kind (a popup, a child, one of Dear ImGui's own tooltips) would give the opening call that
+// window, and the closing call would fail Dear ImGui's check of the kind.
+constexpr ImGuiWindowFlags windowKinds =
+    ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_Popup | ImGuiWindowFlags_Modal | ImGuiWindowFlags_ChildMenu;
+
+void checkedWindowKind(const char* call, const std::string& windowName, ImGuiWindowFlags kind) {
+    const ImGuiWindow* existing = ImGui::FindWindowByName(windowName.c_str());
+    if (existing && (existing->Flags & windowKinds) != kind)
+        throw std::invalid_argument(callName(call) + ": the name is taken by a window of another kind (a popup, child window or tooltip)");
+}
+
+// The name Dear ImGui gives the child window `id` of the current window (a script's child window or
+// the one a scrolling table lays out in): "parent/id_IDHEX". Dear ImGui cuts it to its text buffer,
+// and cut names of nested windows would be the same name: a longer one is refused.
+std::string childWindowName(const char* call, const std::string& id) {
+    ImGuiWindow* parent = ImGui::GetCurrentWindow();
+    if (std::strlen(parent->Name) + id.size() + std::strlen("/_12345678") >= sizeof(GImGui->TempBuffer))
+        throw std::invalid_argument(callName(call) + ": the id and the names of the windows around it are too long (3072 bytes at most)");
+    char name[sizeof(GImGui->TempBuffer)];
+    ImFormatString(name, sizeof name, "%s/%s_%08X", parent->Name, id.c_str(), parent->GetID(id.c_str()));
+    return name;
+}
+
+// A window begun again in the frame while it is being built is moved by a pending position, and
+// Dear ImGui shifts its layout cursor with it, which breaks the layout of a table it is filling.
+void checkedNotMovingATable(const char* call, const char* windowName) {
+    if (!(GImGui->NextWindowData.Flags & ImGuiNextWindowDataFlags_HasPos)) return;
+    const ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+    if (window && window->Active && window->DC.CurrentTableIdx != -1)
+        throw std::runtime_error(callName(call) + ": a window filling a table cannot be moved by imgui.set_next_window_pos()");
+}
+
+// A window name from a script, which must not be one that Dear ImGui gives its own tooltip, menu,
+// combo and popup windows either.
+void checkedWindowName(const char* call, const std::string& name, ImGuiWindowFlags kind) {
+    checkedLabel(call, name);
+    for (const char* prefix : {"##Tooltip_", "##Menu_", "##Combo_", "##Popup_"}) {
+        if (name.rfind(prefix, 0) == 0)
+            throw std::invalid_argument(callName(call) + ": names beginning with " + prefix + " belong to Dear ImGui's own windows");
+    }
+    checkedWindowKind(call, name, kind);
+}
+
+// A window that appears while a modal popup is open goes behind the modal. Dear ImGui 1.86 looks for
+// that modal among the windows shown in the previous frame, and asserts when the modal only
+// appeared in this one: from the moment it is begun, the modal counts as shown.
+void markShownModal(const std::string& name) {
+    ImGuiWindow* modal = ImGui::FindWindowByName(name.c_str());
+    if (modal && modal->Active && (modal->Flags & ImGuiWindowFlags_Modal)) modal->WasActive = true;
 }
 
 // Dear ImGui's conditions are single bits; 0 means "always".
@@ -66,6 +131,8 @@ ImGuiCond checkedCond(const char* call, int cond) {
         throw std::invalid_argument(callName(call) + ": unknown condition " + std::to_string(cond));
     return cond;
 }
+
+ImVec2 toImVec2(glm::vec2 value) { return ImVec2(value.x, value.y); }
 
 ImVec4 toImVec4(const Color& color) { return ImVec4(color.rf(), color.gf(), color.bf(), color.af()); }
 
@@ -93,13 +160,25 @@ struct IOState {
     float deltaTime;
 };
 
+// What begin_child() checks before Dear ImGui sees the child window.
+void checkedChild(const std::string& id, int flags) {
+    checkedLabel("begin_child", id);
+    checkedFlags("begin_child", flags, publicWindowFlags);
+    // Dear ImGui moves the layout cursor of the parent to a child window placed by
+    // set_next_window_pos(), which breaks the layout of a table the parent is filling.
+    if (GImGui->CurrentTable && (GImGui->NextWindowData.Flags & ImGuiNextWindowDataFlags_HasPos))
+        throw std::runtime_error("imgui.begin_child(): a child window inside a table cannot be placed by imgui.set_next_window_pos()");
+    checkedWindowKind("begin_child", childWindowName("begin_child", id), ImGuiWindowFlags_ChildWindow);
+}
+
 void registerWindows(py::module_& m) {
     m.def(
         "begin",
         [](const std::string& name, bool closable, int flags) {
             inFrame("begin");
-            checkedLabel("begin", name);
+            checkedWindowName("begin", name, 0);
             checkedFlags("begin", flags, publicWindowFlags);
+            checkedNotMovingATable("begin", name.c_str());
             bool open = true;
             const bool expanded = ImGui::Begin(name.c_str(), closable ? &open : nullptr, flags);
             UIFrame::open(UIScope::Window);
@@ -123,9 +202,8 @@ void registerWindows(py::module_& m) {
         "begin_child",
         [](const std::string& id, glm::vec2 size, bool border, int flags) {
             inFrame("begin_child");
-            checkedLabel("begin_child", id);
-            checkedFlags("begin_child", flags, publicWindowFlags);
-            const bool visible = ImGui::BeginChild(id.c_str(), checkedVec2("begin_child", size, "the size"), border, flags);
+            checkedChild(id, flags);
+            const bool visible = ImGui::BeginChild(id.c_str(), checkedPixels("begin_child", size, "the size"), border, flags);
             UIFrame::open(UIScope::Child);
             return visible;
         },
@@ -146,8 +224,8 @@ void registerWindows(py::module_& m) {
         "set_next_window_pos",
         [](glm::vec2 pos, int cond, glm::vec2 pivot) {
             inFrame("set_next_window_pos");
-            ImGui::SetNextWindowPos(checkedVec2("set_next_window_pos", pos, "the position"), checkedCond("set_next_window_pos", cond),
-                                    checkedVec2("set_next_window_pos", pivot, "the pivot"));
+            ImGui::SetNextWindowPos(checkedPixels("set_next_window_pos", pos, "the position"), checkedCond("set_next_window_pos", cond),
+                                    toImVec2(imgui_limits::checkedPivot("imgui.set_next_window_pos(): the pivot", pivot)));
         },
         py::arg("pos"), py::arg("cond") = 0, py::arg("pivot") = glm::vec2(0.0f),
         "Place the next window at `pos` in window pixels (Vec2); `pivot` is the point of the window put\n"
@@ -158,7 +236,7 @@ void registerWindows(py::module_& m) {
         "set_next_window_size",
         [](glm::vec2 size, int cond) {
             inFrame("set_next_window_size");
-            ImGui::SetNextWindowSize(checkedVec2("set_next_window_size", size, "the size"), checkedCond("set_next_window_size", cond));
+            ImGui::SetNextWindowSize(checkedPixels("set_next_window_size", size, "the size"), checkedCond("set_next_window_size", cond));
         },
         py::arg("size"), py::arg("cond") = 0,
         "Give the next window `size` in pixels (Vec2; 0 on an axis fits the contents); `cond` is a COND_* value.\n"
@@ -210,6 +288,7 @@ void registerText(py::module_& m) {
     // Text goes through "%s" or the unformatted calls: a script's text is never a format string.
     m.def("text", [](const std::string& text) {
         inFrame("text");
+        checkedText("text", text, "the text");
         ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
     }, py::arg("text"), py::pos_only(),
         "Show `text` as is (no formatting).\n"
@@ -217,35 +296,36 @@ void registerText(py::module_& m) {
         "Raises RuntimeError outside a buildFrame.");
     m.def("text_colored", [](const Color& color, const std::string& text) {
         inFrame("text_colored");
-        ImGui::TextColored(toImVec4(color), "%s", text.c_str());
+        ImGui::TextColored(toImVec4(color), "%s", checkedText("text_colored", text, "the text").c_str());
     }, py::arg("color"), py::arg("text"), py::pos_only(),
         "Show `text` in `color` (a Color).\n"
         "\n"
         "Raises RuntimeError outside a buildFrame.");
     m.def("text_disabled", [](const std::string& text) {
         inFrame("text_disabled");
-        ImGui::TextDisabled("%s", text.c_str());
+        ImGui::TextDisabled("%s", checkedText("text_disabled", text, "the text").c_str());
     }, py::arg("text"), py::pos_only(),
         "Show `text` greyed out.\n"
         "\n"
         "Raises RuntimeError outside a buildFrame.");
     m.def("text_wrapped", [](const std::string& text) {
         inFrame("text_wrapped");
-        ImGui::TextWrapped("%s", text.c_str());
+        ImGui::TextWrapped("%s", checkedText("text_wrapped", text, "the text").c_str());
     }, py::arg("text"), py::pos_only(),
         "Show `text` wrapped at the window's width.\n"
         "\n"
         "Raises RuntimeError outside a buildFrame.");
     m.def("bullet_text", [](const std::string& text) {
         inFrame("bullet_text");
-        ImGui::BulletText("%s", text.c_str());
+        ImGui::BulletText("%s", checkedText("bullet_text", text, "the text").c_str());
     }, py::arg("text"), py::pos_only(),
         "Show `text` after a bullet.\n"
         "\n"
         "Raises RuntimeError outside a buildFrame.");
     m.def("label_text", [](const std::string& label, const std::string& text) {
         inFrame("label_text");
-        ImGui::LabelText(label.c_str(), "%s", text.c_str());
+        checkedText("label_text", label, "the label");
+        ImGui::LabelText(label.c_str(), "%s", checkedText("label_text", text, "the text").c_str());
     }, py::arg("label"), py::arg("text"), py::pos_only(),
         "Show `text` with `label` beside it, as value widgets do.\n"
         "\n"
@@ -264,7 +344,7 @@ void registerLayout(py::module_& m) {
         "same_line",
         [](float offset, float spacing) {
             inFrame("same_line");
-            ImGui::SameLine(checkedFloat("same_line", offset, "the offset"), checkedFloat("same_line", spacing, "the spacing"));
+            ImGui::SameLine(checkedPixels("same_line", offset, "the offset"), checkedPixels("same_line", spacing, "the spacing"));
         },
         py::arg("offset_from_start_x") = 0.0f, py::arg("spacing") = -1.0f,
         "Put the next widget on the same line: at offset_from_start_x pixels from the window's left\n"
@@ -287,19 +367,19 @@ void registerLayout(py::module_& m) {
         "Raises RuntimeError outside a buildFrame.");
     m.def("dummy", [](glm::vec2 size) {
         inFrame("dummy");
-        ImGui::Dummy(checkedVec2("dummy", size, "the size"));
+        ImGui::Dummy(checkedPixels("dummy", size, "the size"));
     }, py::arg("size"), py::pos_only(),
         "Take up `size` pixels (Vec2) without drawing.\n"
         "\n"
         "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
     m.def(
-        "indent", [](float width) { inFrame("indent"); ImGui::Indent(checkedFloat("indent", width, "the width")); },
+        "indent", [](float width) { inFrame("indent"); ImGui::Indent(checkedPixels("indent", width, "the width")); },
         py::arg("width") = 0.0f,
         "Move the next widgets `width` pixels to the right (0: the style's indent).\n"
         "\n"
         "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
     m.def(
-        "unindent", [](float width) { inFrame("unindent"); ImGui::Unindent(checkedFloat("unindent", width, "the width")); },
+        "unindent", [](float width) { inFrame("unindent"); ImGui::Unindent(checkedPixels("unindent", width, "the width")); },
         py::arg("width") = 0.0f,
         "Move the next widgets `width` pixels back to the left (0: the style's indent).\n"
         "\n"
@@ -322,7 +402,7 @@ void registerLayout(py::module_& m) {
         "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def("push_item_width", [](float width) {
         inFrame("push_item_width");
-        ImGui::PushItemWidth(checkedFloat("push_item_width", width, "the width"));
+        ImGui::PushItemWidth(checkedPixels("push_item_width", width, "the width"));
         UIFrame::open(UIScope::ItemWidth);
     }, py::arg("item_width"), py::pos_only(),
         "Make the next widgets `item_width` pixels wide (negative: up to that far from the right edge)\n"
@@ -339,7 +419,7 @@ void registerLayout(py::module_& m) {
         "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def("push_id", [](const std::string& id) {
         inFrame("push_id");
-        ImGui::PushID(id.c_str());
+        ImGui::PushID(checkedText("push_id", id, "the id").c_str());
         UIFrame::open(UIScope::ID);
     }, py::arg("str_id"), py::pos_only(),
         "Mix `str_id` into the identifiers of the next widgets until pop_id(), so that widgets of the\n"
@@ -381,7 +461,7 @@ void registerWidgets(py::module_& m) {
         "button",
         [](const std::string& label, glm::vec2 size) {
             inFrame("button");
-            return ImGui::Button(checkedLabel("button", label).c_str(), checkedVec2("button", size, "the size"));
+            return ImGui::Button(checkedLabel("button", label).c_str(), checkedPixels("button", size, "the size"));
         },
         py::arg("label"), py::arg("size") = glm::vec2(0.0f),
         "A button labelled `label`, of `size` pixels (Vec2; 0: fit the label). Returns whether it was\n"
@@ -464,6 +544,7 @@ void registerWidgets(py::module_& m) {
             checkedFlags("input_text", flags, publicInputTextFlags & ~forbiddenInputTextFlags);
             if (bufferLength < 1 || bufferLength > largestInputText)
                 throw std::invalid_argument("imgui.input_text(): buffer_length must be from 1 to 1048576");
+            checkedText("input_text", value, "the value");
             std::vector<char> buffer(std::max<std::size_t>(static_cast<std::size_t>(bufferLength), value.size() + 1), '\0');
             std::copy(value.begin(), value.end(), buffer.begin());
             const bool changed = ImGui::InputText(checkedLabel("input_text", label).c_str(), buffer.data(), buffer.size(), flags);
@@ -483,6 +564,7 @@ void registerWidgets(py::module_& m) {
             *text = list[static_cast<std::size_t>(index)].c_str();
             return true;
         };
+        for (const std::string& item : items) checkedText("combo", item, "an item");
         auto* data = const_cast<std::vector<std::string>*>(&items);
         const bool changed = ImGui::Combo(checkedLabel("combo", label).c_str(), &current, getter, data, static_cast<int>(items.size()));
         return std::make_tuple(changed, current);
@@ -492,7 +574,7 @@ void registerWidgets(py::module_& m) {
         "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
     m.def("begin_combo", [](const std::string& label, const std::string& preview) {
         inFrame("begin_combo");
-        const bool open = ImGui::BeginCombo(checkedLabel("begin_combo", label).c_str(), preview.c_str());
+        const bool open = ImGui::BeginCombo(checkedLabel("begin_combo", label).c_str(), checkedText("begin_combo", preview, "the preview").c_str());
         if (open) UIFrame::open(UIScope::Combo);
         return open;
     }, py::arg("label"), py::arg("preview_value"), py::pos_only(),
@@ -532,8 +614,8 @@ void registerWidgets(py::module_& m) {
         "progress_bar",
         [](float fraction, glm::vec2 size, const std::string& overlay) {
             inFrame("progress_bar");
-            ImGui::ProgressBar(checkedFloat("progress_bar", fraction, "the fraction"), checkedVec2("progress_bar", size, "the size"),
-                               overlay.empty() ? nullptr : overlay.c_str());
+            ImGui::ProgressBar(checkedFloat("progress_bar", fraction, "the fraction"), checkedPixels("progress_bar", size, "the size"),
+                               overlay.empty() ? nullptr : checkedText("progress_bar", overlay, "the overlay").c_str());
         },
         py::arg("fraction"), py::arg("size") = glm::vec2(-FLT_MIN, 0.0f), py::arg("overlay") = "",
         "A bar filled to `fraction` (0.0 to 1.0), of `size` pixels (Vec2; the default fills the width),\n"
@@ -596,6 +678,8 @@ void registerTreesMenusPopups(py::module_& m) {
         "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def("begin_menu_bar", [] {
         inFrame("begin_menu_bar");
+        if (ImGui::GetCurrentWindow()->DC.MenuBarAppending)
+            throw std::runtime_error("imgui.begin_menu_bar(): the menu bar of the current window is already open");
         const bool open = ImGui::BeginMenuBar();
         if (open) UIFrame::open(UIScope::MenuBar);
         return open;
@@ -603,7 +687,7 @@ void registerTreesMenusPopups(py::module_& m) {
         "Open the menu bar of the current window (begun with WINDOW_MENU_BAR). Returns whether it is\n"
         "open: then close it with end_menu_bar().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and RuntimeError when that menu bar is already open.");
     m.def("end_menu_bar", [] {
         inFrame("end_menu_bar");
         UIFrame::close(UIScope::MenuBar, "end_menu_bar");
@@ -638,7 +722,8 @@ void registerTreesMenusPopups(py::module_& m) {
         [](const std::string& label, const std::string& shortcut, bool selected, bool enabled) {
             inFrame("menu_item");
             const bool clicked = ImGui::MenuItem(checkedLabel("menu_item", label).c_str(),
-                                                 shortcut.empty() ? nullptr : shortcut.c_str(), &selected, enabled);
+                                                 shortcut.empty() ? nullptr : checkedText("menu_item", shortcut, "the shortcut").c_str(),
+                                                 &selected, enabled);
             return std::make_tuple(clicked, selected);
         },
         py::arg("label"), py::arg("shortcut") = "", py::arg("selected") = false, py::arg("enabled") = true,
@@ -648,6 +733,10 @@ void registerTreesMenusPopups(py::module_& m) {
         "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
     m.def("begin_tooltip", [] {
         inFrame("begin_tooltip");
+        // The window BeginTooltip opens, or appends to from inside it.
+        char tooltipName[16];
+        ImFormatString(tooltipName, sizeof tooltipName, "##Tooltip_%02d", GImGui->TooltipOverrideCount);
+        checkedNotMovingATable("begin_tooltip", tooltipName);
         ImGui::BeginTooltip();
         UIFrame::open(UIScope::Tooltip);
     },
@@ -664,7 +753,7 @@ void registerTreesMenusPopups(py::module_& m) {
         "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def("set_tooltip", [](const std::string& text) {
         inFrame("set_tooltip");
-        ImGui::SetTooltip("%s", text.c_str());
+        ImGui::SetTooltip("%s", checkedText("set_tooltip", text, "the text").c_str());
     }, py::arg("text"), py::pos_only(),
         "Show `text` in a tooltip at the mouse this frame.\n"
         "\n"
@@ -694,8 +783,10 @@ void registerTreesMenusPopups(py::module_& m) {
         [](const std::string& name, bool closable, int flags) {
             inFrame("begin_popup_modal");
             checkedFlags("begin_popup_modal", flags, publicWindowFlags);
+            checkedWindowName("begin_popup_modal", name, ImGuiWindowFlags_Popup | ImGuiWindowFlags_Modal);
             bool open = true;
-            const bool visible = ImGui::BeginPopupModal(checkedLabel("begin_popup_modal", name).c_str(), closable ? &open : nullptr, flags);
+            const bool visible = ImGui::BeginPopupModal(name.c_str(), closable ? &open : nullptr, flags);
+            markShownModal(name);
             if (visible) UIFrame::open(UIScope::Popup);
             return std::make_tuple(visible, open);
         },
@@ -723,19 +814,40 @@ void registerTreesMenusPopups(py::module_& m) {
         "Raises RuntimeError outside a buildFrame and RuntimeError outside a popup.");
 }
 
+// What begin_table() checks before Dear ImGui sees the table.
+void checkedTable(const std::string& id, int columns, int flags) {
+    checkedLabel("begin_table", id);
+    checkedFlags("begin_table", flags, publicTableFlags);
+    // The sizing policy is a small number inside the flags, not a set of bits.
+    if ((flags & ImGuiTableFlags_SizingMask_) > ImGuiTableFlags_SizingStretchSame)
+        throw std::invalid_argument("imgui.begin_table(): unknown sizing policy in the flags");
+    // Dear ImGui 1.86 fails its own check of the clipping rectangle of such a table when the table
+    // lies outside the visible part of its window.
+    if (flags & ImGuiTableFlags_NoHostExtendY)
+        throw std::invalid_argument("imgui.begin_table(): the flag NoHostExtendY (1 << 17) is not supported");
+    if (columns < 1 || columns > IMGUI_TABLE_MAX_COLUMNS)
+        throw std::invalid_argument("imgui.begin_table(): the number of columns must be from 1 to 64");
+    // A table begun again in the same frame (with the same id in the same window) is another
+    // instance of one table, whose columns are set up once.
+    const ImGuiTable* same = GImGui->Tables.GetByKey(ImGui::GetCurrentWindow()->GetID(id.c_str()));
+    if (same && same->LastFrameActive == GImGui->FrameCount && same->ColumnsCount != columns)
+        throw std::invalid_argument("imgui.begin_table(): a table begun again in the same frame keeps its number of columns");
+    if (flags & (ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY)) {
+        // A scrolling table lays out in a child window of its own, which a pending position would
+        // take away from the table's place: Dear ImGui then fails its check of the visible columns.
+        if (GImGui->NextWindowData.Flags & ImGuiNextWindowDataFlags_HasPos)
+            throw std::runtime_error("imgui.begin_table(): a scrolling table cannot be placed by imgui.set_next_window_pos()");
+        childWindowName("begin_table", id);
+    }
+}
+
 void registerTables(py::module_& m) {
     m.def(
         "begin_table",
         [](const std::string& id, int columns, int flags, glm::vec2 outerSize) {
             inFrame("begin_table");
-            checkedLabel("begin_table", id);
-            checkedFlags("begin_table", flags, publicTableFlags);
-            // The sizing policy is a small number inside the flags, not a set of bits.
-            if ((flags & ImGuiTableFlags_SizingMask_) > ImGuiTableFlags_SizingStretchSame)
-                throw std::invalid_argument("imgui.begin_table(): unknown sizing policy in the flags");
-            if (columns < 1 || columns > IMGUI_TABLE_MAX_COLUMNS)
-                throw std::invalid_argument("imgui.begin_table(): the number of columns must be from 1 to 64");
-            const bool open = ImGui::BeginTable(id.c_str(), columns, flags, checkedVec2("begin_table", outerSize, "the outer size"));
+            checkedTable(id, columns, flags);
+            const bool open = ImGui::BeginTable(id.c_str(), columns, flags, checkedPixels("begin_table", outerSize, "the outer size"));
             if (open) UIFrame::open(UIScope::Table);
             return open;
         },
@@ -747,7 +859,7 @@ void registerTables(py::module_& m) {
     m.def("end_table", [] {
         inFrame("end_table");
         UIFrame::close(UIScope::Table, "end_table");
-        ImGui::EndTable();
+        UIFrame::endTable();
     },
         "Close the table opened by begin_table().\n"
         "\n"
@@ -774,7 +886,7 @@ void registerTables(py::module_& m) {
         ImGuiTable* table = GImGui->CurrentTable;
         if (table->IsLayoutLocked || table->DeclColumnsCount >= table->ColumnsCount)
             throw std::runtime_error("imgui.table_setup_column(): columns are set up once each, before the first row");
-        ImGui::TableSetupColumn(label.c_str());
+        ImGui::TableSetupColumn(checkedText("table_setup_column", label, "the label").c_str());
     }, py::arg("label"), py::pos_only(),
         "Name the next column of the current table; call it once per column before the first row.\n"
         "\n"
