@@ -45,6 +45,8 @@ OPENED_WHEN = {
     "begin_table": ("end_table", bool),
 }
 
+CLOSING_CALLS = {closing for closing, _ in OPENED_WHEN.values()}
+
 FLOATS = [0.0, 1.0, -1.0, 0.5, 2.0, 10.0, 100.0, 493.0, 1000.0, -1000.0, 1e6, -1e6, 1e7, 1e12, 3e38, -3e38,
           3.4028234e38, 1e-45, -0.0, math.nan, math.inf, -math.inf]
 INTS = [0, 1, -1, 2, 3, 7, 63, 64, 65, 255, 1000, -1000, 2 ** 31 - 1, -2 ** 31, 2 ** 40]
@@ -168,12 +170,18 @@ class Fuzzer(oe.UIElement):
         self.names = sorted(self.table)
         self.previous = []
 
-    def call(self, name, arguments):
+    def call(self, name, arguments, opened):
+        """Makes the call, and keeps `opened`, the closing calls of the open scopes, up to date."""
         print(f"imgui.{name}({', '.join(shown(a) for a in arguments)})", flush=True)
         try:
-            return getattr(imgui, name)(*arguments)
+            result = getattr(imgui, name)(*arguments)
         except EXPECTED_REFUSALS:
-            return None
+            return
+        if name in OPENED_WHEN and OPENED_WHEN[name][1](result):
+            opened.append(OPENED_WHEN[name][0])
+        elif name in CLOSING_CALLS:
+            # The binding takes only a closing call that matches the newest open scopes.
+            del opened[len(opened) - (arguments[0] if arguments else 1):]
 
     def buildFrame(self):
         print("# frame", flush=True)
@@ -186,20 +194,14 @@ class Fuzzer(oe.UIElement):
         for _ in range(self.calls):
             call = next(replayed, None)
             if call is None:
-                call = self.closing(opened) if opened and self.rng.random() < 0.25 else self.random_call()
+                call = (opened[-1], []) if opened and self.rng.random() < 0.25 else self.random_call()
             made.append(call)
-            result = self.call(*call)
-            if call[0] in OPENED_WHEN and result is not None and OPENED_WHEN[call[0]][1](result):
-                opened.append(OPENED_WHEN[call[0]][0])
+            self.call(*call, opened)
         self.previous = made
         # Most frames close what they opened, newest first; the others leave it to the UI manager.
         if self.rng.random() >= self.leave_open:
-            for name in reversed(opened):
-                self.call(name, [])
-
-    @staticmethod
-    def closing(opened):
-        return opened.pop(), []
+            for name in reversed(list(opened)):
+                self.call(name, [], opened)
 
     def random_call(self):
         name = self.rng.choice(self.names)

@@ -189,7 +189,10 @@ void registerWindows(py::module_& m) {
         "adds a close button, `flags` are WINDOW_* flags. Returns (expanded, opened): draw its contents when\n"
         "expanded; opened turns False when the close button is clicked. Always close it with end().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty name or unknown flags.");
+        "Raises RuntimeError outside a buildFrame, ValueError for an empty name (or one holding a NUL byte),\n"
+        "a name beginning with ##Popup_, ##Menu_, ##Combo_ or ##Tooltip_ (Dear ImGui's own windows) or\n"
+        "taken by a popup, child window or tooltip, or unknown flags, and RuntimeError for moving (with\n"
+        "set_next_window_pos()) a window that is filling a table.");
     m.def("end", [] {
         inFrame("end");
         UIFrame::close(UIScope::Window, "end");
@@ -211,7 +214,10 @@ void registerWindows(py::module_& m) {
         "Open a scrolling child region of `size` pixels (Vec2; 0: fill the remaining space) inside the\n"
         "current window. Returns whether it is visible. Always close it with end_child().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty id, unknown flags or a non-finite size.");
+        "Raises RuntimeError outside a buildFrame, ValueError for an empty id (or one holding a NUL byte),\n"
+        "an id too long with the names of the windows around it (3072 bytes), unknown flags or a size that\n"
+        "is not finite or beyond 1000000 pixels, and RuntimeError for a child window of a table placed by\n"
+        "set_next_window_pos().");
     m.def("end_child", [] {
         inFrame("end_child");
         UIFrame::close(UIScope::Child, "end_child");
@@ -231,7 +237,8 @@ void registerWindows(py::module_& m) {
         "Place the next window at `pos` in window pixels (Vec2); `pivot` is the point of the window put\n"
         "there, as a fraction of its size; `cond` is a COND_* value (0: always).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values or an unknown condition.");
+        "Raises RuntimeError outside a buildFrame and ValueError for a position that is not finite or beyond\n"
+        "1000000 pixels, a pivot outside 0 to 1 or an unknown condition.");
     m.def(
         "set_next_window_size",
         [](glm::vec2 size, int cond) {
@@ -241,7 +248,8 @@ void registerWindows(py::module_& m) {
         py::arg("size"), py::arg("cond") = 0,
         "Give the next window `size` in pixels (Vec2; 0 on an axis fits the contents); `cond` is a COND_* value.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for a non-finite size or an unknown condition.");
+        "Raises RuntimeError outside a buildFrame and ValueError for a size that is not finite or beyond\n"
+        "1000000 pixels, or an unknown condition.");
     m.def(
         "set_next_window_collapsed",
         [](bool collapsed, int cond) {
@@ -293,35 +301,35 @@ void registerText(py::module_& m) {
     }, py::arg("text"), py::pos_only(),
         "Show `text` as is (no formatting).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and ValueError for text holding a NUL byte.");
     m.def("text_colored", [](const Color& color, const std::string& text) {
         inFrame("text_colored");
         ImGui::TextColored(toImVec4(color), "%s", checkedText("text_colored", text, "the text").c_str());
     }, py::arg("color"), py::arg("text"), py::pos_only(),
         "Show `text` in `color` (a Color).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and ValueError for text holding a NUL byte.");
     m.def("text_disabled", [](const std::string& text) {
         inFrame("text_disabled");
         ImGui::TextDisabled("%s", checkedText("text_disabled", text, "the text").c_str());
     }, py::arg("text"), py::pos_only(),
         "Show `text` greyed out.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and ValueError for text holding a NUL byte.");
     m.def("text_wrapped", [](const std::string& text) {
         inFrame("text_wrapped");
         ImGui::TextWrapped("%s", checkedText("text_wrapped", text, "the text").c_str());
     }, py::arg("text"), py::pos_only(),
         "Show `text` wrapped at the window's width.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and ValueError for text holding a NUL byte.");
     m.def("bullet_text", [](const std::string& text) {
         inFrame("bullet_text");
         ImGui::BulletText("%s", checkedText("bullet_text", text, "the text").c_str());
     }, py::arg("text"), py::pos_only(),
         "Show `text` after a bullet.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and ValueError for text holding a NUL byte.");
     m.def("label_text", [](const std::string& label, const std::string& text) {
         inFrame("label_text");
         checkedText("label_text", label, "the label");
@@ -329,7 +337,7 @@ void registerText(py::module_& m) {
     }, py::arg("label"), py::arg("text"), py::pos_only(),
         "Show `text` with `label` beside it, as value widgets do.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and ValueError for a label or text holding a NUL byte.");
 }
 
 void registerLayout(py::module_& m) {
@@ -350,7 +358,8 @@ void registerLayout(py::module_& m) {
         "Put the next widget on the same line: at offset_from_start_x pixels from the window's left\n"
         "(0: right after the last one), `spacing` pixels after it (-1: the style's).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
+        "Raises RuntimeError outside a buildFrame and ValueError for values that are not finite or beyond\n"
+        "1000000 pixels.");
     m.def("spacing", [] {
         inFrame("spacing");
         ImGui::Spacing();
@@ -371,19 +380,22 @@ void registerLayout(py::module_& m) {
     }, py::arg("size"), py::pos_only(),
         "Take up `size` pixels (Vec2) without drawing.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
+        "Raises RuntimeError outside a buildFrame and ValueError for values that are not finite or beyond\n"
+        "1000000 pixels.");
     m.def(
         "indent", [](float width) { inFrame("indent"); ImGui::Indent(checkedPixels("indent", width, "the width")); },
         py::arg("width") = 0.0f,
         "Move the next widgets `width` pixels to the right (0: the style's indent).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
+        "Raises RuntimeError outside a buildFrame and ValueError for values that are not finite or beyond\n"
+        "1000000 pixels.");
     m.def(
         "unindent", [](float width) { inFrame("unindent"); ImGui::Unindent(checkedPixels("unindent", width, "the width")); },
         py::arg("width") = 0.0f,
         "Move the next widgets `width` pixels back to the left (0: the style's indent).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
+        "Raises RuntimeError outside a buildFrame and ValueError for values that are not finite or beyond\n"
+        "1000000 pixels.");
     m.def("begin_group", [] {
         inFrame("begin_group");
         ImGui::BeginGroup();
@@ -408,7 +420,8 @@ void registerLayout(py::module_& m) {
         "Make the next widgets `item_width` pixels wide (negative: up to that far from the right edge)\n"
         "until pop_item_width().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
+        "Raises RuntimeError outside a buildFrame and ValueError for values that are not finite or beyond\n"
+        "1000000 pixels.");
     m.def("pop_item_width", [] {
         inFrame("pop_item_width");
         UIFrame::close(UIScope::ItemWidth, "pop_item_width");
@@ -425,7 +438,7 @@ void registerLayout(py::module_& m) {
         "Mix `str_id` into the identifiers of the next widgets until pop_id(), so that widgets of the\n"
         "same label can coexist.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an id holding a NUL byte.");
     m.def("pop_id", [] {
         inFrame("pop_id");
         UIFrame::close(UIScope::ID, "pop_id");
@@ -467,14 +480,15 @@ void registerWidgets(py::module_& m) {
         "A button labelled `label`, of `size` pixels (Vec2; 0: fit the label). Returns whether it was\n"
         "clicked this frame.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label or a non-finite size.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL\n"
+        "byte) or a size that is not finite or beyond 1000000 pixels.");
     m.def("small_button", [](const std::string& label) {
         inFrame("small_button");
         return ImGui::SmallButton(checkedLabel("small_button", label).c_str());
     }, py::arg("label"), py::pos_only(),
         "A button without frame padding, to sit inside text. Returns whether it was clicked this frame.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL byte).");
     m.def("checkbox", [](const std::string& label, bool value) {
         inFrame("checkbox");
         const bool changed = ImGui::Checkbox(checkedLabel("checkbox", label).c_str(), &value);
@@ -482,14 +496,14 @@ void registerWidgets(py::module_& m) {
     }, py::arg("label"), py::arg("state"), py::pos_only(),
         "A checkbox showing `state`. Returns (changed, state): the new state after this frame's click.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL byte).");
     m.def("radio_button", [](const std::string& label, bool active) {
         inFrame("radio_button");
         return ImGui::RadioButton(checkedLabel("radio_button", label).c_str(), active);
     }, py::arg("label"), py::arg("active"), py::pos_only(),
         "A radio button, filled when `active`. Returns whether it was clicked this frame.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL byte).");
     m.def("slider_float", [](const std::string& label, float value, float min, float max) {
         inFrame("slider_float");
         // Dear ImGui's sliders work on half the float range.
@@ -503,7 +517,8 @@ void registerWidgets(py::module_& m) {
     }, py::arg("label"), py::arg("value"), py::arg("v_min"), py::arg("v_max"), py::pos_only(),
         "A slider of a float from v_min to v_max. Returns (changed, value).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label, a non-finite value or bounds beyond half the float range.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL\n"
+        "byte), a non-finite value or bounds beyond half the float range.");
     m.def("slider_int", [](const std::string& label, int value, int min, int max) {
         inFrame("slider_int");
         if (min < INT_MIN / 2 || max > INT_MAX / 2)
@@ -513,7 +528,8 @@ void registerWidgets(py::module_& m) {
     }, py::arg("label"), py::arg("value"), py::arg("v_min"), py::arg("v_max"), py::pos_only(),
         "A slider of an integer from v_min to v_max. Returns (changed, value).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label or bounds beyond half the integer range.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL\n"
+        "byte) or bounds beyond half the integer range.");
     m.def(
         "input_int",
         [](const std::string& label, int value, int step) {
@@ -524,7 +540,7 @@ void registerWidgets(py::module_& m) {
         py::arg("label"), py::arg("value"), py::arg("step") = 1,
         "A field editing an integer, with - and + buttons adding `step` (0: no buttons). Returns (changed, value).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL byte).");
     m.def(
         "input_float",
         [](const std::string& label, float value, float step) {
@@ -536,7 +552,8 @@ void registerWidgets(py::module_& m) {
         py::arg("label"), py::arg("value"), py::arg("step") = 0.0f,
         "A field editing a float, with - and + buttons adding `step` (0: no buttons). Returns (changed, value).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label or a non-finite step.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL\n"
+        "byte) or a non-finite step.");
     m.def(
         "input_text",
         [](const std::string& label, const std::string& value, int bufferLength, int flags) {
@@ -555,7 +572,8 @@ void registerWidgets(py::module_& m) {
         "INPUT_TEXT_* flags.\n"
         "Returns (changed, text).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label, a buffer_length outside 1 to 1048576, or unknown flags.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label, a label or value holding a\n"
+        "NUL byte, a buffer_length outside 1 to 1048576, or unknown flags.");
     m.def("combo", [](const std::string& label, int current, const std::vector<std::string>& items) {
         inFrame("combo");
         auto getter = [](void* data, int index, const char** text) {
@@ -571,17 +589,20 @@ void registerWidgets(py::module_& m) {
     }, py::arg("label"), py::arg("current_item"), py::arg("items"), py::pos_only(),
         "A drop-down list of the strings `items` showing items[current_item]. Returns (changed, current_item).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label, or a label or item holding\n"
+        "a NUL byte.");
     m.def("begin_combo", [](const std::string& label, const std::string& preview) {
         inFrame("begin_combo");
-        const bool open = ImGui::BeginCombo(checkedLabel("begin_combo", label).c_str(), checkedText("begin_combo", preview, "the preview").c_str());
+        checkedText("begin_combo", preview, "the preview");
+        const bool open = ImGui::BeginCombo(checkedLabel("begin_combo", label).c_str(), preview.c_str());
         if (open) UIFrame::open(UIScope::Combo);
         return open;
     }, py::arg("label"), py::arg("preview_value"), py::pos_only(),
         "Open a drop-down list showing `preview_value` when closed. Returns whether it is open: then add\n"
         "selectable() items and close it with end_combo().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label, or a label or preview\n"
+        "holding a NUL byte.");
     m.def("end_combo", [] {
         inFrame("end_combo");
         UIFrame::close(UIScope::Combo, "end_combo");
@@ -600,7 +621,7 @@ void registerWidgets(py::module_& m) {
         py::arg("label"), py::arg("selected") = false,
         "A line that can be selected, highlighted when `selected`. Returns (clicked, selected).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL byte).");
     m.def("color_edit4", [](const std::string& label, const Color& color) {
         inFrame("color_edit4");
         float rgba[4] = {color.rf(), color.gf(), color.bf(), color.af()};
@@ -609,7 +630,7 @@ void registerWidgets(py::module_& m) {
     }, py::arg("label"), py::arg("color"), py::pos_only(),
         "Edit a Color with four fields and a colour picker. Returns (changed, color).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL byte).");
     m.def(
         "progress_bar",
         [](float fraction, glm::vec2 size, const std::string& overlay) {
@@ -621,7 +642,8 @@ void registerWidgets(py::module_& m) {
         "A bar filled to `fraction` (0.0 to 1.0), of `size` pixels (Vec2; the default fills the width),\n"
         "with the text `overlay` on it (empty: the percentage).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
+        "Raises RuntimeError outside a buildFrame and ValueError for a non-finite fraction, a size that is\n"
+        "not finite or beyond 1000000 pixels, or an overlay holding a NUL byte.");
     m.def("is_item_hovered", [] {
         inFrame("is_item_hovered");
         return ImGui::IsItemHovered();
@@ -653,7 +675,8 @@ void registerTreesMenusPopups(py::module_& m) {
         py::arg("label"), py::arg("flags") = 0,
         "A header that folds what follows; `flags` are TREE_NODE_* flags. Returns whether it is open.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label or unknown flags.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL\n"
+        "byte) or unknown flags.");
     m.def(
         "tree_node",
         [](const std::string& label, int flags) {
@@ -667,7 +690,8 @@ void registerTreesMenusPopups(py::module_& m) {
         "A tree node; `flags` are TREE_NODE_* flags. Returns whether it is open: then add its children and\n"
         "call tree_pop().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label or unknown flags.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL\n"
+        "byte) or unknown flags.");
     m.def("tree_pop", [] {
         inFrame("tree_pop");
         UIFrame::close(UIScope::TreeNode, "tree_pop");
@@ -708,7 +732,7 @@ void registerTreesMenusPopups(py::module_& m) {
         "A menu of the menu bar (or a submenu), greyed out unless `enabled`. Returns whether it is open:\n"
         "then add menu_item() entries and close it with end_menu().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL byte).");
     m.def("end_menu", [] {
         inFrame("end_menu");
         UIFrame::close(UIScope::Menu, "end_menu");
@@ -730,7 +754,8 @@ void registerTreesMenusPopups(py::module_& m) {
         "A menu entry with a `shortcut` text shown beside it, checked when `selected`, greyed out unless\n"
         "`enabled`. Returns (clicked, selected).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label, or a label or shortcut\n"
+        "holding a NUL byte.");
     m.def("begin_tooltip", [] {
         inFrame("begin_tooltip");
         // The window BeginTooltip opens, or appends to from inside it.
@@ -742,7 +767,8 @@ void registerTreesMenusPopups(py::module_& m) {
     },
         "Open a tooltip window at the mouse; close it with end_tooltip().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame, and RuntimeError for moving (with set_next_window_pos())\n"
+        "the tooltip from inside it while it is filling a table.");
     m.def("end_tooltip", [] {
         inFrame("end_tooltip");
         UIFrame::close(UIScope::Tooltip, "end_tooltip");
@@ -757,14 +783,14 @@ void registerTreesMenusPopups(py::module_& m) {
     }, py::arg("text"), py::pos_only(),
         "Show `text` in a tooltip at the mouse this frame.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and ValueError for text holding a NUL byte.");
     m.def("open_popup", [](const std::string& id) {
         inFrame("open_popup");
         ImGui::OpenPopup(checkedLabel("open_popup", id).c_str());
     }, py::arg("str_id"), py::pos_only(),
         "Mark the popup `str_id` open; begin_popup() with that id then shows it.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty id.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty id (or one holding a NUL byte).");
     m.def(
         "begin_popup",
         [](const std::string& id, int flags) {
@@ -777,7 +803,8 @@ void registerTreesMenusPopups(py::module_& m) {
         py::arg("str_id"), py::arg("flags") = 0,
         "Show the popup `str_id` if it is open. Returns whether it is: then close it with end_popup().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty id or unknown flags.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty id (or one holding a NUL byte)\n"
+        "or unknown flags.");
     m.def(
         "begin_popup_modal",
         [](const std::string& name, bool closable, int flags) {
@@ -794,7 +821,9 @@ void registerTreesMenusPopups(py::module_& m) {
         "Show the modal popup `name` (it blocks the rest of the interface) if it is open. Returns\n"
         "(visible, opened); close it with end_popup() when visible.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty name or unknown flags.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty name (or one holding a NUL\n"
+        "byte), a name beginning with ##Popup_, ##Menu_, ##Combo_ or ##Tooltip_ or taken by another kind of\n"
+        "window, or unknown flags.");
     m.def("end_popup", [] {
         inFrame("end_popup");
         UIFrame::close(UIScope::Popup, "end_popup");
@@ -855,7 +884,12 @@ void registerTables(py::module_& m) {
         "Open a table of `columns` columns; `flags` are TABLE_* flags; outer_size in pixels (Vec2). Returns\n"
         "whether it is visible: then fill it and close it with end_table().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty id, 0 or more than 64 columns, unknown flags or sizing policy.");
+        "Raises RuntimeError outside a buildFrame, ValueError for an empty id (or one holding a NUL byte), 0\n"
+        "or more than 64 columns, another number of columns than the same table had earlier in the frame,\n"
+        "unknown flags or sizing policy, the flag NoHostExtendY (1 << 17, which Dear ImGui 1.86 cannot\n"
+        "clip), an outer size that is not finite or beyond 1000000 pixels or, for a scrolling table, an id\n"
+        "too long with the names of the windows around it, and RuntimeError for a scrolling table placed\n"
+        "by set_next_window_pos().");
     m.def("end_table", [] {
         inFrame("end_table");
         UIFrame::close(UIScope::Table, "end_table");
@@ -890,7 +924,8 @@ void registerTables(py::module_& m) {
     }, py::arg("label"), py::pos_only(),
         "Name the next column of the current table; call it once per column before the first row.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and RuntimeError outside a table or once every column is set up.");
+        "Raises RuntimeError outside a buildFrame, ValueError for a label holding a NUL byte and RuntimeError\n"
+        "outside a table or once every column is set up.");
     m.def("table_headers_row", [] {
         inFrame("table_headers_row");
         insideTable("table_headers_row");
@@ -990,7 +1025,12 @@ void registerImGuiBindings(py::module_& m) {
         "Sizes and positions are in window pixels. Every call raises RuntimeError outside a buildFrame;\n"
         "each begin_*/push_* must be closed by its end_*/pop_* in the same buildFrame (a closing call\n"
         "that does not match raises RuntimeError before Dear ImGui sees it), and arguments Dear ImGui\n"
-        "would assert on raise ValueError or IndexError instead.\n\n"
+        "would assert on raise ValueError or IndexError instead: sizes, positions, offsets and widths\n"
+        "must be finite and within 1000000 pixels of 0 (hundreds of screens; beyond, Dear ImGui's float\n"
+        "layout loses the precision its checks rely on), pivots from 0 to 1, and strings cannot hold\n"
+        "NUL bytes. Sequences Dear ImGui 1.86 cannot lay out raise RuntimeError: placing a child window\n"
+        "inside a table or a scrolling table with set_next_window_pos(), or moving a window that is\n"
+        "filling a table.\n\n"
         "Constants: WINDOW_* (window flags), COND_* (conditions), TREE_NODE_*, TABLE_*, INPUT_TEXT_*\n"
         "(flags), COL_* (style colour indices), MOUSE_BUTTON_* (mouse buttons).");
     registerWindows(imgui);
