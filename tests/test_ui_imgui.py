@@ -297,6 +297,15 @@ ABORTS = {
     "a window appearing in the first frame of a modal popup": (
         [["imgui.open_popup('m')", "imgui.begin_popup_modal('m')", "imgui.end_popup()", "imgui.set_tooltip('x')"]],
         None),
+    # Found by the fuzzer: the modal is left out of the frames after its first one, while the
+    # implicit window keeps being drawn into.
+    "a window appearing while an open modal popup is not shown": (
+        [["imgui.text('x')", "imgui.open_popup('p')"],
+         ["imgui.begin_popup_modal('p', True, imgui.WINDOW_NO_FOCUS_ON_APPEARING)", "imgui.end_popup()",
+          "imgui.text('%s%n')"],
+         ["imgui.selectable('p')"], ["imgui.text_disabled('###y')"], ["imgui.text_disabled('##x')"],
+         ["imgui.text_disabled('###y')"], ["imgui.selectable('%s%n')"], ["imgui.begin('a' * 5000)"]],
+        None),
     "a modal popup named like a window": (
         [["imgui.begin('a')", "imgui.open_popup('a')", "imgui.begin_popup_modal('a')"]],
         ["ValueError",

@@ -21,6 +21,7 @@
 #include "core/registration.h"
 #include "graphics/color.h"
 #include "ui/imgui_limits.h"
+#include "ui/modal_popups.h"
 #include "ui/ui_frame.h"
 
 namespace {
@@ -114,14 +115,6 @@ void checkedWindowName(const char* call, const std::string& name, ImGuiWindowFla
             throw std::invalid_argument(callName(call) + ": names beginning with " + prefix + " belong to Dear ImGui's own windows");
     }
     checkedWindowKind(call, name, kind);
-}
-
-// A window that appears while a modal popup is open goes behind the modal. Dear ImGui 1.86 looks for
-// that modal among the windows shown in the previous frame, and asserts when the modal only
-// appeared in this one: from the moment it is begun, the modal counts as shown.
-void markShownModal(const std::string& name) {
-    ImGuiWindow* modal = ImGui::FindWindowByName(name.c_str());
-    if (modal && modal->Active && (modal->Flags & ImGuiWindowFlags_Modal)) modal->WasActive = true;
 }
 
 // Dear ImGui's conditions are single bits; 0 means "always".
@@ -813,7 +806,7 @@ void registerTreesMenusPopups(py::module_& m) {
             checkedWindowName("begin_popup_modal", name, ImGuiWindowFlags_Popup | ImGuiWindowFlags_Modal);
             bool open = true;
             const bool visible = ImGui::BeginPopupModal(name.c_str(), closable ? &open : nullptr, flags);
-            markShownModal(name);
+            modal_popups::markShown(name.c_str());
             if (visible) UIFrame::open(UIScope::Popup);
             return std::make_tuple(visible, open);
         },
