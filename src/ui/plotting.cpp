@@ -209,7 +209,7 @@ void setNextPlotLimits(double xMin, double xMax, double yMin, double yMax, ImGui
 double tickStep(double range, float pixels, float spacing) {
     if (!(range > 0.0) || !std::isfinite(range)) return 1.0;
     const double width = std::max(1.0, static_cast<double>(pixels));
-    // No closer than mostTicks / 2 a plot, so that rounding down to a round step keeps them below mostTicks.
+    // At most mostTicks / 2 ticks to a plot, so that rounding the step down keeps them below mostTicks.
     const double gap = std::max({1.0, static_cast<double>(spacing), width / (mostTicks / 2)});
     const double wanted = range * gap / width;
     // Too small or too large to round: one step spans the range.

@@ -99,16 +99,18 @@ void registerUserInterface(py::module_& m) {
           py::arg("tint_col") = white, py::arg("border_col") = clear,
           "Draw `texture` as an image of `size` pixels (Vec2), showing texture coordinates uv0 to uv1,\n"
           "multiplied by tint_col, framed by border_col (transparent: no frame). Call it from a buildFrame.\n\n"
-          "Raises RuntimeError outside a buildFrame, ValueError for None or a negative or non-finite size.");
+          "Raises RuntimeError outside a buildFrame, ValueError for None or a negative, non-finite or larger\n"
+          "than 1000000 pixels size.");
     m.def("image_button", &imageButton, py::arg("texture"), py::arg("size"), py::arg("uv0") = glm::vec2(0.0f),
           py::arg("uv1") = glm::vec2(1.0f), py::arg("frame_padding") = -1, py::arg("bg_col") = clear, py::arg("tint_col") = white,
           "A button showing `texture` at `size` pixels (Vec2) with frame_padding pixels around it (-1: the\n"
           "style's), over bg_col, tinted by tint_col. Returns whether it was clicked this frame.\n\n"
-          "Raises RuntimeError outside a buildFrame, ValueError for None or a negative or non-finite size.");
+          "Raises RuntimeError outside a buildFrame, ValueError for None, a negative, non-finite or larger than\n"
+          "1000000 pixels size, or a frame padding beyond 1000000 pixels.");
     m.def("image_button_fixed_ratio", &imageButtonFixedRatio, py::arg("texture"), py::arg("size"), py::arg("frame_padding") = -1,
           py::arg("bg_col") = clear, py::arg("tint_col") = white,
           "A button of `size` pixels (Vec2) showing `texture` as large as fits while keeping its aspect\n"
           "ratio, centred. Returns whether it was clicked this frame.\n\n"
-          "Raises RuntimeError outside a buildFrame, ValueError for None, a negative or non-finite size or\n"
-          "a texture without a width and height.");
+          "Raises RuntimeError outside a buildFrame, ValueError for None, a negative, non-finite or larger than\n"
+          "1000000 pixels size, a frame padding beyond 1000000 pixels or a texture without a width and height.");
 }
