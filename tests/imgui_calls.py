@@ -86,7 +86,7 @@ class Values:
     def __init__(self, rng):
         self.rng = rng
         self.meaningful = {
-            "flags": lambda: sum(self.rng.sample(CONSTANTS, self.rng.randrange(4))) | self.rng.choice([0, 1 << self.rng.randrange(28)]),
+            "flags": self.flags,
             "columns": lambda: self.rng.randrange(1, 9),
             "cond": lambda: self.rng.choice([0, 1, 2, 4, 8]),
             "idx": lambda: self.rng.randrange(8),
@@ -97,6 +97,13 @@ class Values:
             "size": lambda: oe.Vec2(self.rng.uniform(0, 300), self.rng.uniform(0, 300)),
             "outer_size": lambda: oe.Vec2(self.rng.uniform(0, 300), self.rng.uniform(0, 300)),
         }
+
+    def flags(self):
+        """A few of the module's constants, and now and then another bit."""
+        flags = self.rng.choice([0, 1 << self.rng.randrange(28)])
+        for constant in self.rng.sample(CONSTANTS, self.rng.randrange(4)):
+            flags |= constant
+        return flags
 
     def argument(self, name, type_name):
         if name in self.meaningful and self.rng.random() < 0.5:

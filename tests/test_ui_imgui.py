@@ -246,11 +246,10 @@ TESTS = pathlib.Path(__file__).resolve().parent
 SCROLL_Y = 1 << 25  # ImGuiTableFlags_ScrollY: the table lays out in a child window of its own
 
 
-def run_calls(*arguments, cases=None):
-    """Runs imgui_calls.py in a child process (killed if it does not end) and returns it."""
-    return subprocess.run([sys.executable, str(TESTS / "imgui_calls.py"), *map(str, arguments)],
-                          input=None if cases is None else json.dumps(cases), capture_output=True, text=True,
-                          env=dict(os.environ), timeout=300)
+def run_cases(cases):
+    """Plays `cases` with imgui_calls.py in a child process (killed if it does not end)."""
+    return subprocess.run([sys.executable, str(TESTS / "imgui_calls.py"), "cases"], input=json.dumps(cases),
+                          capture_output=True, text=True, env=dict(os.environ), timeout=300)
 
 
 # Call sequences that Dear ImGui ended the process on (its assertions are compiled in), each a
@@ -289,7 +288,8 @@ ABORTS = {
     "a tooltip filling a table moved": (
         [["imgui.begin_tooltip()", "imgui.begin_table('t', 7)", "imgui.set_next_window_pos(oe.Vec2(100, 473))",
           "imgui.begin_tooltip()"]],
-        ["RuntimeError", "imgui.begin_tooltip(): a window filling a table cannot be moved by imgui.set_next_window_pos()"]),
+        ["RuntimeError",
+         "imgui.begin_tooltip(): a window filling a table cannot be moved by imgui.set_next_window_pos()"]),
     "a window filling a table moved": (
         [["imgui.begin('w')", "imgui.begin_table('t', 2)", "imgui.set_next_window_pos(oe.Vec2(100, 100))",
           "imgui.begin('w')"]],
@@ -309,7 +309,8 @@ ABORTS = {
     "a modal popup named like a window": (
         [["imgui.begin('a')", "imgui.open_popup('a')", "imgui.begin_popup_modal('a')"]],
         ["ValueError",
-         "imgui.begin_popup_modal(): the name is taken by a window of another kind (a popup, child window or tooltip)"]),
+         "imgui.begin_popup_modal(): the name is taken by a window of another kind "
+         "(a popup, child window or tooltip)"]),
     "a NoHostExtendY table out of sight": (
         [["imgui.begin('w')", "imgui.dummy(oe.Vec2(0, 1000))", "imgui.begin_table('t', 5, 1 << 17, oe.Vec2(0, 10))",
           "imgui.end_table()", "imgui.end()"]],
@@ -339,7 +340,7 @@ def aborts_outcome(display):
     outcomes, names = {}, list(ABORTS)
     while len(outcomes) < len(names):
         rest = names[len(outcomes):]
-        result = run_calls("cases", cases=[ABORTS[name][0] for name in rest])
+        result = run_cases([ABORTS[name][0] for name in rest])
         errors = [json.loads(line) for line in result.stdout.splitlines() if not line.startswith("#")]
         outcomes.update(zip(rest, errors))
         if len(errors) < len(rest):
@@ -354,12 +355,14 @@ def test_sequences_dear_imgui_aborts_on_are_refused(aborts_outcome, case):
 
 # Random sequences of calls drawing from every binding, in child processes run side by side: a few
 # seconds in all. Seeds are fixed, so that a failure shows again.
-FUZZ_SEEDS = range(4)
+FUZZ_SEEDS = range(8)
 
 
 def test_random_call_sequences_never_end_the_process():
-    processes = {seed: subprocess.Popen([sys.executable, str(TESTS / "imgui_calls.py"), "fuzz", str(seed), "3", "8", "60"],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=dict(os.environ))
+    # Four episodes of twenty frames of sixty calls each.
+    command = [sys.executable, str(TESTS / "imgui_calls.py"), "fuzz"]
+    processes = {seed: subprocess.Popen(command + [str(seed), "4", "20", "60"], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True, env=dict(os.environ))
                  for seed in FUZZ_SEEDS}
     failures = []
     for seed, process in processes.items():
