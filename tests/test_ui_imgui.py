@@ -276,6 +276,11 @@ ABORTS = {
         [["imgui.set_next_window_pos(oe.Vec2(10, -1000))",
           f"imgui.begin_table('t', 2, {SCROLL_Y}, oe.Vec2(100, 100))", "imgui.end_table()"]] * 2,
         ["RuntimeError", "imgui.begin_table(): a scrolling table cannot be placed by imgui.set_next_window_pos()"]),
+    "a scrolling table with the id of a placed child window": (
+        [["imgui.set_next_window_pos(oe.Vec2(120, -360))", "imgui.begin_child('p')", "imgui.end_child()",
+          f"imgui.begin_table('p', 6, {SCROLL_Y})"]],
+        ["ValueError",
+         "imgui.begin_table(): a scrolling table cannot have the id of a child window begun in this frame"]),
     "a dummy of 3e38 pixels before a scrolling table": (
         [["imgui.dummy(oe.Vec2(0, 3e38))", f"imgui.begin_table('t', 2, {SCROLL_Y})", "imgui.table_next_row()",
           "imgui.end_table()"]] * 2,

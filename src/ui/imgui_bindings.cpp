@@ -88,12 +88,13 @@ void checkedWindowKind(const char* call, const std::string& windowName, ImGuiWin
 // The name Dear ImGui gives the child window `id` of the current window (a script's child window or
 // the one a scrolling table lays out in): "parent/id_IDHEX". Dear ImGui cuts it to its text buffer,
 // and cut names of nested windows would be the same name: a longer one is refused.
-std::string childWindowName(const char* call, const std::string& id) {
+// `number` is the child's identifier (the id's own, or that of the table instance).
+std::string childWindowName(const char* call, const std::string& id, ImGuiID number) {
     ImGuiWindow* parent = ImGui::GetCurrentWindow();
     if (std::strlen(parent->Name) + id.size() + std::strlen("/_12345678") >= sizeof(GImGui->TempBuffer))
         throw std::invalid_argument(callName(call) + ": the id and the names of the windows around it are too long (3072 bytes at most)");
     char name[sizeof(GImGui->TempBuffer)];
-    ImFormatString(name, sizeof name, "%s/%s_%08X", parent->Name, id.c_str(), parent->GetID(id.c_str()));
+    ImFormatString(name, sizeof name, "%s/%s_%08X", parent->Name, id.c_str(), number);
     return name;
 }
 
@@ -161,7 +162,8 @@ void checkedChild(const std::string& id, int flags) {
     // set_next_window_pos(), which breaks the layout of a table the parent is filling.
     if (GImGui->CurrentTable && (GImGui->NextWindowData.Flags & ImGuiNextWindowDataFlags_HasPos))
         throw std::runtime_error("imgui.begin_child(): a child window inside a table cannot be placed by imgui.set_next_window_pos()");
-    checkedWindowKind("begin_child", childWindowName("begin_child", id), ImGuiWindowFlags_ChildWindow);
+    const std::string name = childWindowName("begin_child", id, ImGui::GetCurrentWindow()->GetID(id.c_str()));
+    checkedWindowKind("begin_child", name, ImGuiWindowFlags_ChildWindow);
 }
 
 void registerWindows(py::module_& m) {
@@ -851,16 +853,21 @@ void checkedTable(const std::string& id, int columns, int flags) {
         throw std::invalid_argument("imgui.begin_table(): the number of columns must be from 1 to 64");
     // A table begun again in the same frame (with the same id in the same window) is another
     // instance of one table, whose columns are set up once.
-    const ImGuiTable* same = GImGui->Tables.GetByKey(ImGui::GetCurrentWindow()->GetID(id.c_str()));
-    if (same && same->LastFrameActive == GImGui->FrameCount && same->ColumnsCount != columns)
+    const ImGuiID tableId = ImGui::GetCurrentWindow()->GetID(id.c_str());
+    const ImGuiTable* same = GImGui->Tables.GetByKey(tableId);
+    const bool again = same && same->LastFrameActive == GImGui->FrameCount;
+    if (again && same->ColumnsCount != columns)
         throw std::invalid_argument("imgui.begin_table(): a table begun again in the same frame keeps its number of columns");
-    if (flags & (ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY)) {
-        // A scrolling table lays out in a child window of its own, which a pending position would
-        // take away from the table's place: Dear ImGui then fails its check of the visible columns.
-        if (GImGui->NextWindowData.Flags & ImGuiNextWindowDataFlags_HasPos)
-            throw std::runtime_error("imgui.begin_table(): a scrolling table cannot be placed by imgui.set_next_window_pos()");
-        childWindowName("begin_table", id);
-    }
+    if (!(flags & (ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY))) return;
+    // A scrolling table lays out in a child window of its own, which a pending position would take
+    // away from the table's place: Dear ImGui then fails its check of the visible columns. So would
+    // a child window of the script that has the name of that window and was placed in this frame.
+    if (GImGui->NextWindowData.Flags & ImGuiNextWindowDataFlags_HasPos)
+        throw std::runtime_error("imgui.begin_table(): a scrolling table cannot be placed by imgui.set_next_window_pos()");
+    const ImGuiID instance = tableId + (again ? same->InstanceCurrent + 1 : 0);
+    const ImGuiWindow* inner = ImGui::FindWindowByName(childWindowName("begin_table", id, instance).c_str());
+    if (inner && inner->Active)
+        throw std::invalid_argument("imgui.begin_table(): a scrolling table cannot have the id of a child window begun in this frame");
 }
 
 void registerTables(py::module_& m) {
@@ -881,8 +888,8 @@ void registerTables(py::module_& m) {
         "or more than 64 columns, another number of columns than the same table had earlier in the frame,\n"
         "unknown flags or sizing policy, the flag NoHostExtendY (1 << 17, which Dear ImGui 1.86 cannot\n"
         "clip), an outer size that is not finite or beyond 1000000 pixels or, for a scrolling table, an id\n"
-        "too long with the names of the windows around it, and RuntimeError for a scrolling table placed\n"
-        "by set_next_window_pos().");
+        "too long with the names of the windows around it or the id of a child window begun in this frame,\n"
+        "and RuntimeError for a scrolling table placed by set_next_window_pos().");
     m.def("end_table", [] {
         inFrame("end_table");
         UIFrame::close(UIScope::Table, "end_table");
