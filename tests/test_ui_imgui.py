@@ -299,6 +299,10 @@ ABORTS = {
         [["imgui.begin('w')", "imgui.begin_table('t', 2)", "imgui.set_next_window_pos(oe.Vec2(100, 100))",
           "imgui.begin('w')"]],
         ["RuntimeError", "imgui.begin(): a window filling a table cannot be moved by imgui.set_next_window_pos()"]),
+    "a tooltip set while one is being built": (
+        [["imgui.begin_tooltip()", "imgui.end_tooltip()"],
+         ["imgui.begin_tooltip()", "imgui.set_tooltip('x')", f"imgui.begin_table('t', 8, {SCROLL_Y})"]],
+        ["RuntimeError", "imgui.set_tooltip() cannot be called while a tooltip is being built (after imgui.begin_tooltip())"]),
     "a window appearing in the first frame of a modal popup": (
         [["imgui.open_popup('m')", "imgui.begin_popup_modal('m')", "imgui.end_popup()", "imgui.set_tooltip('x')"]],
         None),

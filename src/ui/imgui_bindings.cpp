@@ -774,11 +774,19 @@ void registerTreesMenusPopups(py::module_& m) {
         "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def("set_tooltip", [](const std::string& text) {
         inFrame("set_tooltip");
-        ImGui::SetTooltip("%s", checkedText("set_tooltip", text, "the text").c_str());
+        checkedText("set_tooltip", text, "the text");
+        // SetTooltip replaces the tooltip of this frame by hiding its window, and a hidden window
+        // skips its items: a tooltip still being built would skip them in the middle of a table.
+        for (const ImGuiWindowStackData& entry : GImGui->CurrentWindowStack) {
+            if (entry.Window->Flags & ImGuiWindowFlags_Tooltip)
+                throw std::runtime_error("imgui.set_tooltip() cannot be called while a tooltip is being built (after imgui.begin_tooltip())");
+        }
+        ImGui::SetTooltip("%s", text.c_str());
     }, py::arg("text"), py::pos_only(),
         "Show `text` in a tooltip at the mouse this frame.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for text holding a NUL byte.");
+        "Raises RuntimeError outside a buildFrame and while a tooltip is being built, and ValueError for text\n"
+        "holding a NUL byte.");
     m.def("open_popup", [](const std::string& id) {
         inFrame("open_popup");
         ImGui::OpenPopup(checkedLabel("open_popup", id).c_str());
