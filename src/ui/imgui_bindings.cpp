@@ -1037,8 +1037,8 @@ void registerImGuiBindings(py::module_& m) {
         "must be finite and within 1000000 pixels of 0 (hundreds of screens; beyond, Dear ImGui's float\n"
         "layout loses the precision its checks rely on), pivots from 0 to 1, and strings cannot hold\n"
         "NUL bytes. Sequences Dear ImGui 1.86 cannot lay out raise RuntimeError: placing a child window\n"
-        "inside a table or a scrolling table with set_next_window_pos(), or moving a window that is\n"
-        "filling a table.\n\n"
+        "inside a table or a scrolling table with set_next_window_pos(), moving a window that is filling\n"
+        "a table, or set_tooltip() while a tooltip is being built.\n\n"
         "Constants: WINDOW_* (window flags), COND_* (conditions), TREE_NODE_*, TABLE_*, INPUT_TEXT_*\n"
         "(flags), COL_* (style colour indices), MOUSE_BUTTON_* (mouse buttons).");
     registerWindows(imgui);
