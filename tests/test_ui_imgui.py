@@ -281,6 +281,15 @@ ABORTS = {
           f"imgui.begin_table('p', 6, {SCROLL_Y})"]],
         ["ValueError",
          "imgui.begin_table(): a scrolling table cannot have the id of a child window begun in this frame"]),
+    # Found by the fuzzer: the table's own window skips its items, its columns still count as seen.
+    "a scrolling table reaching into sight from a window above the screen": (
+        [["imgui.set_next_window_pos(oe.Vec2(10, -375))", "imgui.begin('w')",
+          f"imgui.begin_table('t', 4, {SCROLL_Y}, oe.Vec2(0, 493))", "imgui.end_table()", "imgui.end()"]] * 4,
+        None),
+    "a child window with the id of a scrolling table": (
+        [[f"imgui.begin_table('t', 1, {SCROLL_Y}, oe.Vec2(92, 267))", "imgui.end_table()",
+          "imgui.begin_child('t', oe.Vec2(93, 84))", "imgui.separator()", "imgui.end_child()"]],
+        ["ValueError", "imgui.begin_child(): the id is that of a scrolling table in the same window"]),
     "a dummy of 3e38 pixels before a scrolling table": (
         [["imgui.dummy(oe.Vec2(0, 3e38))", f"imgui.begin_table('t', 2, {SCROLL_Y})", "imgui.table_next_row()",
           "imgui.end_table()"]] * 2,

@@ -154,6 +154,16 @@ struct IOState {
     float deltaTime;
 };
 
+// Whether `window` is the child window a scrolling table lays out in.
+bool isWindowOfScrollingTable(const ImGuiWindow* window) {
+    if (!window) return false;
+    for (int n = 0; n < GImGui->Tables.GetMapSize(); ++n) {
+        const ImGuiTable* table = GImGui->Tables.TryGetMapData(n);
+        if (table && table->InnerWindow == window && table->OuterWindow != window) return true;
+    }
+    return false;
+}
+
 // What begin_child() checks before Dear ImGui sees the child window.
 void checkedChild(const std::string& id, int flags) {
     checkedLabel("begin_child", id);
@@ -164,6 +174,10 @@ void checkedChild(const std::string& id, int flags) {
         throw std::runtime_error("imgui.begin_child(): a child window inside a table cannot be placed by imgui.set_next_window_pos()");
     const std::string name = childWindowName("begin_child", id, ImGui::GetCurrentWindow()->GetID(id.c_str()));
     checkedWindowKind("begin_child", name, ImGuiWindowFlags_ChildWindow);
+    // The window of a scrolling table of the same id keeps that table as its own after the table
+    // ends, and its widgets would lay out in the table's columns.
+    if (isWindowOfScrollingTable(ImGui::FindWindowByName(name.c_str())))
+        throw std::invalid_argument("imgui.begin_child(): the id is that of a scrolling table in the same window");
 }
 
 void registerWindows(py::module_& m) {
@@ -184,10 +198,10 @@ void registerWindows(py::module_& m) {
         "adds a close button, `flags` are WINDOW_* flags. Returns (expanded, opened): draw its contents when\n"
         "expanded; opened turns False when the close button is clicked. Always close it with end().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame, ValueError for an empty name (or one holding a NUL byte),\n"
-        "a name beginning with ##Popup_, ##Menu_, ##Combo_ or ##Tooltip_ (Dear ImGui's own windows) or\n"
-        "taken by a popup, child window or tooltip, or unknown flags, and RuntimeError for moving (with\n"
-        "set_next_window_pos()) a window that is filling a table.");
+        "Raises RuntimeError outside a buildFrame, ValueError for an empty id (or one holding a NUL byte),\n"
+        "an id too long with the names of the windows around it (3072 bytes) or that of a scrolling table\n"
+        "in the same window, unknown flags or a size that is not finite or beyond 1000000 pixels, and\n"
+        "RuntimeError for a child window of a table placed by set_next_window_pos().");
     m.def("end", [] {
         inFrame("end");
         UIFrame::close(UIScope::Window, "end");
@@ -878,6 +892,14 @@ void checkedTable(const std::string& id, int columns, int flags) {
         throw std::invalid_argument("imgui.begin_table(): a scrolling table cannot have the id of a child window begun in this frame");
 }
 
+// Dear ImGui 1.86 lays out a scrolling table whose own window skips its items in this frame (when
+// that window is out of sight, or hidden for a frame) with columns it still counts as visible, and
+// fails its check that skipped columns are not: nothing of the table shows in this frame, so no
+// column is made to either.
+void hideColumnsOfSkippedTable(ImGuiTable& table) {
+    if (table.HostSkipItems) table.InnerClipRect.Max = table.InnerClipRect.Min;
+}
+
 void registerTables(py::module_& m) {
     m.def(
         "begin_table",
@@ -885,7 +907,10 @@ void registerTables(py::module_& m) {
             inFrame("begin_table");
             checkedTable(id, columns, flags);
             const bool open = ImGui::BeginTable(id.c_str(), columns, flags, checkedPixels("begin_table", outerSize, "the outer size"));
-            if (open) UIFrame::open(UIScope::Table);
+            if (open) {
+                hideColumnsOfSkippedTable(*GImGui->CurrentTable);
+                UIFrame::open(UIScope::Table);
+            }
             return open;
         },
         py::arg("str_id"), py::arg("columns"), py::arg("flags") = 0, py::arg("outer_size") = glm::vec2(0.0f),
