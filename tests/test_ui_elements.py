@@ -68,6 +68,29 @@ def test_position_and_pivot_must_be_finite(ui, name, value):
     assert getattr(element, name) == before
 
 
+@pytest.mark.parametrize("name, value, message", [
+    ("position", oe.Vec2(1e7, 0), "UIElement.position must be from -1000000 to 1000000 pixels"),
+    ("position", oe.Vec2(0, UNSET), "UIElement.position must be from -1000000 to 1000000 pixels"),
+    ("pivot", oe.Vec2(0, 493), "UIElement.pivot must be from 0 to 1"),
+    ("pivot", oe.Vec2(-0.5, 1), "UIElement.pivot must be from 0 to 1"),
+    ("pivot", oe.Vec2(3e38, 0), "UIElement.pivot must be from 0 to 1"),
+])
+def test_position_and_pivot_stay_where_dear_imgui_can_lay_out(ui, name, value, message):
+    element = ui.create(oe.UIElement)
+    before = getattr(element, name)
+    with pytest.raises(ValueError, match=re.escape(message)):
+        setattr(element, name, value)
+    assert getattr(element, name) == before
+
+
+def test_the_bounds_themselves_are_taken_and_the_position_can_be_unset_again(ui):
+    element = ui.create(oe.UIElement)
+    element.position, element.pivot = oe.Vec2(-1e6, 1e6), oe.Vec2(1, 0)
+    assert (element.position, element.pivot) == (oe.Vec2(-1e6, 1e6), oe.Vec2(1, 0))
+    element.position = oe.Vec2(UNSET, UNSET)
+    assert (element.position.x, element.position.y) == (UNSET, UNSET)
+
+
 def test_elements_belong_to_their_manager_and_window(window, ui):
     element = ui.create(oe.InGameText)
     assert element.manager is ui

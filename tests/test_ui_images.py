@@ -90,9 +90,18 @@ def test_image_widgets_are_refused_outside_a_frame(window, call, args):
     (None, oe.Vec2(4, 4), ValueError, "Invalid Texture object"),
     ("texture", oe.Vec2(-1, 4), ValueError, "image: the size must be finite and not negative"),
     ("texture", oe.Vec2(float("nan"), 4), ValueError, "image: the size must be finite and not negative"),
+    ("texture", oe.Vec2(4, 3e38), ValueError, "image: the size must be at most 1000000 pixels"),
 ])
 def test_image_arguments_are_checked(window, ui, texture, size, error, message):
     texture = oe.Texture() if texture == "texture" else texture
     ui.create(Builder, placed_window("checked", lambda: oe.image(texture, size)))
     with pytest.raises(error, match=re.escape(message)):
+        run_frames(window, 2)
+
+
+@pytest.mark.parametrize("call", ["image_button", "image_button_fixed_ratio"])
+def test_frame_paddings_stay_within_a_million_pixels(window, ui, call):
+    widget = getattr(oe, call)
+    ui.create(Builder, placed_window("padded", lambda: widget(oe.Texture(), oe.Vec2(4, 4), frame_padding=2 ** 31 - 1)))
+    with pytest.raises(ValueError, match=re.escape(f"{call}: the frame padding must be at most 1000000 pixels")):
         run_frames(window, 2)

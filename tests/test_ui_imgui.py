@@ -1,11 +1,19 @@
 """The omraengine.imgui binding: refused outside a UI frame, return conventions, matching of
-opening and closing calls, and arguments Dear ImGui would assert on refused with an exception."""
+opening and closing calls, arguments and call sequences Dear ImGui would assert on refused with an
+exception, and random call sequences that never end the process."""
+import json
+import os
+import pathlib
+import random
 import re
+import subprocess
+import sys
 
 import pytest
 
 import omraengine as oe
 from omraengine import imgui
+from imgui_calls import Values, bindings
 from ui_support import RED, Builder, run_frames, ui  # noqa: F401
 
 V = oe.Vec2(10, 10)
@@ -175,6 +183,21 @@ MISMATCHES = [
      None),
     (lambda: imgui.input_text("t", "", 8, 1 << 20), ValueError, "imgui.input_text(): unknown flags 1048576", None),
     (lambda: imgui.is_item_clicked(5), IndexError, "imgui.is_item_clicked(): unknown mouse button", None),
+    # Dear ImGui takes C strings, which end at a NUL byte.
+    (lambda: imgui.text("a\0b"), ValueError, "imgui.text(): the text cannot hold a NUL byte", None),
+    (lambda: imgui.begin_popup_modal("\0"), ValueError, "imgui.begin_popup_modal(): the label cannot hold a NUL byte",
+     None),
+    (lambda: imgui.combo("c", 0, ["a", "b\0"]), ValueError, "imgui.combo(): an item cannot hold a NUL byte", None),
+    (lambda: imgui.input_text("t", "\0"), ValueError, "imgui.input_text(): the value cannot hold a NUL byte", None),
+    # Pixel values stay within a million pixels of 0, pivots within the window.
+    (lambda: imgui.dummy(oe.Vec2(0, 3e38)), ValueError,
+     "imgui.dummy(): the size must be from -1000000 to 1000000 pixels", None),
+    (lambda: imgui.same_line(0, -1e7), ValueError,
+     "imgui.same_line(): the spacing must be from -1000000 to 1000000 pixels", None),
+    (lambda: imgui.set_next_window_pos(oe.Vec2(1e6, -1e6), 0, oe.Vec2(1, 1.5)), ValueError,
+     "imgui.set_next_window_pos(): the pivot must be from 0 to 1", None),
+    (lambda: imgui.begin("##Tooltip_00"), ValueError,
+     "imgui.begin(): names beginning with ##Tooltip_ belong to Dear ImGui's own windows", None),
 ]
 
 
@@ -217,3 +240,166 @@ def test_text_is_never_a_format_string(window, ui):
         return True
 
     assert build_once(window, ui, body)
+
+
+TESTS = pathlib.Path(__file__).resolve().parent
+SCROLL_Y = 1 << 25  # ImGuiTableFlags_ScrollY: the table lays out in a child window of its own
+
+
+def run_cases(cases):
+    """Plays `cases` with imgui_calls.py in a child process (killed if it does not end)."""
+    return subprocess.run([sys.executable, str(TESTS / "imgui_calls.py"), "cases"], input=json.dumps(cases),
+                          capture_output=True, text=True, env=dict(os.environ), timeout=300)
+
+
+# Call sequences that Dear ImGui ended the process on (its assertions are compiled in), each a
+# list of frames of calls, with the first error the binding raises instead (None: the calls are
+# valid and are drawn).
+ABORTS = {
+    "a label that begins with a NUL byte": (
+        [["imgui.begin('\\0')"]], ["ValueError", "imgui.begin(): the label cannot hold a NUL byte"]),
+    "a button label of a NUL byte": (
+        [["imgui.begin('w')", "imgui.button('\\0')", "imgui.end()"]],
+        ["ValueError", "imgui.button(): the label cannot hold a NUL byte"]),
+    "a modal popup named by a NUL byte": (
+        [["imgui.open_popup('\\0')", "imgui.begin_popup_modal('\\0')"]],
+        ["ValueError", "imgui.open_popup(): the label cannot hold a NUL byte"]),
+    "a pivot of 493 placing a scrolling table": (
+        [["imgui.set_next_window_pos(oe.Vec2(10, 10), 0, oe.Vec2(0, 493))",
+          f"imgui.begin_table('t', 2, {SCROLL_Y}, oe.Vec2(100, 100))", "imgui.end_table()"]] * 2,
+        ["ValueError", "imgui.set_next_window_pos(): the pivot must be from 0 to 1"]),
+    "a pivot of 3e38 placing a scrolling table": (
+        [["imgui.set_next_window_pos(oe.Vec2(10, 10), 0, oe.Vec2(0, 3e38))",
+          f"imgui.begin_table('t', 2, {SCROLL_Y}, oe.Vec2(100, 100))", "imgui.end_table()"]] * 2,
+        ["ValueError", "imgui.set_next_window_pos(): the pivot must be from 0 to 1"]),
+    "a scrolling table placed out of sight": (
+        [["imgui.set_next_window_pos(oe.Vec2(10, -1000))",
+          f"imgui.begin_table('t', 2, {SCROLL_Y}, oe.Vec2(100, 100))", "imgui.end_table()"]] * 2,
+        ["RuntimeError", "imgui.begin_table(): a scrolling table cannot be placed by imgui.set_next_window_pos()"]),
+    "a scrolling table with the id of a placed child window": (
+        [["imgui.set_next_window_pos(oe.Vec2(120, -360))", "imgui.begin_child('p')", "imgui.end_child()",
+          f"imgui.begin_table('p', 6, {SCROLL_Y})"]],
+        ["ValueError",
+         "imgui.begin_table(): a scrolling table cannot have the id of a child window begun in this frame"]),
+    # Found by the fuzzer: the table's own window skips its items, its columns still count as seen.
+    "a scrolling table reaching into sight from a window above the screen": (
+        [["imgui.set_next_window_pos(oe.Vec2(10, -375))", "imgui.begin('w')",
+          f"imgui.begin_table('t', 4, {SCROLL_Y}, oe.Vec2(0, 493))", "imgui.end_table()", "imgui.end()"]] * 4,
+        None),
+    "a child window with the id of a scrolling table": (
+        [[f"imgui.begin_table('t', 1, {SCROLL_Y}, oe.Vec2(92, 267))", "imgui.end_table()",
+          "imgui.begin_child('t', oe.Vec2(93, 84))", "imgui.separator()", "imgui.end_child()"]],
+        ["ValueError", "imgui.begin_child(): the id is that of a scrolling table in the same window"]),
+    "a dummy of 3e38 pixels before a scrolling table": (
+        [["imgui.dummy(oe.Vec2(0, 3e38))", f"imgui.begin_table('t', 2, {SCROLL_Y})", "imgui.table_next_row()",
+          "imgui.end_table()"]] * 2,
+        ["ValueError", "imgui.dummy(): the size must be from -1000000 to 1000000 pixels"]),
+    "a child window placed inside a table": (
+        [["imgui.begin('w')", "imgui.begin_table('t', 2)", "imgui.set_next_window_pos(oe.Vec2(1, 100))",
+          "imgui.begin_child('c')", "imgui.end_child()", "imgui.end_table()", "imgui.end()"]],
+        ["RuntimeError",
+         "imgui.begin_child(): a child window inside a table cannot be placed by imgui.set_next_window_pos()"]),
+    "a tooltip filling a table moved": (
+        [["imgui.begin_tooltip()", "imgui.begin_table('t', 7)", "imgui.set_next_window_pos(oe.Vec2(100, 473))",
+          "imgui.begin_tooltip()"]],
+        ["RuntimeError",
+         "imgui.begin_tooltip(): a window filling a table cannot be moved by imgui.set_next_window_pos()"]),
+    "a window filling a table moved": (
+        [["imgui.begin('w')", "imgui.begin_table('t', 2)", "imgui.set_next_window_pos(oe.Vec2(100, 100))",
+          "imgui.begin('w')"]],
+        ["RuntimeError", "imgui.begin(): a window filling a table cannot be moved by imgui.set_next_window_pos()"]),
+    "a tooltip set while one is being built": (
+        [["imgui.begin_tooltip()", "imgui.end_tooltip()"],
+         ["imgui.begin_tooltip()", "imgui.set_tooltip('x')", f"imgui.begin_table('t', 8, {SCROLL_Y})"]],
+        ["RuntimeError", "imgui.set_tooltip() cannot be called while a tooltip is being built (after imgui.begin_tooltip())"]),
+    "a window appearing in the first frame of a modal popup": (
+        [["imgui.open_popup('m')", "imgui.begin_popup_modal('m')", "imgui.end_popup()", "imgui.set_tooltip('x')"]],
+        None),
+    # Found by the fuzzer: the modal is left out of the frames after its first one, while the
+    # implicit window keeps being drawn into.
+    "a window appearing while an open modal popup is not shown": (
+        [["imgui.text('x')", "imgui.open_popup('p')"],
+         ["imgui.begin_popup_modal('p', True, imgui.WINDOW_NO_FOCUS_ON_APPEARING)", "imgui.end_popup()",
+          "imgui.text('%s%n')"],
+         ["imgui.selectable('p')"], ["imgui.text_disabled('###y')"], ["imgui.text_disabled('##x')"],
+         ["imgui.text_disabled('###y')"], ["imgui.selectable('%s%n')"], ["imgui.begin('a' * 5000)"]],
+        None),
+    "a modal popup named like a window": (
+        [["imgui.begin('a')", "imgui.open_popup('a')", "imgui.begin_popup_modal('a')"]],
+        ["ValueError",
+         "imgui.begin_popup_modal(): the name is taken by a window of another kind "
+         "(a popup, child window or tooltip)"]),
+    "a NoHostExtendY table out of sight": (
+        [["imgui.begin('w')", "imgui.dummy(oe.Vec2(0, 1000))", "imgui.begin_table('t', 5, 1 << 17, oe.Vec2(0, 10))",
+          "imgui.end_table()", "imgui.end()"]],
+        ["ValueError", "imgui.begin_table(): the flag NoHostExtendY (1 << 17) is not supported"]),
+    "a table begun again with other columns": (
+        [["imgui.begin('w')", "imgui.begin_table('t', 2)", "imgui.end_table()", "imgui.begin_table('t', 3)"]],
+        ["ValueError", "imgui.begin_table(): a table begun again in the same frame keeps its number of columns"]),
+    "a separator after a table in a tooltip over a table": (
+        [["imgui.begin_table('a', 3)", "imgui.begin_tooltip()", "imgui.begin_table('b', 2)", "imgui.end_table()",
+          "imgui.separator()"]],
+        None),
+    "a menu bar opened twice": (
+        [["imgui.open_popup('p')", "imgui.begin_popup('p', imgui.WINDOW_MENU_BAR)", "imgui.begin_menu_bar()",
+          "imgui.begin_menu_bar()"]],
+        ["RuntimeError", "imgui.begin_menu_bar(): the menu bar of the current window is already open"]),
+    "a child window name that Dear ImGui would cut": (
+        [["imgui.begin_child('a' * 5000)", "imgui.text('x')", f"imgui.begin_table('t', 1, {SCROLL_Y})"]],
+        ["ValueError",
+         "imgui.begin_child(): the id and the names of the windows around it are too long (3072 bytes at most)"]),
+}
+
+
+@pytest.fixture(scope="module")
+def aborts_outcome(display):
+    """For every case of ABORTS, by name: its first error, or how the process ended in it. The cases
+    run as episodes of one child process; after a case that ends it, a new one plays the rest."""
+    outcomes, names = {}, list(ABORTS)
+    while len(outcomes) < len(names):
+        rest = names[len(outcomes):]
+        result = run_cases([ABORTS[name][0] for name in rest])
+        errors = [json.loads(line) for line in result.stdout.splitlines() if not line.startswith("#")]
+        outcomes.update(zip(rest, errors))
+        if len(errors) < len(rest):
+            outcomes[rest[len(errors)]] = f"the process ended (code {result.returncode}):\n{result.stderr[-2000:]}"
+    return outcomes
+
+
+@pytest.mark.parametrize("case", list(ABORTS))
+def test_sequences_dear_imgui_aborts_on_are_refused(aborts_outcome, case):
+    assert aborts_outcome[case] == ABORTS[case][1]
+
+
+# Random sequences of calls drawing from every binding, in child processes run side by side: a few
+# seconds in all. Seeds are fixed, so that a failure shows again.
+FUZZ_SEEDS = range(8)
+
+
+def test_random_call_sequences_never_end_the_process():
+    # Four episodes of twenty frames of sixty calls each.
+    command = [sys.executable, str(TESTS / "imgui_calls.py"), "fuzz"]
+    processes = {seed: subprocess.Popen(command + [str(seed), "4", "20", "60"], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True, env=dict(os.environ))
+                 for seed in FUZZ_SEEDS}
+    failures = []
+    for seed, process in processes.items():
+        try:
+            out, err = process.communicate(timeout=300)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            out, err = process.communicate()
+        if process.returncode != 0 or not out.endswith("# done\n"):
+            calls = "\n".join(out.splitlines()[-15:])
+            failures.append(f"seed {seed} ended with code {process.returncode} after:\n{calls}\n{err[-1500:]}")
+    assert not failures, "\n\n".join(failures)
+
+
+@pytest.mark.no_display
+def test_the_fuzzer_makes_arguments_for_every_binding():
+    values = Values(random.Random(0))
+    assert set(bindings()) == set(CALLS)
+    for name, (parameters, optional) in bindings().items():
+        assert 0 <= optional <= len(parameters)
+        for parameter in parameters:
+            values.argument(*parameter)

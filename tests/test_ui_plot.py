@@ -2,6 +2,7 @@
 own fields, the chart's window with its imposed size and flags, and the frame-rate overlay's
 place and labels, read back from the window."""
 import gc
+import pathlib
 import re
 
 import pytest
@@ -9,7 +10,7 @@ import pytest
 import omraengine as oe
 from support import run_frames
 from terrain_view import near, pixel
-from ui_support import ui  # noqa: F401  (fixture)
+from ui_support import run_script, ui  # noqa: F401  (fixture)
 
 
 def bright(frame, columns, rows):
@@ -90,6 +91,38 @@ class TestPlotProperties:
         plot.clear()
         with pytest.raises(TypeError):
             plot.addPoints(3, 1, 1)
+
+
+# An infinite point used to make the next frame loop forever in the axis ticks, deaf to SIGTERM
+# and SIGINT, its draw list growing until memory ran out: the script runs in a child process,
+# killed if it does not end, whose memory is capped (far above what a chart needs).
+NON_FINITE_POINTS = f"""
+import math
+import resource
+import sys
+resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+sys.path.insert(0, {str(pathlib.Path(__file__).resolve().parent)!r})
+import omraengine as oe
+from support import run_frames
+
+context = oe.Context()
+window = oe.Window_(oe.iVec2(320, 240))
+ui = window.create(oe.UIManager_)
+plot = ui.create(oe.Plot, "Chart")
+plot.addPoints("a", 1, 2)
+for x, y in [(math.inf, 1), (1, -math.inf), (math.nan, 1), (1, math.nan), (1e39, 1)]:
+    try:
+        plot.addPoints("a", x, y)
+    except ValueError as error:
+        print(error)
+run_frames(window, 2)
+print("drawn")
+"""
+
+
+def test_non_finite_points_are_refused_and_the_chart_still_draws():
+    refused = ["Plot.addPoints(): x and y must be finite"] * 5
+    assert run_script(NON_FINITE_POINTS, timeout=60).split("\n")[:-1] == refused + ["drawn"]
 
 
 class TestPlotWindow:

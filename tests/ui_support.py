@@ -58,9 +58,11 @@ def red_window(name, size=oe.Vec2(80, 60)):
     return body
 
 
-def run_script(script):
-    """Runs `script` in a fresh interpreter (process-wide state starts anew) and returns its output."""
-    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=dict(os.environ))
+def run_script(script, timeout=120):
+    """Runs `script` in a fresh interpreter (process-wide state starts anew, and a crash or a hang,
+    killed after `timeout` seconds, fails the test that called it) and returns its output."""
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=dict(os.environ),
+                            timeout=timeout)
     assert result.returncode == 0, result.stderr
     return result.stdout
 

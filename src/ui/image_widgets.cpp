@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "graphics/texture.h"
+#include "ui/imgui_limits.h"
 #include "ui/ui_frame.h"
 
 namespace {
@@ -20,12 +21,17 @@ ImTextureID textureIdOf(const Texture& texture) {
 ImVec2 toImVec2(glm::vec2 v) { return ImVec2(v.x, v.y); }
 ImVec4 toImVec4(Color c) { return ImVec4(c.rf(), c.gf(), c.bf(), c.af()); }
 
-// The checks every image widget makes before Dear ImGui sees its arguments.
-const Texture& checked(const char* call, const std::shared_ptr<Texture>& texture, glm::vec2 size) {
+// The checks every image widget makes before Dear ImGui sees its arguments; pixel values stay within
+// the bound of imgui_limits.
+const Texture& checked(const char* call, const std::shared_ptr<Texture>& texture, glm::vec2 size, int framePadding = 0) {
     UIFrame::requireBuilding(std::string("omraengine.") + call + "()");
     if (!texture) throw std::invalid_argument("Invalid Texture object");
     if (!std::isfinite(size.x) || !std::isfinite(size.y) || size.x < 0.0f || size.y < 0.0f)
         throw std::invalid_argument(std::string(call) + ": the size must be finite and not negative");
+    if (size.x > imgui_limits::largestPixels || size.y > imgui_limits::largestPixels)
+        throw std::invalid_argument(std::string(call) + ": the size must be at most 1000000 pixels");
+    if (framePadding > imgui_limits::largestPixels)
+        throw std::invalid_argument(std::string(call) + ": the frame padding must be at most 1000000 pixels");
     return *texture;
 }
 
@@ -52,14 +58,14 @@ void image(const std::shared_ptr<Texture>& texture, glm::vec2 size, glm::vec2 uv
 
 bool imageButton(const std::shared_ptr<Texture>& texture, glm::vec2 size, glm::vec2 uv0, glm::vec2 uv1, int framePadding,
                  Color background, Color tint) {
-    const Texture& checkedTexture = checked("image_button", texture, size);
+    const Texture& checkedTexture = checked("image_button", texture, size, framePadding);
     return ImGui::ImageButton(textureIdOf(checkedTexture), toImVec2(size), toImVec2(uv0), toImVec2(uv1), framePadding,
                               toImVec4(background), toImVec4(tint));
 }
 
 bool imageButtonFixedRatio(const std::shared_ptr<Texture>& texture, glm::vec2 size, int framePadding, Color background,
                            Color tint) {
-    const Texture& checkedTexture = checked("image_button_fixed_ratio", texture, size);
+    const Texture& checkedTexture = checked("image_button_fixed_ratio", texture, size, framePadding);
     const glm::vec2 padding = framePadding >= 0 ? glm::vec2(static_cast<float>(framePadding))
                                                 : glm::vec2(ImGui::GetStyle().FramePadding.x, ImGui::GetStyle().FramePadding.y);
     const FixedRatioLayout layout = fixedRatioLayout(checkedTexture.getSize(), size, padding);

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -19,6 +20,8 @@
 
 #include "core/registration.h"
 #include "graphics/color.h"
+#include "ui/imgui_limits.h"
+#include "ui/modal_popups.h"
 #include "ui/ui_frame.h"
 
 namespace {
@@ -48,15 +51,71 @@ float checkedFloat(const char* call, float value, const char* what) {
     return value;
 }
 
-ImVec2 checkedVec2(const char* call, glm::vec2 value, const char* what) {
-    checkedFloat(call, value.x, what);
-    checkedFloat(call, value.y, what);
+// Sizes, positions and distances in pixels (see imgui_limits).
+float checkedPixels(const char* call, float value, const char* what) {
+    return imgui_limits::checkedPixels(callName(call) + ": " + what, value);
+}
+
+ImVec2 checkedPixels(const char* call, glm::vec2 value, const char* what) {
+    imgui_limits::checkedPixels(callName(call) + ": " + what, value);
     return ImVec2(value.x, value.y);
 }
 
-std::string checkedLabel(const char* call, const std::string& label) {
-    if (label.empty()) throw std::invalid_argument(callName(call) + ": the label cannot be empty");
-    return label;
+// Dear ImGui takes C strings: a NUL byte would end the string early, and a label that begins with
+// one is the empty label Dear ImGui asserts on.
+const std::string& checkedText(const char* call, const std::string& text, const char* what) {
+    if (text.find('\0') != std::string::npos) throw std::invalid_argument(callName(call) + ": " + what + " cannot hold a NUL byte");
+    return text;
+}
+
+const std::string& checkedLabel(const char* call, const std::string& label, const char* what = "the label") {
+    if (label.empty()) throw std::invalid_argument(callName(call) + ": " + what + " cannot be empty");
+    return checkedText(call, label, what);
+}
+
+// Dear ImGui finds windows by name, whatever call opened them: a name taken by a window of another
+// kind (a popup, a child, one of Dear ImGui's own tooltips) would give the opening call that
+// window, and the closing call would fail Dear ImGui's check of the kind.
+constexpr ImGuiWindowFlags windowKinds =
+    ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_Popup | ImGuiWindowFlags_Modal | ImGuiWindowFlags_ChildMenu;
+
+void checkedWindowKind(const char* call, const std::string& windowName, ImGuiWindowFlags kind) {
+    const ImGuiWindow* existing = ImGui::FindWindowByName(windowName.c_str());
+    if (existing && (existing->Flags & windowKinds) != kind)
+        throw std::invalid_argument(callName(call) + ": the name is taken by a window of another kind (a popup, child window or tooltip)");
+}
+
+// The name Dear ImGui gives the child window `id` of the current window (a script's child window or
+// the one a scrolling table lays out in): "parent/id_IDHEX". Dear ImGui cuts it to its text buffer,
+// and cut names of nested windows would be the same name: a longer one is refused.
+// `number` is the child's identifier (the id's own, or that of the table instance).
+std::string childWindowName(const char* call, const std::string& id, ImGuiID number) {
+    ImGuiWindow* parent = ImGui::GetCurrentWindow();
+    if (std::strlen(parent->Name) + id.size() + std::strlen("/_12345678") >= sizeof(GImGui->TempBuffer))
+        throw std::invalid_argument(callName(call) + ": the id and the names of the windows around it are too long (3072 bytes at most)");
+    char name[sizeof(GImGui->TempBuffer)];
+    ImFormatString(name, sizeof name, "%s/%s_%08X", parent->Name, id.c_str(), number);
+    return name;
+}
+
+// A window begun again in the frame while it is being built is moved by a pending position, and
+// Dear ImGui shifts its layout cursor with it, which breaks the layout of a table it is filling.
+void checkedNotMovingATable(const char* call, const char* windowName) {
+    if (!(GImGui->NextWindowData.Flags & ImGuiNextWindowDataFlags_HasPos)) return;
+    const ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+    if (window && window->Active && window->DC.CurrentTableIdx != -1)
+        throw std::runtime_error(callName(call) + ": a window filling a table cannot be moved by imgui.set_next_window_pos()");
+}
+
+// A window name from a script, which must not be one that Dear ImGui gives its own tooltip, menu,
+// combo and popup windows either.
+void checkedWindowName(const char* call, const std::string& name, ImGuiWindowFlags kind) {
+    checkedLabel(call, name);
+    for (const char* prefix : {"##Tooltip_", "##Menu_", "##Combo_", "##Popup_"}) {
+        if (name.rfind(prefix, 0) == 0)
+            throw std::invalid_argument(callName(call) + ": names beginning with " + prefix + " belong to Dear ImGui's own windows");
+    }
+    checkedWindowKind(call, name, kind);
 }
 
 // Dear ImGui's conditions are single bits; 0 means "always".
@@ -66,6 +125,8 @@ ImGuiCond checkedCond(const char* call, int cond) {
         throw std::invalid_argument(callName(call) + ": unknown condition " + std::to_string(cond));
     return cond;
 }
+
+ImVec2 toImVec2(glm::vec2 value) { return ImVec2(value.x, value.y); }
 
 ImVec4 toImVec4(const Color& color) { return ImVec4(color.rf(), color.gf(), color.bf(), color.af()); }
 
@@ -93,13 +154,40 @@ struct IOState {
     float deltaTime;
 };
 
+// Whether `window` is the child window a scrolling table lays out in.
+bool isWindowOfScrollingTable(const ImGuiWindow* window) {
+    if (!window) return false;
+    for (int n = 0; n < GImGui->Tables.GetMapSize(); ++n) {
+        const ImGuiTable* table = GImGui->Tables.TryGetMapData(n);
+        if (table && table->InnerWindow == window && table->OuterWindow != window) return true;
+    }
+    return false;
+}
+
+// What begin_child() checks before Dear ImGui sees the child window.
+void checkedChild(const std::string& id, int flags) {
+    checkedLabel("begin_child", id);
+    checkedFlags("begin_child", flags, publicWindowFlags);
+    // Dear ImGui moves the layout cursor of the parent to a child window placed by
+    // set_next_window_pos(), which breaks the layout of a table the parent is filling.
+    if (GImGui->CurrentTable && (GImGui->NextWindowData.Flags & ImGuiNextWindowDataFlags_HasPos))
+        throw std::runtime_error("imgui.begin_child(): a child window inside a table cannot be placed by imgui.set_next_window_pos()");
+    const std::string name = childWindowName("begin_child", id, ImGui::GetCurrentWindow()->GetID(id.c_str()));
+    checkedWindowKind("begin_child", name, ImGuiWindowFlags_ChildWindow);
+    // The window of a scrolling table of the same id keeps that table as its own after the table
+    // ends, and its widgets would lay out in the table's columns.
+    if (isWindowOfScrollingTable(ImGui::FindWindowByName(name.c_str())))
+        throw std::invalid_argument("imgui.begin_child(): the id is that of a scrolling table in the same window");
+}
+
 void registerWindows(py::module_& m) {
     m.def(
         "begin",
         [](const std::string& name, bool closable, int flags) {
             inFrame("begin");
-            checkedLabel("begin", name);
+            checkedWindowName("begin", name, 0);
             checkedFlags("begin", flags, publicWindowFlags);
+            checkedNotMovingATable("begin", name.c_str());
             bool open = true;
             const bool expanded = ImGui::Begin(name.c_str(), closable ? &open : nullptr, flags);
             UIFrame::open(UIScope::Window);
@@ -110,7 +198,10 @@ void registerWindows(py::module_& m) {
         "adds a close button, `flags` are WINDOW_* flags. Returns (expanded, opened): draw its contents when\n"
         "expanded; opened turns False when the close button is clicked. Always close it with end().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty name or unknown flags.");
+        "Raises RuntimeError outside a buildFrame, ValueError for an empty id (or one holding a NUL byte),\n"
+        "an id too long with the names of the windows around it (3072 bytes) or that of a scrolling table\n"
+        "in the same window, unknown flags or a size that is not finite or beyond 1000000 pixels, and\n"
+        "RuntimeError for a child window of a table placed by set_next_window_pos().");
     m.def("end", [] {
         inFrame("end");
         UIFrame::close(UIScope::Window, "end");
@@ -123,9 +214,8 @@ void registerWindows(py::module_& m) {
         "begin_child",
         [](const std::string& id, glm::vec2 size, bool border, int flags) {
             inFrame("begin_child");
-            checkedLabel("begin_child", id);
-            checkedFlags("begin_child", flags, publicWindowFlags);
-            const bool visible = ImGui::BeginChild(id.c_str(), checkedVec2("begin_child", size, "the size"), border, flags);
+            checkedChild(id, flags);
+            const bool visible = ImGui::BeginChild(id.c_str(), checkedPixels("begin_child", size, "the size"), border, flags);
             UIFrame::open(UIScope::Child);
             return visible;
         },
@@ -133,7 +223,10 @@ void registerWindows(py::module_& m) {
         "Open a scrolling child region of `size` pixels (Vec2; 0: fill the remaining space) inside the\n"
         "current window. Returns whether it is visible. Always close it with end_child().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty id, unknown flags or a non-finite size.");
+        "Raises RuntimeError outside a buildFrame, ValueError for an empty id (or one holding a NUL byte),\n"
+        "an id too long with the names of the windows around it (3072 bytes), unknown flags or a size that\n"
+        "is not finite or beyond 1000000 pixels, and RuntimeError for a child window of a table placed by\n"
+        "set_next_window_pos().");
     m.def("end_child", [] {
         inFrame("end_child");
         UIFrame::close(UIScope::Child, "end_child");
@@ -146,24 +239,26 @@ void registerWindows(py::module_& m) {
         "set_next_window_pos",
         [](glm::vec2 pos, int cond, glm::vec2 pivot) {
             inFrame("set_next_window_pos");
-            ImGui::SetNextWindowPos(checkedVec2("set_next_window_pos", pos, "the position"), checkedCond("set_next_window_pos", cond),
-                                    checkedVec2("set_next_window_pos", pivot, "the pivot"));
+            ImGui::SetNextWindowPos(checkedPixels("set_next_window_pos", pos, "the position"), checkedCond("set_next_window_pos", cond),
+                                    toImVec2(imgui_limits::checkedPivot("imgui.set_next_window_pos(): the pivot", pivot)));
         },
         py::arg("pos"), py::arg("cond") = 0, py::arg("pivot") = glm::vec2(0.0f),
         "Place the next window at `pos` in window pixels (Vec2); `pivot` is the point of the window put\n"
         "there, as a fraction of its size; `cond` is a COND_* value (0: always).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values or an unknown condition.");
+        "Raises RuntimeError outside a buildFrame and ValueError for a position that is not finite or beyond\n"
+        "1000000 pixels, a pivot outside 0 to 1 or an unknown condition.");
     m.def(
         "set_next_window_size",
         [](glm::vec2 size, int cond) {
             inFrame("set_next_window_size");
-            ImGui::SetNextWindowSize(checkedVec2("set_next_window_size", size, "the size"), checkedCond("set_next_window_size", cond));
+            ImGui::SetNextWindowSize(checkedPixels("set_next_window_size", size, "the size"), checkedCond("set_next_window_size", cond));
         },
         py::arg("size"), py::arg("cond") = 0,
         "Give the next window `size` in pixels (Vec2; 0 on an axis fits the contents); `cond` is a COND_* value.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for a non-finite size or an unknown condition.");
+        "Raises RuntimeError outside a buildFrame and ValueError for a size that is not finite or beyond\n"
+        "1000000 pixels, or an unknown condition.");
     m.def(
         "set_next_window_collapsed",
         [](bool collapsed, int cond) {
@@ -210,46 +305,48 @@ void registerText(py::module_& m) {
     // Text goes through "%s" or the unformatted calls: a script's text is never a format string.
     m.def("text", [](const std::string& text) {
         inFrame("text");
+        checkedText("text", text, "the text");
         ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
     }, py::arg("text"), py::pos_only(),
         "Show `text` as is (no formatting).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and ValueError for text holding a NUL byte.");
     m.def("text_colored", [](const Color& color, const std::string& text) {
         inFrame("text_colored");
-        ImGui::TextColored(toImVec4(color), "%s", text.c_str());
+        ImGui::TextColored(toImVec4(color), "%s", checkedText("text_colored", text, "the text").c_str());
     }, py::arg("color"), py::arg("text"), py::pos_only(),
         "Show `text` in `color` (a Color).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and ValueError for text holding a NUL byte.");
     m.def("text_disabled", [](const std::string& text) {
         inFrame("text_disabled");
-        ImGui::TextDisabled("%s", text.c_str());
+        ImGui::TextDisabled("%s", checkedText("text_disabled", text, "the text").c_str());
     }, py::arg("text"), py::pos_only(),
         "Show `text` greyed out.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and ValueError for text holding a NUL byte.");
     m.def("text_wrapped", [](const std::string& text) {
         inFrame("text_wrapped");
-        ImGui::TextWrapped("%s", text.c_str());
+        ImGui::TextWrapped("%s", checkedText("text_wrapped", text, "the text").c_str());
     }, py::arg("text"), py::pos_only(),
         "Show `text` wrapped at the window's width.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and ValueError for text holding a NUL byte.");
     m.def("bullet_text", [](const std::string& text) {
         inFrame("bullet_text");
-        ImGui::BulletText("%s", text.c_str());
+        ImGui::BulletText("%s", checkedText("bullet_text", text, "the text").c_str());
     }, py::arg("text"), py::pos_only(),
         "Show `text` after a bullet.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and ValueError for text holding a NUL byte.");
     m.def("label_text", [](const std::string& label, const std::string& text) {
         inFrame("label_text");
-        ImGui::LabelText(label.c_str(), "%s", text.c_str());
+        checkedText("label_text", label, "the label");
+        ImGui::LabelText(label.c_str(), "%s", checkedText("label_text", text, "the text").c_str());
     }, py::arg("label"), py::arg("text"), py::pos_only(),
         "Show `text` with `label` beside it, as value widgets do.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and ValueError for a label or text holding a NUL byte.");
 }
 
 void registerLayout(py::module_& m) {
@@ -264,13 +361,14 @@ void registerLayout(py::module_& m) {
         "same_line",
         [](float offset, float spacing) {
             inFrame("same_line");
-            ImGui::SameLine(checkedFloat("same_line", offset, "the offset"), checkedFloat("same_line", spacing, "the spacing"));
+            ImGui::SameLine(checkedPixels("same_line", offset, "the offset"), checkedPixels("same_line", spacing, "the spacing"));
         },
         py::arg("offset_from_start_x") = 0.0f, py::arg("spacing") = -1.0f,
         "Put the next widget on the same line: at offset_from_start_x pixels from the window's left\n"
         "(0: right after the last one), `spacing` pixels after it (-1: the style's).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
+        "Raises RuntimeError outside a buildFrame and ValueError for values that are not finite or beyond\n"
+        "1000000 pixels.");
     m.def("spacing", [] {
         inFrame("spacing");
         ImGui::Spacing();
@@ -287,23 +385,26 @@ void registerLayout(py::module_& m) {
         "Raises RuntimeError outside a buildFrame.");
     m.def("dummy", [](glm::vec2 size) {
         inFrame("dummy");
-        ImGui::Dummy(checkedVec2("dummy", size, "the size"));
+        ImGui::Dummy(checkedPixels("dummy", size, "the size"));
     }, py::arg("size"), py::pos_only(),
         "Take up `size` pixels (Vec2) without drawing.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
+        "Raises RuntimeError outside a buildFrame and ValueError for values that are not finite or beyond\n"
+        "1000000 pixels.");
     m.def(
-        "indent", [](float width) { inFrame("indent"); ImGui::Indent(checkedFloat("indent", width, "the width")); },
+        "indent", [](float width) { inFrame("indent"); ImGui::Indent(checkedPixels("indent", width, "the width")); },
         py::arg("width") = 0.0f,
         "Move the next widgets `width` pixels to the right (0: the style's indent).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
+        "Raises RuntimeError outside a buildFrame and ValueError for values that are not finite or beyond\n"
+        "1000000 pixels.");
     m.def(
-        "unindent", [](float width) { inFrame("unindent"); ImGui::Unindent(checkedFloat("unindent", width, "the width")); },
+        "unindent", [](float width) { inFrame("unindent"); ImGui::Unindent(checkedPixels("unindent", width, "the width")); },
         py::arg("width") = 0.0f,
         "Move the next widgets `width` pixels back to the left (0: the style's indent).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
+        "Raises RuntimeError outside a buildFrame and ValueError for values that are not finite or beyond\n"
+        "1000000 pixels.");
     m.def("begin_group", [] {
         inFrame("begin_group");
         ImGui::BeginGroup();
@@ -322,13 +423,14 @@ void registerLayout(py::module_& m) {
         "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def("push_item_width", [](float width) {
         inFrame("push_item_width");
-        ImGui::PushItemWidth(checkedFloat("push_item_width", width, "the width"));
+        ImGui::PushItemWidth(checkedPixels("push_item_width", width, "the width"));
         UIFrame::open(UIScope::ItemWidth);
     }, py::arg("item_width"), py::pos_only(),
         "Make the next widgets `item_width` pixels wide (negative: up to that far from the right edge)\n"
         "until pop_item_width().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
+        "Raises RuntimeError outside a buildFrame and ValueError for values that are not finite or beyond\n"
+        "1000000 pixels.");
     m.def("pop_item_width", [] {
         inFrame("pop_item_width");
         UIFrame::close(UIScope::ItemWidth, "pop_item_width");
@@ -339,13 +441,13 @@ void registerLayout(py::module_& m) {
         "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def("push_id", [](const std::string& id) {
         inFrame("push_id");
-        ImGui::PushID(id.c_str());
+        ImGui::PushID(checkedText("push_id", id, "the id").c_str());
         UIFrame::open(UIScope::ID);
     }, py::arg("str_id"), py::pos_only(),
         "Mix `str_id` into the identifiers of the next widgets until pop_id(), so that widgets of the\n"
         "same label can coexist.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an id holding a NUL byte.");
     m.def("pop_id", [] {
         inFrame("pop_id");
         UIFrame::close(UIScope::ID, "pop_id");
@@ -381,20 +483,21 @@ void registerWidgets(py::module_& m) {
         "button",
         [](const std::string& label, glm::vec2 size) {
             inFrame("button");
-            return ImGui::Button(checkedLabel("button", label).c_str(), checkedVec2("button", size, "the size"));
+            return ImGui::Button(checkedLabel("button", label).c_str(), checkedPixels("button", size, "the size"));
         },
         py::arg("label"), py::arg("size") = glm::vec2(0.0f),
         "A button labelled `label`, of `size` pixels (Vec2; 0: fit the label). Returns whether it was\n"
         "clicked this frame.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label or a non-finite size.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL\n"
+        "byte) or a size that is not finite or beyond 1000000 pixels.");
     m.def("small_button", [](const std::string& label) {
         inFrame("small_button");
         return ImGui::SmallButton(checkedLabel("small_button", label).c_str());
     }, py::arg("label"), py::pos_only(),
         "A button without frame padding, to sit inside text. Returns whether it was clicked this frame.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL byte).");
     m.def("checkbox", [](const std::string& label, bool value) {
         inFrame("checkbox");
         const bool changed = ImGui::Checkbox(checkedLabel("checkbox", label).c_str(), &value);
@@ -402,14 +505,14 @@ void registerWidgets(py::module_& m) {
     }, py::arg("label"), py::arg("state"), py::pos_only(),
         "A checkbox showing `state`. Returns (changed, state): the new state after this frame's click.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL byte).");
     m.def("radio_button", [](const std::string& label, bool active) {
         inFrame("radio_button");
         return ImGui::RadioButton(checkedLabel("radio_button", label).c_str(), active);
     }, py::arg("label"), py::arg("active"), py::pos_only(),
         "A radio button, filled when `active`. Returns whether it was clicked this frame.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL byte).");
     m.def("slider_float", [](const std::string& label, float value, float min, float max) {
         inFrame("slider_float");
         // Dear ImGui's sliders work on half the float range.
@@ -423,7 +526,8 @@ void registerWidgets(py::module_& m) {
     }, py::arg("label"), py::arg("value"), py::arg("v_min"), py::arg("v_max"), py::pos_only(),
         "A slider of a float from v_min to v_max. Returns (changed, value).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label, a non-finite value or bounds beyond half the float range.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL\n"
+        "byte), a non-finite value or bounds beyond half the float range.");
     m.def("slider_int", [](const std::string& label, int value, int min, int max) {
         inFrame("slider_int");
         if (min < INT_MIN / 2 || max > INT_MAX / 2)
@@ -433,7 +537,8 @@ void registerWidgets(py::module_& m) {
     }, py::arg("label"), py::arg("value"), py::arg("v_min"), py::arg("v_max"), py::pos_only(),
         "A slider of an integer from v_min to v_max. Returns (changed, value).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label or bounds beyond half the integer range.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL\n"
+        "byte) or bounds beyond half the integer range.");
     m.def(
         "input_int",
         [](const std::string& label, int value, int step) {
@@ -444,7 +549,7 @@ void registerWidgets(py::module_& m) {
         py::arg("label"), py::arg("value"), py::arg("step") = 1,
         "A field editing an integer, with - and + buttons adding `step` (0: no buttons). Returns (changed, value).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL byte).");
     m.def(
         "input_float",
         [](const std::string& label, float value, float step) {
@@ -456,7 +561,8 @@ void registerWidgets(py::module_& m) {
         py::arg("label"), py::arg("value"), py::arg("step") = 0.0f,
         "A field editing a float, with - and + buttons adding `step` (0: no buttons). Returns (changed, value).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label or a non-finite step.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL\n"
+        "byte) or a non-finite step.");
     m.def(
         "input_text",
         [](const std::string& label, const std::string& value, int bufferLength, int flags) {
@@ -464,6 +570,7 @@ void registerWidgets(py::module_& m) {
             checkedFlags("input_text", flags, publicInputTextFlags & ~forbiddenInputTextFlags);
             if (bufferLength < 1 || bufferLength > largestInputText)
                 throw std::invalid_argument("imgui.input_text(): buffer_length must be from 1 to 1048576");
+            checkedText("input_text", value, "the value");
             std::vector<char> buffer(std::max<std::size_t>(static_cast<std::size_t>(bufferLength), value.size() + 1), '\0');
             std::copy(value.begin(), value.end(), buffer.begin());
             const bool changed = ImGui::InputText(checkedLabel("input_text", label).c_str(), buffer.data(), buffer.size(), flags);
@@ -474,7 +581,8 @@ void registerWidgets(py::module_& m) {
         "INPUT_TEXT_* flags.\n"
         "Returns (changed, text).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label, a buffer_length outside 1 to 1048576, or unknown flags.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label, a label or value holding a\n"
+        "NUL byte, a buffer_length outside 1 to 1048576, or unknown flags.");
     m.def("combo", [](const std::string& label, int current, const std::vector<std::string>& items) {
         inFrame("combo");
         auto getter = [](void* data, int index, const char** text) {
@@ -483,15 +591,18 @@ void registerWidgets(py::module_& m) {
             *text = list[static_cast<std::size_t>(index)].c_str();
             return true;
         };
+        for (const std::string& item : items) checkedText("combo", item, "an item");
         auto* data = const_cast<std::vector<std::string>*>(&items);
         const bool changed = ImGui::Combo(checkedLabel("combo", label).c_str(), &current, getter, data, static_cast<int>(items.size()));
         return std::make_tuple(changed, current);
     }, py::arg("label"), py::arg("current_item"), py::arg("items"), py::pos_only(),
         "A drop-down list of the strings `items` showing items[current_item]. Returns (changed, current_item).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label, or a label or item holding\n"
+        "a NUL byte.");
     m.def("begin_combo", [](const std::string& label, const std::string& preview) {
         inFrame("begin_combo");
+        checkedText("begin_combo", preview, "the preview");
         const bool open = ImGui::BeginCombo(checkedLabel("begin_combo", label).c_str(), preview.c_str());
         if (open) UIFrame::open(UIScope::Combo);
         return open;
@@ -499,7 +610,8 @@ void registerWidgets(py::module_& m) {
         "Open a drop-down list showing `preview_value` when closed. Returns whether it is open: then add\n"
         "selectable() items and close it with end_combo().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label, or a label or preview\n"
+        "holding a NUL byte.");
     m.def("end_combo", [] {
         inFrame("end_combo");
         UIFrame::close(UIScope::Combo, "end_combo");
@@ -518,7 +630,7 @@ void registerWidgets(py::module_& m) {
         py::arg("label"), py::arg("selected") = false,
         "A line that can be selected, highlighted when `selected`. Returns (clicked, selected).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL byte).");
     m.def("color_edit4", [](const std::string& label, const Color& color) {
         inFrame("color_edit4");
         float rgba[4] = {color.rf(), color.gf(), color.bf(), color.af()};
@@ -527,19 +639,20 @@ void registerWidgets(py::module_& m) {
     }, py::arg("label"), py::arg("color"), py::pos_only(),
         "Edit a Color with four fields and a colour picker. Returns (changed, color).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL byte).");
     m.def(
         "progress_bar",
         [](float fraction, glm::vec2 size, const std::string& overlay) {
             inFrame("progress_bar");
-            ImGui::ProgressBar(checkedFloat("progress_bar", fraction, "the fraction"), checkedVec2("progress_bar", size, "the size"),
-                               overlay.empty() ? nullptr : overlay.c_str());
+            ImGui::ProgressBar(checkedFloat("progress_bar", fraction, "the fraction"), checkedPixels("progress_bar", size, "the size"),
+                               overlay.empty() ? nullptr : checkedText("progress_bar", overlay, "the overlay").c_str());
         },
         py::arg("fraction"), py::arg("size") = glm::vec2(-FLT_MIN, 0.0f), py::arg("overlay") = "",
         "A bar filled to `fraction` (0.0 to 1.0), of `size` pixels (Vec2; the default fills the width),\n"
         "with the text `overlay` on it (empty: the percentage).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for non-finite values.");
+        "Raises RuntimeError outside a buildFrame and ValueError for a non-finite fraction, a size that is\n"
+        "not finite or beyond 1000000 pixels, or an overlay holding a NUL byte.");
     m.def("is_item_hovered", [] {
         inFrame("is_item_hovered");
         return ImGui::IsItemHovered();
@@ -571,7 +684,8 @@ void registerTreesMenusPopups(py::module_& m) {
         py::arg("label"), py::arg("flags") = 0,
         "A header that folds what follows; `flags` are TREE_NODE_* flags. Returns whether it is open.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label or unknown flags.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL\n"
+        "byte) or unknown flags.");
     m.def(
         "tree_node",
         [](const std::string& label, int flags) {
@@ -585,7 +699,8 @@ void registerTreesMenusPopups(py::module_& m) {
         "A tree node; `flags` are TREE_NODE_* flags. Returns whether it is open: then add its children and\n"
         "call tree_pop().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label or unknown flags.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL\n"
+        "byte) or unknown flags.");
     m.def("tree_pop", [] {
         inFrame("tree_pop");
         UIFrame::close(UIScope::TreeNode, "tree_pop");
@@ -596,6 +711,8 @@ void registerTreesMenusPopups(py::module_& m) {
         "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def("begin_menu_bar", [] {
         inFrame("begin_menu_bar");
+        if (ImGui::GetCurrentWindow()->DC.MenuBarAppending)
+            throw std::runtime_error("imgui.begin_menu_bar(): the menu bar of the current window is already open");
         const bool open = ImGui::BeginMenuBar();
         if (open) UIFrame::open(UIScope::MenuBar);
         return open;
@@ -603,7 +720,7 @@ void registerTreesMenusPopups(py::module_& m) {
         "Open the menu bar of the current window (begun with WINDOW_MENU_BAR). Returns whether it is\n"
         "open: then close it with end_menu_bar().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and RuntimeError when that menu bar is already open.");
     m.def("end_menu_bar", [] {
         inFrame("end_menu_bar");
         UIFrame::close(UIScope::MenuBar, "end_menu_bar");
@@ -624,7 +741,7 @@ void registerTreesMenusPopups(py::module_& m) {
         "A menu of the menu bar (or a submenu), greyed out unless `enabled`. Returns whether it is open:\n"
         "then add menu_item() entries and close it with end_menu().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label (or one holding a NUL byte).");
     m.def("end_menu", [] {
         inFrame("end_menu");
         UIFrame::close(UIScope::Menu, "end_menu");
@@ -638,22 +755,29 @@ void registerTreesMenusPopups(py::module_& m) {
         [](const std::string& label, const std::string& shortcut, bool selected, bool enabled) {
             inFrame("menu_item");
             const bool clicked = ImGui::MenuItem(checkedLabel("menu_item", label).c_str(),
-                                                 shortcut.empty() ? nullptr : shortcut.c_str(), &selected, enabled);
+                                                 shortcut.empty() ? nullptr : checkedText("menu_item", shortcut, "the shortcut").c_str(),
+                                                 &selected, enabled);
             return std::make_tuple(clicked, selected);
         },
         py::arg("label"), py::arg("shortcut") = "", py::arg("selected") = false, py::arg("enabled") = true,
         "A menu entry with a `shortcut` text shown beside it, checked when `selected`, greyed out unless\n"
         "`enabled`. Returns (clicked, selected).\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty label.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty label, or a label or shortcut\n"
+        "holding a NUL byte.");
     m.def("begin_tooltip", [] {
         inFrame("begin_tooltip");
+        // The window BeginTooltip opens, or appends to from inside it.
+        char tooltipName[16];
+        ImFormatString(tooltipName, sizeof tooltipName, "##Tooltip_%02d", GImGui->TooltipOverrideCount);
+        checkedNotMovingATable("begin_tooltip", tooltipName);
         ImGui::BeginTooltip();
         UIFrame::open(UIScope::Tooltip);
     },
         "Open a tooltip window at the mouse; close it with end_tooltip().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame, and RuntimeError for moving (with set_next_window_pos())\n"
+        "the tooltip from inside it while it is filling a table.");
     m.def("end_tooltip", [] {
         inFrame("end_tooltip");
         UIFrame::close(UIScope::Tooltip, "end_tooltip");
@@ -664,18 +788,26 @@ void registerTreesMenusPopups(py::module_& m) {
         "Raises RuntimeError outside a buildFrame and RuntimeError when it does not match the last scope opened.");
     m.def("set_tooltip", [](const std::string& text) {
         inFrame("set_tooltip");
+        checkedText("set_tooltip", text, "the text");
+        // SetTooltip replaces the tooltip of this frame by hiding its window, and a hidden window
+        // skips its items: a tooltip still being built would skip them in the middle of a table.
+        for (const ImGuiWindowStackData& entry : GImGui->CurrentWindowStack) {
+            if (entry.Window->Flags & ImGuiWindowFlags_Tooltip)
+                throw std::runtime_error("imgui.set_tooltip() cannot be called while a tooltip is being built (after imgui.begin_tooltip())");
+        }
         ImGui::SetTooltip("%s", text.c_str());
     }, py::arg("text"), py::pos_only(),
         "Show `text` in a tooltip at the mouse this frame.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame.");
+        "Raises RuntimeError outside a buildFrame and while a tooltip is being built, and ValueError for text\n"
+        "holding a NUL byte.");
     m.def("open_popup", [](const std::string& id) {
         inFrame("open_popup");
         ImGui::OpenPopup(checkedLabel("open_popup", id).c_str());
     }, py::arg("str_id"), py::pos_only(),
         "Mark the popup `str_id` open; begin_popup() with that id then shows it.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty id.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty id (or one holding a NUL byte).");
     m.def(
         "begin_popup",
         [](const std::string& id, int flags) {
@@ -688,14 +820,17 @@ void registerTreesMenusPopups(py::module_& m) {
         py::arg("str_id"), py::arg("flags") = 0,
         "Show the popup `str_id` if it is open. Returns whether it is: then close it with end_popup().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty id or unknown flags.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty id (or one holding a NUL byte)\n"
+        "or unknown flags.");
     m.def(
         "begin_popup_modal",
         [](const std::string& name, bool closable, int flags) {
             inFrame("begin_popup_modal");
             checkedFlags("begin_popup_modal", flags, publicWindowFlags);
+            checkedWindowName("begin_popup_modal", name, ImGuiWindowFlags_Popup | ImGuiWindowFlags_Modal);
             bool open = true;
-            const bool visible = ImGui::BeginPopupModal(checkedLabel("begin_popup_modal", name).c_str(), closable ? &open : nullptr, flags);
+            const bool visible = ImGui::BeginPopupModal(name.c_str(), closable ? &open : nullptr, flags);
+            modal_popups::markShown(name.c_str());
             if (visible) UIFrame::open(UIScope::Popup);
             return std::make_tuple(visible, open);
         },
@@ -703,7 +838,9 @@ void registerTreesMenusPopups(py::module_& m) {
         "Show the modal popup `name` (it blocks the rest of the interface) if it is open. Returns\n"
         "(visible, opened); close it with end_popup() when visible.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty name or unknown flags.");
+        "Raises RuntimeError outside a buildFrame and ValueError for an empty name (or one holding a NUL\n"
+        "byte), a name beginning with ##Popup_, ##Menu_, ##Combo_ or ##Tooltip_ or taken by another kind of\n"
+        "window, or unknown flags.");
     m.def("end_popup", [] {
         inFrame("end_popup");
         UIFrame::close(UIScope::Popup, "end_popup");
@@ -723,31 +860,73 @@ void registerTreesMenusPopups(py::module_& m) {
         "Raises RuntimeError outside a buildFrame and RuntimeError outside a popup.");
 }
 
+// What begin_table() checks before Dear ImGui sees the table.
+void checkedTable(const std::string& id, int columns, int flags) {
+    checkedLabel("begin_table", id);
+    checkedFlags("begin_table", flags, publicTableFlags);
+    // The sizing policy is a small number inside the flags, not a set of bits.
+    if ((flags & ImGuiTableFlags_SizingMask_) > ImGuiTableFlags_SizingStretchSame)
+        throw std::invalid_argument("imgui.begin_table(): unknown sizing policy in the flags");
+    // Dear ImGui 1.86 fails its own check of the clipping rectangle of such a table when the table
+    // lies outside the visible part of its window.
+    if (flags & ImGuiTableFlags_NoHostExtendY)
+        throw std::invalid_argument("imgui.begin_table(): the flag NoHostExtendY (1 << 17) is not supported");
+    if (columns < 1 || columns > IMGUI_TABLE_MAX_COLUMNS)
+        throw std::invalid_argument("imgui.begin_table(): the number of columns must be from 1 to 64");
+    // A table begun again in the same frame (with the same id in the same window) is another
+    // instance of one table, whose columns are set up once.
+    const ImGuiID tableId = ImGui::GetCurrentWindow()->GetID(id.c_str());
+    const ImGuiTable* same = GImGui->Tables.GetByKey(tableId);
+    const bool again = same && same->LastFrameActive == GImGui->FrameCount;
+    if (again && same->ColumnsCount != columns)
+        throw std::invalid_argument("imgui.begin_table(): a table begun again in the same frame keeps its number of columns");
+    if (!(flags & (ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY))) return;
+    // A scrolling table lays out in a child window of its own, which a pending position would take
+    // away from the table's place: Dear ImGui then fails its check of the visible columns. So would
+    // a child window of the script that has the name of that window and was placed in this frame.
+    if (GImGui->NextWindowData.Flags & ImGuiNextWindowDataFlags_HasPos)
+        throw std::runtime_error("imgui.begin_table(): a scrolling table cannot be placed by imgui.set_next_window_pos()");
+    const ImGuiID instance = tableId + (again ? same->InstanceCurrent + 1 : 0);
+    const ImGuiWindow* inner = ImGui::FindWindowByName(childWindowName("begin_table", id, instance).c_str());
+    if (inner && inner->Active)
+        throw std::invalid_argument("imgui.begin_table(): a scrolling table cannot have the id of a child window begun in this frame");
+}
+
+// Dear ImGui 1.86 lays out a scrolling table whose own window skips its items in this frame (when
+// that window is out of sight, or hidden for a frame) with columns it still counts as visible, and
+// fails its check that skipped columns are not: nothing of the table shows in this frame, so no
+// column is made to either.
+void hideColumnsOfSkippedTable(ImGuiTable& table) {
+    if (table.HostSkipItems) table.InnerClipRect.Max = table.InnerClipRect.Min;
+}
+
 void registerTables(py::module_& m) {
     m.def(
         "begin_table",
         [](const std::string& id, int columns, int flags, glm::vec2 outerSize) {
             inFrame("begin_table");
-            checkedLabel("begin_table", id);
-            checkedFlags("begin_table", flags, publicTableFlags);
-            // The sizing policy is a small number inside the flags, not a set of bits.
-            if ((flags & ImGuiTableFlags_SizingMask_) > ImGuiTableFlags_SizingStretchSame)
-                throw std::invalid_argument("imgui.begin_table(): unknown sizing policy in the flags");
-            if (columns < 1 || columns > IMGUI_TABLE_MAX_COLUMNS)
-                throw std::invalid_argument("imgui.begin_table(): the number of columns must be from 1 to 64");
-            const bool open = ImGui::BeginTable(id.c_str(), columns, flags, checkedVec2("begin_table", outerSize, "the outer size"));
-            if (open) UIFrame::open(UIScope::Table);
+            checkedTable(id, columns, flags);
+            const bool open = ImGui::BeginTable(id.c_str(), columns, flags, checkedPixels("begin_table", outerSize, "the outer size"));
+            if (open) {
+                hideColumnsOfSkippedTable(*GImGui->CurrentTable);
+                UIFrame::open(UIScope::Table);
+            }
             return open;
         },
         py::arg("str_id"), py::arg("columns"), py::arg("flags") = 0, py::arg("outer_size") = glm::vec2(0.0f),
         "Open a table of `columns` columns; `flags` are TABLE_* flags; outer_size in pixels (Vec2). Returns\n"
         "whether it is visible: then fill it and close it with end_table().\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and ValueError for an empty id, 0 or more than 64 columns, unknown flags or sizing policy.");
+        "Raises RuntimeError outside a buildFrame, ValueError for an empty id (or one holding a NUL byte), 0\n"
+        "or more than 64 columns, another number of columns than the same table had earlier in the frame,\n"
+        "unknown flags or sizing policy, the flag NoHostExtendY (1 << 17, which Dear ImGui 1.86 cannot\n"
+        "clip), an outer size that is not finite or beyond 1000000 pixels or, for a scrolling table, an id\n"
+        "too long with the names of the windows around it or the id of a child window begun in this frame,\n"
+        "and RuntimeError for a scrolling table placed by set_next_window_pos().");
     m.def("end_table", [] {
         inFrame("end_table");
         UIFrame::close(UIScope::Table, "end_table");
-        ImGui::EndTable();
+        UIFrame::endTable();
     },
         "Close the table opened by begin_table().\n"
         "\n"
@@ -774,11 +953,12 @@ void registerTables(py::module_& m) {
         ImGuiTable* table = GImGui->CurrentTable;
         if (table->IsLayoutLocked || table->DeclColumnsCount >= table->ColumnsCount)
             throw std::runtime_error("imgui.table_setup_column(): columns are set up once each, before the first row");
-        ImGui::TableSetupColumn(label.c_str());
+        ImGui::TableSetupColumn(checkedText("table_setup_column", label, "the label").c_str());
     }, py::arg("label"), py::pos_only(),
         "Name the next column of the current table; call it once per column before the first row.\n"
         "\n"
-        "Raises RuntimeError outside a buildFrame and RuntimeError outside a table or once every column is set up.");
+        "Raises RuntimeError outside a buildFrame, ValueError for a label holding a NUL byte and RuntimeError\n"
+        "outside a table or once every column is set up.");
     m.def("table_headers_row", [] {
         inFrame("table_headers_row");
         insideTable("table_headers_row");
@@ -878,7 +1058,12 @@ void registerImGuiBindings(py::module_& m) {
         "Sizes and positions are in window pixels. Every call raises RuntimeError outside a buildFrame;\n"
         "each begin_*/push_* must be closed by its end_*/pop_* in the same buildFrame (a closing call\n"
         "that does not match raises RuntimeError before Dear ImGui sees it), and arguments Dear ImGui\n"
-        "would assert on raise ValueError or IndexError instead.\n\n"
+        "would assert on raise ValueError or IndexError instead: sizes, positions, offsets and widths\n"
+        "must be finite and within 1000000 pixels of 0 (hundreds of screens; beyond, Dear ImGui's float\n"
+        "layout loses the precision its checks rely on), pivots from 0 to 1, and strings cannot hold\n"
+        "NUL bytes. Sequences Dear ImGui 1.86 cannot lay out raise RuntimeError: placing a child window\n"
+        "inside a table or a scrolling table with set_next_window_pos(), moving a window that is filling\n"
+        "a table, or set_tooltip() while a tooltip is being built.\n\n"
         "Constants: WINDOW_* (window flags), COND_* (conditions), TREE_NODE_*, TABLE_*, INPUT_TEXT_*\n"
         "(flags), COL_* (style colour indices), MOUSE_BUTTON_* (mouse buttons).");
     registerWindows(imgui);

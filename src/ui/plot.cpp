@@ -37,6 +37,9 @@ void Plot::setFlags(int newFlags) {
 }
 
 void Plot::addPoints(const std::string& name, float x, float y) {
+    // The axes end at the largest values fed: an infinite one leaves the axes no scale, and a NaN
+    // has no place on them.
+    if (!std::isfinite(x) || !std::isfinite(y)) throw std::invalid_argument("Plot.addPoints(): x and y must be finite");
     bool found = false;
     for (PlotSeries& s : series) {
         if (s.name != name) continue;
@@ -45,7 +48,6 @@ void Plot::addPoints(const std::string& name, float x, float y) {
         found = true;
     }
     if (!found) series.push_back(PlotSeries{name, {x}, {y}});
-    // A NaN fails both comparisons and leaves the maxima as they are.
     if (x > xMax) xMax = x;
     if (y > yMax) yMax = y;
 }

@@ -26,6 +26,7 @@ public:
     void setTitle(std::string newTitle);
     void setFlags(int newFlags);
 
+    // std::invalid_argument for a non-finite x or y, and then nothing is added.
     void addPoints(const std::string& name, float x, float y);
     void clear();
     void buildFrame() override;

@@ -20,7 +20,9 @@ void registerPlots(py::module_& m) {
              "\n"
              "Raises ValueError for an empty title or flags that are not public window flags.")
         .def("addPoints", &Plot::addPoints, py::arg("name"), py::arg("x"), py::arg("y"), py::pos_only(),
-             "Append the point (x, y) to the series `name`, creating the series (and its legend entry) if new.")
+             "Append the point (x, y) to the series `name`, creating the series (and its legend entry) if new.\n"
+             "\n"
+             "Raises ValueError for a NaN or infinite x or y, and adds nothing.")
         .def("clear", &Plot::clear,
              "Remove every series and reset the axes.")
         .def_property("title", [](const Plot& p) { return p.title; }, &Plot::setTitle,

@@ -3,6 +3,7 @@
 #include "ui/plotting.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -61,20 +62,57 @@ constexpr int paletteSize = sizeof(palette) / sizeof(palette[0]);
 
 ImU32 styleColor(Col index) { return ImGui::ColorConvertFloat4ToU32(state().style.colors[index]); }
 
-// An empty or reversed range would divide by zero: it is widened around its value.
-void widen(double& low, double& high) {
+// Limits stay within this magnitude, so that their difference stays finite.
+constexpr double largestLimit = 1e300;
+// The smallest span of a range, absolute and relative to its magnitude: narrower ranges would make
+// pixel scales and tick steps that doubles cannot hold or that do not advance a tick value.
+constexpr double smallestSpan = 1e-300;
+constexpr double smallestRelativeSpan = 1e-9;
+// A bound on the ticks of one axis, whatever the limits and the style: tickStep spaces them so that
+// far fewer fit any plot, and the loops drawing them stop there.
+constexpr int mostTicks = 1000;
+// Pixel coordinates of points far outside the plot are clamped here before they become floats: the
+// clipped line keeps its direction to a fraction of a pixel.
+constexpr double farthestPixel = 1e9;
+
+float toPixel(double coordinate) { return static_cast<float>(std::clamp(coordinate, -farthestPixel, farthestPixel)); }
+
+// A range the layout can map to pixels: NaN limits become 0, infinite or huge ones the largest
+// limit, and an empty, reversed or too narrow range is widened around its centre (by 0.5 on each
+// side for an empty range of ordinary magnitude, as a chart without points has).
+void makeUsable(double& low, double& high) {
+    auto bounded = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -largestLimit, largestLimit); };
+    low = bounded(low);
+    high = bounded(high);
     if (!(high > low)) {
-        const double centre = std::isfinite(low) ? low : 0.0;
+        const double centre = low;
         low = centre - 0.5;
         high = centre + 0.5;
     }
+    const double least = std::max(smallestSpan, smallestRelativeSpan * std::max(std::abs(low), std::abs(high)));
+    if (high - low < least) {
+        const double centre = low / 2 + high / 2;
+        low = centre - least / 2;
+        high = centre + least / 2;
+    }
+}
+
+// Calls f(v) for every tick value v from low to high, counted rather than summed, so that a step
+// too small to advance v cannot loop forever.
+template <typename F>
+void forEachTick(double low, double high, double step, F&& f) {
+    const double first = std::ceil(low / step) * step;
+    const double span = (high + step * 1e-9 - first) / step;
+    if (!(span >= 0.0)) return;
+    const int count = span >= mostTicks ? mostTicks : static_cast<int>(span) + 1;
+    for (int i = 0; i < count; ++i) f(first + i * step);
 }
 
 void drawTicksX(ImDrawList& draw, const ImRect& area, double low, double high, int flags) {
     const Style& style = state().style;
     const double step = tickStep(high - low, area.GetWidth(), style.tickSpacing);
     char text[32];
-    for (double v = std::ceil(low / step) * step; v <= high + step * 1e-9; v += step) {
+    forEachTick(low, high, step, [&](double v) {
         const float x = plotToPixels(v, 0.0).x;
         if (!(flags & AxisFlags_NoGridLines)) draw.AddLine(ImVec2(x, area.Min.y), ImVec2(x, area.Max.y), styleColor(Col_AxisGrid));
         if (!(flags & AxisFlags_NoTickMarks))
@@ -84,14 +122,14 @@ void drawTicksX(ImDrawList& draw, const ImRect& area, double low, double high, i
             const ImVec2 size = ImGui::CalcTextSize(text);
             draw.AddText(ImVec2(x - size.x / 2, area.Max.y + style.labelPadding.y), styleColor(Col_AxisText), text);
         }
-    }
+    });
 }
 
 void drawTicksY(ImDrawList& draw, const ImRect& area, double low, double high, int flags) {
     const Style& style = state().style;
     const double step = tickStep(high - low, area.GetHeight(), style.tickSpacing);
     char text[32];
-    for (double v = std::ceil(low / step) * step; v <= high + step * 1e-9; v += step) {
+    forEachTick(low, high, step, [&](double v) {
         const float y = plotToPixels(0.0, v).y;
         if (!(flags & AxisFlags_NoGridLines)) draw.AddLine(ImVec2(area.Min.x, y), ImVec2(area.Max.x, y), styleColor(Col_AxisGrid));
         if (!(flags & AxisFlags_NoTickMarks))
@@ -101,7 +139,7 @@ void drawTicksY(ImDrawList& draw, const ImRect& area, double low, double high, i
             const ImVec2 size = ImGui::CalcTextSize(text);
             draw.AddText(ImVec2(area.Min.x - style.labelPadding.x - size.x, y - size.y / 2), styleColor(Col_AxisText), text);
         }
-    }
+    });
 }
 
 // The widest tick label of the y axis, which decides how far the plot area starts from the left.
@@ -109,10 +147,10 @@ float widestTickLabel(double low, double high, float pixels) {
     const double step = tickStep(high - low, pixels, state().style.tickSpacing);
     char text[32];
     float widest = 0.0f;
-    for (double v = std::ceil(low / step) * step; v <= high + step * 1e-9; v += step) {
+    forEachTick(low, high, step, [&](double v) {
         formatTick(v, step, text, sizeof text);
         widest = std::max(widest, ImGui::CalcTextSize(text).x);
-    }
+    });
     return widest;
 }
 
@@ -170,17 +208,25 @@ void setNextPlotLimits(double xMin, double xMax, double yMin, double yMax, ImGui
 
 double tickStep(double range, float pixels, float spacing) {
     if (!(range > 0.0) || !std::isfinite(range)) return 1.0;
-    const double wanted = range * std::max(1.0, static_cast<double>(spacing)) / std::max(1.0, static_cast<double>(pixels));
+    const double width = std::max(1.0, static_cast<double>(pixels));
+    // At most mostTicks / 2 ticks to a plot, so that rounding the step down keeps them below mostTicks.
+    const double gap = std::max({1.0, static_cast<double>(spacing), width / (mostTicks / 2)});
+    const double wanted = range * gap / width;
+    // Too small or too large to round: one step spans the range.
+    if (!(wanted >= DBL_MIN) || !std::isfinite(wanted)) return range;
     const double power = std::pow(10.0, std::floor(std::log10(wanted)));
     const double fraction = wanted / power;
     const double nice = fraction < 1.5 ? 1.0 : fraction < 3.5 ? 2.0 : fraction < 7.5 ? 5.0 : 10.0;
-    return nice * power;
+    const double step = nice * power;
+    return step > 0.0 && std::isfinite(step) ? step : range;
 }
 
 void formatTick(double value, double step, char* buffer, int size) {
     // Exactly zero rather than a rounding residue such as -1e-17.
     if (std::abs(value) < step * 1e-6) value = 0.0;
-    const int decimals = step >= 1.0 ? 0 : std::min(15, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+    // As many decimals as a step below 1 needs, up to 15; none for other steps (and for no step).
+    const double needed = step > 0.0 && step < 1.0 ? std::ceil(-std::log10(step) - 1e-9) : 0.0;
+    const int decimals = needed >= 15.0 ? 15 : static_cast<int>(needed);
     std::snprintf(buffer, static_cast<std::size_t>(size), "%.*f", decimals, value);
 }
 
@@ -211,8 +257,8 @@ bool beginPlot(const char* title, const char* xLabel, const char* yLabel, const 
     layout.frame = frame;
     layout.xMin = remembered->xMin, layout.xMax = remembered->xMax;
     layout.yMin = remembered->yMin, layout.yMax = remembered->yMax;
-    widen(layout.xMin, layout.xMax);
-    widen(layout.yMin, layout.yMax);
+    makeUsable(layout.xMin, layout.xMax);
+    makeUsable(layout.yMin, layout.yMax);
 
     const Style& style = s.style;
     const float line = ImGui::GetTextLineHeight();
@@ -267,8 +313,7 @@ ImVec2 plotToPixels(double x, double y) {
     const PlotLayout& l = state().layout;
     const double u = (x - l.xMin) / (l.xMax - l.xMin);
     const double v = (y - l.yMin) / (l.yMax - l.yMin);
-    return ImVec2(static_cast<float>(l.plotArea.Min.x + u * l.plotArea.GetWidth()),
-                  static_cast<float>(l.plotArea.Max.y - v * l.plotArea.GetHeight()));
+    return ImVec2(toPixel(l.plotArea.Min.x + u * l.plotArea.GetWidth()), toPixel(l.plotArea.Max.y - v * l.plotArea.GetHeight()));
 }
 
 void plotLine(const char* label, const float* xs, const float* ys, int count, int offset, int stride) {
@@ -318,7 +363,7 @@ void plotLine(const char* label, const float* xs, const float* ys, int count, in
             flush();
             continue;
         }
-        const ImVec2 p(static_cast<float>(originX + x * scaleX), static_cast<float>(originY + y * scaleY));
+        const ImVec2 p(toPixel(originX + x * scaleX), toPixel(originY + y * scaleY));
         if (!path.empty() && std::floor(p.x) == runColumn) {
             runLow = std::min(runLow, p.y);
             runHigh = std::max(runHigh, p.y);

@@ -57,7 +57,8 @@ void popStyleColor(int count = 1);
 ImVec4 seriesColor(int index);
 
 // The limits of the next plot; ImGuiCond_Always imposes them every frame. Limits given with
-// other conditions apply to a plot seen for the first time.
+// other conditions apply to a plot seen for the first time. Any limits lay out: NaN counts as 0,
+// infinite and huge limits as +-1e300, and an empty, reversed or too narrow range is widened.
 void setNextPlotLimits(double xMin, double xMax, double yMin, double yMax, ImGuiCond condition = ImGuiCond_Once);
 
 // size (-1, -1) fills the window's remaining content region; a label of nullptr or "" shows no
@@ -88,7 +89,8 @@ const PlotLayout& lastPlotLayout();
 ImVec2 plotToPixels(double x, double y);
 
 // The round tick step for a range seen over `pixels`, spaced about `spacing` pixels apart:
-// 1, 2 or 5 times a power of ten.
+// 1, 2 or 5 times a power of ten, and never so small that a thousand ticks would fit. A range
+// too small to round is one step; a range that is not positive and finite has the step 1.
 double tickStep(double range, float pixels, float spacing);
 // A tick value written with as many decimals as the step needs ("0.5", "20", "-1.25").
 void formatTick(double value, double step, char* buffer, int size);

@@ -7,16 +7,17 @@
 #include "core/window.h"
 #include "graphics/texture.h"
 #include "ui/image_widgets.h"
+#include "ui/imgui_limits.h"
 #include "ui/in_game_text.h"
 #include "ui/ui_manager.h"
 
 namespace {
 
-// Position and pivot reach Dear ImGui's window placement: no NaN or infinity.
-glm::vec2 checkedFinite(glm::vec2 value, const char* property) {
-    if (!std::isfinite(value.x) || !std::isfinite(value.y))
-        throw std::invalid_argument(std::string("UIElement.") + property + " must be finite");
-    return value;
+// Position and pivot reach Dear ImGui's window placement (see imgui_limits); the position may also
+// go back to unset, where Dear ImGui places the window itself.
+glm::vec2 checkedPosition(glm::vec2 value) {
+    if (value.x == UIElement::unsetCoordinate && value.y == UIElement::unsetCoordinate) return value;
+    return imgui_limits::checkedPixels("UIElement.position", value);
 }
 
 struct UIElementKind {
@@ -75,16 +76,16 @@ void registerUserInterface(py::module_& m) {
              "Whether buildFrame is called each frame.")
         .def_property(
             "position", [](const UIElement& element) { return element.position; },
-            [](UIElement& element, glm::vec2 value) { element.position = checkedFinite(value, "position"); },
-            "Where the element's next window is placed, in window pixels (Vec2), every frame; unset, Dear\n"
-            "ImGui places it.\n\n"
-            "Raises ValueError on setting non-finite coordinates.")
+            [](UIElement& element, glm::vec2 value) { element.position = checkedPosition(value); },
+            "Where the element's next window is placed, in window pixels (Vec2), every frame; unset (both\n"
+            "coordinates -3.4028235e38, the lowest float), Dear ImGui places it.\n\n"
+            "Raises ValueError on setting non-finite coordinates or coordinates beyond 1000000 pixels from 0.")
         .def_property(
             "pivot", [](const UIElement& element) { return element.pivot; },
-            [](UIElement& element, glm::vec2 value) { element.pivot = checkedFinite(value, "pivot"); },
+            [](UIElement& element, glm::vec2 value) { element.pivot = imgui_limits::checkedPivot("UIElement.pivot", value); },
             "Which point of the window sits at `position`, as a fraction of its size: (0, 0) top-left\n"
             "(default), (1, 1) bottom-right.\n\n"
-            "Raises ValueError on setting non-finite coordinates.");
+            "Raises ValueError on setting coordinates outside 0 to 1.");
 
     py::class_<InGameText, UIElement, std::shared_ptr<InGameText>>(
         m, "InGameText", "Borderless, transparent labels at screen positions, filled by the engine (selection labels).")
@@ -98,16 +99,18 @@ void registerUserInterface(py::module_& m) {
           py::arg("tint_col") = white, py::arg("border_col") = clear,
           "Draw `texture` as an image of `size` pixels (Vec2), showing texture coordinates uv0 to uv1,\n"
           "multiplied by tint_col, framed by border_col (transparent: no frame). Call it from a buildFrame.\n\n"
-          "Raises RuntimeError outside a buildFrame, ValueError for None or a negative or non-finite size.");
+          "Raises RuntimeError outside a buildFrame, ValueError for None or a negative, non-finite or larger\n"
+          "than 1000000 pixels size.");
     m.def("image_button", &imageButton, py::arg("texture"), py::arg("size"), py::arg("uv0") = glm::vec2(0.0f),
           py::arg("uv1") = glm::vec2(1.0f), py::arg("frame_padding") = -1, py::arg("bg_col") = clear, py::arg("tint_col") = white,
           "A button showing `texture` at `size` pixels (Vec2) with frame_padding pixels around it (-1: the\n"
           "style's), over bg_col, tinted by tint_col. Returns whether it was clicked this frame.\n\n"
-          "Raises RuntimeError outside a buildFrame, ValueError for None or a negative or non-finite size.");
+          "Raises RuntimeError outside a buildFrame, ValueError for None, a negative, non-finite or larger than\n"
+          "1000000 pixels size, or a frame padding beyond 1000000 pixels.");
     m.def("image_button_fixed_ratio", &imageButtonFixedRatio, py::arg("texture"), py::arg("size"), py::arg("frame_padding") = -1,
           py::arg("bg_col") = clear, py::arg("tint_col") = white,
           "A button of `size` pixels (Vec2) showing `texture` as large as fits while keeping its aspect\n"
           "ratio, centred. Returns whether it was clicked this frame.\n\n"
-          "Raises RuntimeError outside a buildFrame, ValueError for None, a negative or non-finite size or\n"
-          "a texture without a width and height.");
+          "Raises RuntimeError outside a buildFrame, ValueError for None, a negative, non-finite or larger than\n"
+          "1000000 pixels size, a frame padding beyond 1000000 pixels or a texture without a width and height.");
 }

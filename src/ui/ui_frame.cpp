@@ -2,6 +2,7 @@
 #include "ui/ui_frame.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <stdexcept>
 
@@ -42,7 +43,7 @@ void endInImGui(UIScope scope) {
     case UIScope::TreeNode: ImGui::TreePop(); break;
     case UIScope::Tooltip: ImGui::EndTooltip(); break;
     case UIScope::Popup: ImGui::EndPopup(); break;
-    case UIScope::Table: ImGui::EndTable(); break;
+    case UIScope::Table: UIFrame::endTable(); break;
     case UIScope::StyleColor: ImGui::PopStyleColor(); break;
     case UIScope::ID: ImGui::PopID(); break;
     case UIScope::ItemWidth: ImGui::PopItemWidth(); break;
@@ -52,6 +53,20 @@ void endInImGui(UIScope scope) {
 std::string callName(const char* call) { return std::string("imgui.") + call + "()"; }
 
 }  // namespace
+
+void UIFrame::endTable() {
+    ImGui::EndTable();
+    // Dear ImGui 1.86 hands the window of the ended table the table still open below it, even when
+    // that table belongs to another window (the ended one was in a tooltip or a child window opened
+    // from a cell): that window's widgets would then lay out in the other table's columns, and
+    // before its first row in a column that does not exist.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImGuiTable* below = GImGui->CurrentTable;
+    if (below && below->OuterWindow != window && below->InnerWindow != window) {
+        window->DC.CurrentTableIdx = -1;
+        GImGui->CurrentTable = nullptr;
+    }
+}
 
 const char* UIFrame::openingCall(UIScope scope) { return callsOf(scope).opening; }
 const char* UIFrame::closingCall(UIScope scope) { return callsOf(scope).closing; }

@@ -33,6 +33,9 @@ public:
     // opening calls that were left unclosed, oldest first (empty when everything was balanced).
     static std::vector<std::string> unwind();
 
+    // Dear ImGui's EndTable, leaving the current window with the table it had before (if any).
+    static void endTable();
+
     // "begin", "tree_node" ...: the script-visible call that opens `scope`, and the one that closes it.
     static const char* openingCall(UIScope scope);
     static const char* closingCall(UIScope scope);

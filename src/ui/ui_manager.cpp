@@ -15,6 +15,7 @@
 #include "graphics/program.h"
 #include "ui/font_file.h"
 #include "ui/markdown.h"
+#include "ui/modal_popups.h"
 #include "ui/ui_frame.h"
 
 namespace {
@@ -121,6 +122,7 @@ void UIManager::update(int, Camera*) {
     ImGui_ImplSDL2_NewFrame();
     usePointerOverWindow(window->getSDLWindow());
     ImGui::NewFrame();
+    modal_popups::forgetUnshown();
     UIFrame::setBuilding(true);
     try {
         buildElements();

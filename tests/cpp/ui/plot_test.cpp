@@ -1,8 +1,10 @@
 // Plot and DebugFPS as UI elements on a bare Dear ImGui context: the series kept by name, the
-// maxima and their NaN rule, the window a chart imposes, and the frame-rate averages refreshed
-// from exact frame figures.
+// maxima, the refusal of non-finite points, the window a chart imposes, and the frame-rate
+// averages refreshed from exact frame figures.
 #include <cmath>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "imgui_fixture.h"
 #include "ui/debug_fps.h"
@@ -28,16 +30,15 @@ TEST_F(PlotTest, PointsGoToTheirSeriesInCreationOrder) {
     EXPECT_EQ(plot.yMax, 5.0f);
 }
 
-TEST_F(PlotTest, MaximaStartAtZeroIgnoreNaNAndRestartAfterClear) {
+TEST_F(PlotTest, MaximaStartAtZeroAndRestartAfterClear) {
     Plot plot(nullptr, "chart");
     plot.addPoints("neg", -4, -2);
     EXPECT_EQ(plot.xMax, 0.0f);
     EXPECT_EQ(plot.yMax, 0.0f);
     plot.addPoints("neg", 2, 7);
-    plot.addPoints("neg", NAN, NAN);
     EXPECT_EQ(plot.xMax, 2.0f);
     EXPECT_EQ(plot.yMax, 7.0f);
-    EXPECT_EQ(plot.series[0].xs.size(), 3u);
+    EXPECT_EQ(plot.series[0].xs.size(), 2u);
     plot.xAxisTitle = "t";
     plot.clear();
     EXPECT_TRUE(plot.series.empty());
@@ -46,6 +47,28 @@ TEST_F(PlotTest, MaximaStartAtZeroIgnoreNaNAndRestartAfterClear) {
     EXPECT_EQ(plot.xAxisTitle, "t");
     plot.addPoints("neg", 1, 1);
     EXPECT_EQ(plot.series[0].xs, (std::vector<float>{1}));
+}
+
+TEST_F(PlotTest, NonFinitePointsAreRefusedAndAddNothing) {
+    Plot plot(nullptr, "chart");
+    plot.addPoints("a", 2, 7);
+    const struct {
+        const char* name;
+        float x, y;
+    } cases[] = {{"a", NAN, 1}, {"a", 1, NAN}, {"a", INFINITY, 1}, {"a", 1, INFINITY}, {"a", -INFINITY, 1}, {"new", 1, -INFINITY}};
+    for (const auto& c : cases) {
+        try {
+            plot.addPoints(c.name, c.x, c.y);
+            ADD_FAILURE() << "(" << c.x << ", " << c.y << ") was taken";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_STREQ(error.what(), "Plot.addPoints(): x and y must be finite");
+        }
+    }
+    ASSERT_EQ(plot.series.size(), 1u);
+    EXPECT_EQ(plot.series[0].xs, (std::vector<float>{2}));
+    EXPECT_EQ(plot.series[0].ys, (std::vector<float>{7}));
+    EXPECT_EQ(plot.xMax, 2.0f);
+    EXPECT_EQ(plot.yMax, 7.0f);
 }
 
 TEST_F(PlotTest, LastValuesAreLabelledByTheirTruncatedIntegerPart) {

@@ -1,7 +1,11 @@
-// The plotting library on a real Dear ImGui context: tick steps and labels, imposed limits, the
-// pixel-column merging of dense lines, annotations kept inside the plot area, and the style
-// colour stack.
+// The plotting library on a real Dear ImGui context: tick steps and labels, imposed limits and
+// absurd ones, the pixel-column merging of dense lines, annotations kept inside the plot area,
+// and the style colour stack.
+#include <unistd.h>
+
+#include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,11 +18,15 @@ class PlottingTest : public ImGuiTest {
 protected:
     // Opens a 300 x 200 window at the origin and a plot filling it, with the given limits.
     bool beginWindowAndPlot(double xMax, double yMax, int flags = plotting::PlotFlags_NoTitle) {
+        return beginWindowAndPlot(0.0, xMax, 0.0, yMax, flags);
+    }
+
+    bool beginWindowAndPlot(double xMin, double xMax, double yMin, double yMax, int flags = plotting::PlotFlags_NoTitle) {
         newFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(300, 200));
         ImGui::Begin("plots", nullptr, ImGuiWindowFlags_NoTitleBar);
-        plotting::setNextPlotLimits(0.0, xMax, 0.0, yMax, ImGuiCond_Always);
+        plotting::setNextPlotLimits(xMin, xMax, yMin, yMax, ImGuiCond_Always);
         return plotting::beginPlot("chart", "time", "value", ImVec2(-1, -1), flags);
     }
 
@@ -48,6 +56,13 @@ TEST(PlottingTicks, StepsAreRoundNumbers) {
     EXPECT_EQ(plotting::tickStep(0.0, 100.0f, 60.0f), 1.0);
     EXPECT_EQ(plotting::tickStep(NAN, 100.0f, 60.0f), 1.0);
     EXPECT_EQ(plotting::tickStep(INFINITY, 100.0f, 60.0f), 1.0);
+    // A range too small to round is one step; a plot far wider than any screen keeps its ticks
+    // below a thousand (500 here); an infinitely wide plot gets one step for the range, and NaN
+    // sizes count as one pixel.
+    EXPECT_EQ(plotting::tickStep(5e-324, 100.0f, 60.0f), 5e-324);
+    EXPECT_DOUBLE_EQ(plotting::tickStep(1.0, 1e9f, 60.0f), 0.002);
+    EXPECT_EQ(plotting::tickStep(1.0, INFINITY, 60.0f), 1.0);
+    EXPECT_EQ(plotting::tickStep(3.0, NAN, NAN), 2.0);
 }
 
 TEST(PlottingTicks, LabelsShowTheDecimalsTheStepNeeds) {
@@ -55,7 +70,8 @@ TEST(PlottingTicks, LabelsShowTheDecimalsTheStepNeeds) {
     const struct {
         double value, step;
         const char* expected;
-    } cases[] = {{20.0, 10.0, "20"}, {0.5, 0.5, "0.5"}, {-1.5, 0.5, "-1.5"}, {0.002, 0.0005, "0.0020"}, {-1e-17, 0.1, "0.0"}, {3e5, 1e5, "300000"}};
+    } cases[] = {{20.0, 10.0, "20"}, {0.5, 0.5, "0.5"}, {-1.5, 0.5, "-1.5"}, {0.002, 0.0005, "0.0020"}, {-1e-17, 0.1, "0.0"}, {3e5, 1e5, "300000"},
+                 {1.0, 0.0, "1"}, {2.0, NAN, "2"}, {1e-20, 1e-30, "0.000000000000000"}, {1e40, 1e39, "1000000000000000030378602842700"}};
     for (const auto& c : cases) {
         plotting::formatTick(c.value, c.step, text, sizeof text);
         EXPECT_STREQ(text, c.expected);
@@ -86,6 +102,40 @@ TEST_F(PlottingTest, LimitsAreImposedAndAnEmptyRangeIsWidened) {
     EXPECT_TRUE(plotting::lastPlotLayout().plotArea.Contains(p));
     plotting::endPlot();
     endWindow();
+}
+
+// Limits that are infinite, NaN, huge, or too close together for their magnitude. A tick loop that
+// added steps up to an infinite limit never ended (and a step too small to change the value would
+// not either): each case first runs in a child process that an alarm ends, so that a hang fails
+// the test, then here, where the layout is checked.
+TEST_F(PlottingTest, AbsurdLimitsStillLayOutAFewTicks) {
+    const double inf = INFINITY;
+    const struct {
+        double xMin, xMax, yMin, yMax;
+    } cases[] = {{0, inf, 0, 1},       {0, 1, 0, inf},
+                 {-inf, inf, NAN, NAN}, {NAN, 5, 0, 1},
+                 {1e300, 1e300, 0, 1},  {-DBL_MAX, DBL_MAX, 0, FLT_MAX},
+                 {0, 5e-324, 1e15, 1e15 + 0.125}, {3, 2, 1e-300, 2e-300}};
+    for (const auto& c : cases) {
+        auto draw = [&] {
+            ASSERT_TRUE(beginWindowAndPlot(c.xMin, c.xMax, c.yMin, c.yMax));
+            const float xs[] = {0.0f, 1.0f, -3e38f, 3e38f}, ys[] = {0.0f, 1.0f, 3e38f, -3e38f};
+            plotting::plotLine("line", xs, ys, 4);
+            plotting::annotateClamped(1e300, -1e300, ImVec2(-1, 0), "41");
+            plotting::endPlot();
+            endWindow();
+        };
+        ASSERT_EXIT((alarm(10), draw(), std::exit(0)), ::testing::ExitedWithCode(0), "")
+            << c.xMin << " " << c.xMax << " " << c.yMin << " " << c.yMax;
+        draw();
+        const plotting::PlotLayout& layout = plotting::lastPlotLayout();
+        EXPECT_TRUE(std::isfinite(layout.xMin) && std::isfinite(layout.xMax) && layout.xMax > layout.xMin);
+        EXPECT_TRUE(std::isfinite(layout.yMin) && std::isfinite(layout.yMax) && layout.yMax > layout.yMin);
+        // Four or five ticks an axis, a few glyphs each, for this 300 x 200 window.
+        EXPECT_LT(ImGui::FindWindowByName("plots")->DrawList->VtxBuffer.Size, 3000);
+        for (const ImDrawVert& v : ImGui::FindWindowByName("plots")->DrawList->VtxBuffer)
+            ASSERT_TRUE(std::isfinite(v.pos.x) && std::isfinite(v.pos.y));
+    }
 }
 
 TEST_F(PlottingTest, DenseLinesKeepAFewVerticesPerPixelColumn) {
