@@ -62,6 +62,10 @@ def probe(tmp_path_factory):
 def test_only_inputs_slow_every_time_fail_their_target(probe, tmp_path, monkeypatch, seed, passes):
     monkeypatch.setattr(run_fuzzers, "ROOT", tmp_path)
     monkeypatch.setattr(run_fuzzers, "RECHECK_RUNS", 2)
+    # The probe carries its own sanitizer runtime: the one a sanitized test run preloads into
+    # every process would take its place.
+    for name in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        monkeypatch.delenv(name, raising=False)
     monkeypatch.setenv("STALL_MARKER", str(tmp_path / "stall-once"))
     (tmp_path / "stall-once").write_text("")
     if seed == "slow":

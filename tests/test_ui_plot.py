@@ -98,9 +98,13 @@ class TestPlotProperties:
 # killed if it does not end, whose memory is capped (far above what a chart needs).
 NON_FINITE_POINTS = f"""
 import math
+import re
 import resource
 import sys
-resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+# 4 GiB beyond what the process maps already (under the address sanitizer, its shadow).
+with open("/proc/self/status") as status:
+    mapped = int(re.search(r"VmSize:\\s*(\\d+) kB", status.read()).group(1)) << 10
+resource.setrlimit(resource.RLIMIT_AS, (mapped + (4 << 30), mapped + (4 << 30)))
 sys.path.insert(0, {str(pathlib.Path(__file__).resolve().parent)!r})
 import omraengine as oe
 from support import run_frames

@@ -2,6 +2,7 @@
 wrapping, the animation clock, and the values scripts may not give."""
 import gc
 import math
+import os
 import re
 
 import pytest
@@ -220,6 +221,10 @@ def anonymous_resident_mib():
 
 
 class TestLifetime:
+    # The C++ test of the same leak, which counts textures rather than memory, runs under the
+    # sanitizer too.
+    @pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                        reason="the address sanitizer keeps freed memory resident in its quarantine")
     def test_units_that_fought_each_other_let_go_of_their_asset_when_deleted(self, tmp_path, world):
         """Rounds of a new asset with a 512 x 512 texture, two of its units going for each other,
         both deleted: each round's asset and texture, some 1.3 MiB, must go with its units."""
