@@ -39,9 +39,9 @@ def selection_teams(window):
     """The selection example's soldiers on `window`, by team (they alternate, Blue first)."""
     sys.path.insert(0, str(EXAMPLES))
     try:
-        spec = importlib.util.spec_from_file_location("selection", EXAMPLES / "selection.py")
-        selection = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(selection)
+        found = importlib.util.spec_from_file_location("selection", EXAMPLES / "selection.py")
+        selection = importlib.util.module_from_spec(found)
+        found.loader.exec_module(selection)
     finally:
         sys.path.remove(str(EXAMPLES))
     game = selection.Game(window)
