@@ -21,14 +21,14 @@ FUZZ_FLAGS := -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitiz
 	$$(pkg-config --cflags sdl2 SDL2_image epoxy)
 FUZZ_LIBS := $$(pkg-config --libs sdl2 SDL2_image epoxy)
 # The engine sources each target needs, besides its own file.
-FUZZ_IMAGE_SOURCES := src/graphics/sdl_shared.cpp src/graphics/image_header.cpp src/graphics/regular_file.cpp
-FUZZ_SOURCES_slp := src/units/slp_file.cpp src/units/palette.cpp src/core/resource_root.cpp src/core/engine_log.cpp $(FUZZ_IMAGE_SOURCES)
-FUZZ_SOURCES_palette := src/units/palette.cpp src/core/resource_root.cpp $(FUZZ_IMAGE_SOURCES)
-FUZZ_SOURCES_description := src/units/sprite_sheet_description.cpp src/graphics/regular_file.cpp
+FUZZ_IMAGE_SOURCES := src/graphics/sdl_shared.cpp src/graphics/image_header.cpp src/base/regular_file.cpp
+FUZZ_SOURCES_slp := src/units/slp_file.cpp src/units/palette.cpp src/base/resource_root.cpp src/base/engine_log.cpp $(FUZZ_IMAGE_SOURCES)
+FUZZ_SOURCES_palette := src/units/palette.cpp src/base/resource_root.cpp $(FUZZ_IMAGE_SOURCES)
+FUZZ_SOURCES_description := src/units/sprite_sheet_description.cpp src/base/regular_file.cpp
 FUZZ_SOURCES_image := $(FUZZ_IMAGE_SOURCES)
 FUZZ_SOURCES_font := src/ui/font_file.cpp
-FUZZ_SOURCES_shader := src/graphics/program.cpp src/graphics/gl_context.cpp src/core/resource_root.cpp src/graphics/regular_file.cpp
-FUZZ_SOURCES_recording := src/input/input_recording.cpp src/graphics/regular_file.cpp
+FUZZ_SOURCES_shader := src/graphics/program.cpp src/graphics/gl_context.cpp src/base/resource_root.cpp src/base/regular_file.cpp
+FUZZ_SOURCES_recording := src/input/input_recording.cpp src/base/regular_file.cpp
 # What a target needs beyond the common flags and libraries: Debian's Dear ImGui is one static
 # library holding the FreeType font builder, which needs stb and FreeType.
 FUZZ_FLAGS_font := -isystem /usr/include/imgui $$(pkg-config --cflags freetype2)

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "graphics/program.h"
-#include "graphics/regular_file.h"
+#include "base/regular_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <SDL_image.h>
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "core/random.h"
 #include "core/stop_signals.h"
 #include "graphics/gl_context.h"

@@ -11,7 +11,7 @@
 
 #include "core/clock.h"
 #include "core/context.h"
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "core/stop_signals.h"
 #include "graphics/camera.h"
 #include "graphics/frame_buffer.h"

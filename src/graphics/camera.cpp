@@ -7,7 +7,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "maths/finite.h"
+#include "base/finite.h"
 
 void Camera::update(int msElapsed) {
     if (lerpTimeMs > 0) {

@@ -10,7 +10,7 @@
 #include <SDL_image.h>
 
 #include "graphics/frame_buffer.h"
-#include "graphics/regular_file.h"
+#include "base/regular_file.h"
 #include "graphics/sdl_shared.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <stdexcept>
 
-#include "core/resource_root.h"
-#include "graphics/regular_file.h"
+#include "base/resource_root.h"
+#include "base/regular_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <epoxy/gl.h>
 
 #include "graphics/image_header.h"
-#include "graphics/regular_file.h"
+#include "base/regular_file.h"
 
 namespace ut {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "graphics/regular_file.h"
+#include "base/regular_file.h"
 
 namespace {
 

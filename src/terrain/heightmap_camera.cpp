@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "maths/finite.h"
+#include "base/finite.h"
 #include "units/unit.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <imgui.h>
 
 #include "core/window.h"
-#include "units/unit_math.h"
+#include "base/saturated.h"
 
 namespace {
 
@@ -45,14 +45,14 @@ void DebugFPS::sample(int frameTime, std::int64_t simulationTime, int simulation
     if (simulationStepTime > 0) simFpsSum += static_cast<float>(stepsTime) * (1000.0f / F) / static_cast<float>(simulationStepTime);
     renderPercentSum += static_cast<float>(renderTime) * 100.0f / F;
     speedFactorSum += speedFactor;
-    elapsedSinceRefresh = unit_math::saturatedInt(std::int64_t(elapsedSinceRefresh) + frameTime);
+    elapsedSinceRefresh = saturated::toInt32(std::int64_t(elapsedSinceRefresh) + frameTime);
     ++nbFramesSinceRefresh;
 }
 
 void DebugFPS::refreshIfDue() {
     // NaN and huge tick rates saturate; nothing is shown before a frame has been sampled.
     if (nbFramesSinceRefresh == 0) return;
-    if (elapsedSinceRefresh >= unit_math::saturatedInt(1000.0 * static_cast<double>(tickRate))) refresh();
+    if (elapsedSinceRefresh >= saturated::toInt32(1000.0 * static_cast<double>(tickRate))) refresh();
 }
 
 void DebugFPS::refresh() {

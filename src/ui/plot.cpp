@@ -9,7 +9,7 @@
 #include <imgui.h>
 
 #include "ui/plotting.h"
-#include "units/unit_math.h"
+#include "base/saturated.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void Plot::clear() {
     yMax = 0.0f;
 }
 
-std::string Plot::lastValueLabel(float y) { return std::to_string(unit_math::saturatedInt(static_cast<double>(y))); }
+std::string Plot::lastValueLabel(float y) { return std::to_string(saturated::toInt32(static_cast<double>(y))); }
 
 void Plot::buildFrame() {
     // size aliases a script-visible vector: whatever was written there, Dear ImGui gets a size it

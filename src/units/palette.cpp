@@ -5,8 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/resource_root.h"
-#include "graphics/regular_file.h"
+#include "base/resource_root.h"
+#include "base/regular_file.h"
 #include "graphics/sdl_shared.h"
 
 const char* const slpPaletteFiles[7] = {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/engine_log.h"
-#include "graphics/regular_file.h"
+#include "base/engine_log.h"
+#include "base/regular_file.h"
 #include "graphics/sdl_shared.h"
 #include "units/palette.h"
 

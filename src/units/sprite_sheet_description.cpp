@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "graphics/regular_file.h"
+#include "base/regular_file.h"
 
 namespace {
 

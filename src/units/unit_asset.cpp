@@ -7,7 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "graphics/regular_file.h"
+#include "base/regular_file.h"
 #include "graphics/sdl_shared.h"
 #include "units/slp_file.h"
 #include "units/sprite_sheet_description.h"

@@ -8,26 +8,16 @@
 
 #include <glm/glm.hpp>
 
-#include "maths/finite.h"
+#include "base/finite.h"
+#include "base/saturated.h"
 
 namespace unit_math {
 
 constexpr float degreesPerRadian = 57.29578f;
 
-// Truncation toward zero, saturated to the 32-bit range; NaN gives 0. A plain cast of an
-// out-of-range float is undefined behaviour.
-inline std::int32_t saturatedInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
-
-inline std::int32_t saturatedInt(std::int64_t value) {
-    if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
+// Truncation toward zero, saturated to the 32-bit range; NaN gives 0.
+inline std::int32_t saturatedInt(double value) { return saturated::toInt32(value); }
+inline std::int32_t saturatedInt(std::int64_t value) { return saturated::toInt32(value); }
 
 using finite_values::isFinite;
 using finite_values::requireFinite;

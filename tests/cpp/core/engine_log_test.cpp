@@ -7,7 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Bounded reads and writes of regular files, through POSIX calls: the file type is checked on the
 // opened descriptor, so a path swapped for a FIFO between a check and the open cannot block.
-#include "graphics/regular_file.h"
+#include "base/regular_file.h"
 
 #include <algorithm>
 #include <cerrno>

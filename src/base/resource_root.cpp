@@ -1,6 +1,6 @@
 // Resource root lookup. The installed copy is found beside the shared object that holds this
 // code, so it follows the module wherever pip put it (a venv, the user's site-packages).
-#include "core/resource_root.h"
+#include "base/resource_root.h"
 
 #include <dlfcn.h>
 

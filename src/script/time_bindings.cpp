@@ -4,7 +4,7 @@
 
 #include "core/clock.h"
 #include "core/delegate.h"
-#include "core/registration.h"
+#include "script/registration.h"
 #include "core/timer.h"
 #include "core/window.h"
 

@@ -2,7 +2,7 @@
 #include <pybind11/stl.h>
 
 #include "core/context.h"
-#include "core/registration.h"
+#include "script/registration.h"
 
 void registerContext(py::module_& m) {
     // A unique owner: the engine shuts down when the script's Context object goes away.

@@ -4,9 +4,9 @@
 #include <pybind11/stl.h>
 #include <pybind11/typing.h>
 
-#include "core/engine_log.h"
-#include "core/registration.h"
-#include "core/resource_root.h"
+#include "base/engine_log.h"
+#include "script/registration.h"
+#include "base/resource_root.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Script classes of input: SDL_Event, EventListener_, EventManager and the engine event numbers.
-#include "core/element_creation.h"
-#include "core/registration.h"
+#include "script/element_creation.h"
+#include "script/registration.h"
 #include "core/window.h"
-#include "graphics/file_path.h"
+#include "script/file_path.h"
 #include "input/engine_events.h"
 #include "input/event_listener.h"
 #include "input/event_manager.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/managed_element.h"
-#include "core/registration.h"
+#include "script/registration.h"
 
 // The class (or any factory) a manager calls to make an element, and the element it returns.
 // Both accept any object, as the manager always has; their names in signatures tie the two

@@ -4,9 +4,9 @@
 #include <pybind11/stl.h>
 #include <pybind11/typing.h>
 
-#include "core/registration.h"
+#include "script/registration.h"
 #include "core/window.h"
-#include "graphics/file_path.h"
+#include "script/file_path.h"
 #include "terrain/heightmap.h"
 #include "terrain/heightmap_camera.h"
 #include "terrain/heightmap_selector.h"

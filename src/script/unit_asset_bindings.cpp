@@ -1,8 +1,8 @@
 // Script classes UnitAsset and AnimatedUnitAsset.
 #include <pybind11/stl.h>
 
-#include "core/registration.h"
-#include "graphics/file_path.h"
+#include "script/registration.h"
+#include "script/file_path.h"
 #include "units/unit_asset.h"
 
 namespace {

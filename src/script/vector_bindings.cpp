@@ -13,7 +13,7 @@
 #include <glm/gtx/string_cast.hpp>
 #include <glm/gtx/vector_angle.hpp>
 
-#include "core/registration.h"
+#include "script/registration.h"
 
 namespace {
 

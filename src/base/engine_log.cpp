@@ -1,5 +1,5 @@
 // The engine's log: one threshold and one handler for the whole process.
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 
 #include <memory>
 

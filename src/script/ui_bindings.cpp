@@ -2,8 +2,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/element_creation.h"
-#include "core/registration.h"
+#include "script/element_creation.h"
+#include "script/registration.h"
 #include "core/window.h"
 #include "graphics/texture.h"
 #include "ui/image_widgets.h"

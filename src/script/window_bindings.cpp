@@ -4,12 +4,12 @@
 #include <pybind11/stl.h>
 
 #include "core/clock.h"
-#include "core/element_creation.h"
-#include "core/registration.h"
+#include "script/element_creation.h"
+#include "script/registration.h"
 #include "core/stop_signals.h"
 #include "core/window.h"
 #include "graphics/camera.h"
-#include "graphics/file_path.h"
+#include "script/file_path.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <pybind11/stl_bind.h>
 #include <pybind11/typing.h>
 
-#include "core/element_creation.h"
-#include "core/registration.h"
+#include "script/element_creation.h"
+#include "script/registration.h"
 #include "core/window.h"
 #include "units/unit.h"
 #include "units/unit_manager.h"

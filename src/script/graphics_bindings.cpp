@@ -1,10 +1,10 @@
 // Script classes Camera, Color and Texture.
 #include <pybind11/stl.h>
 
-#include "core/registration.h"
+#include "script/registration.h"
 #include "graphics/camera.h"
 #include "graphics/color.h"
-#include "graphics/file_path.h"
+#include "script/file_path.h"
 #include "graphics/texture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "core/registration.h"
+#include "script/registration.h"
 
 namespace {
 

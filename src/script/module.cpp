@@ -2,7 +2,7 @@
 // subsystem registers its script classes in an order where bases come before derived classes
 // and vector types before any default argument that is a vector. Every type a signature names is
 // registered before that signature, so that the generated type stubs name the Python class.
-#include "core/registration.h"
+#include "script/registration.h"
 
 PYBIND11_MODULE(omraengine, m) {
     m.doc() =

@@ -5,8 +5,8 @@
 #include <pybind11/stl.h>
 
 #include "core/component.h"
-#include "core/element_creation.h"
-#include "core/registration.h"
+#include "script/element_creation.h"
+#include "script/registration.h"
 #include "core/test_manager.h"
 #include "core/window.h"
 

@@ -18,7 +18,7 @@
 
 #include <pybind11/stl.h>
 
-#include "core/registration.h"
+#include "script/registration.h"
 #include "graphics/color.h"
 #include "ui/imgui_limits.h"
 #include "ui/modal_popups.h"

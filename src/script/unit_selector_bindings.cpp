@@ -1,7 +1,7 @@
 // Script class UnitSelector.
 #include <pybind11/stl.h>
 
-#include "core/registration.h"
+#include "script/registration.h"
 #include "core/window.h"
 #include "terrain/heightmap_camera.h"
 #include "units/unit_manager.h"

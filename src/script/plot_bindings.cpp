@@ -1,7 +1,7 @@
 // Script classes Plot and DebugFPS.
 #include <pybind11/stl.h>
 
-#include "core/registration.h"
+#include "script/registration.h"
 #include "ui/debug_fps.h"
 #include "ui/plot.h"
 #include "ui/ui_manager.h"

@@ -1,0 +1,25 @@
+// Conversions to 32-bit integers that stay defined for any value a script or a data file can
+// produce: a plain cast of an out-of-range float is undefined behaviour.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace saturated {
+
+// Truncation toward zero, saturated to the 32-bit range; NaN gives 0.
+inline std::int32_t toInt32(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+inline std::int32_t toInt32(std::int64_t value) {
+    if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace saturated
