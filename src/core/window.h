@@ -62,6 +62,9 @@ public:
     // What screen-space queries ask before they answer (see ScreenQueries).
     ScreenQueries& getScreenQueries() { return *screenQueries; }
     bool isClosed() const { return sdlWindow == nullptr; }
+    // A windowless window runs the simulation only: no SDL window, no OpenGL context, no frames.
+    // Components that draw build no OpenGL objects for it, and their simulation never needs any.
+    bool isWindowless() const { return windowless; }
     // std::runtime_error once the loop has ended and the SDL window is gone.
     void requireOpen() const;
 
@@ -124,6 +127,7 @@ private:
     std::shared_ptr<Camera> camera;
     std::optional<TexturedRectangle> screenRectangle;
     SDL_Window* sdlWindow = nullptr;
+    bool windowless = false;
     bool framesRendered = false;
     bool rendering = false;
     FrameCapture finalFrame;
