@@ -28,13 +28,13 @@ void renderOffscreenWithoutDisplay() {
 }
 
 // SDL counts its initialisations in a byte, which 256 live contexts would wrap to zero, leaving
-// video shut: overlapping contexts share the first one's initialisation instead.
+// it shut: overlapping contexts share the first one's initialisation instead. Video waits for the
+// first window, so that a windowless simulation runs where no video driver does.
 void initialiseSdl() {
     // A value chosen beforehand, by the environment or the script, stays in force.
     if (!SDL_GetHint(SDL_HINT_WINDOWS_DPI_AWARENESS)) SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     keepSdlAwayFromSignals();
-    renderOffscreenWithoutDisplay();
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) throw std::runtime_error(std::string("SDL could not initialize! ") + SDL_GetError());
+    if (SDL_Init(SDL_INIT_EVENTS) < 0) throw std::runtime_error(std::string("SDL could not initialize! ") + SDL_GetError());
     if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG))
         throw std::runtime_error(std::string("SDL_image could not initialize! ") + SDL_GetError());
 }
@@ -57,7 +57,16 @@ Context::~Context() {
     SDL_Quit();
 }
 
+bool Context::isLive() { return liveContexts > 0; }
+
+void Context::startVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return;
+    renderOffscreenWithoutDisplay();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) throw std::runtime_error(std::string("SDL could not initialize! ") + SDL_GetError());
+}
+
 glm::ivec4 Context::getDisplayRect(int index) {
+    if (isLive()) startVideo();
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(index, &mode) != 0)
         throw std::invalid_argument("Invalid display index " + std::to_string(index) + ": " + SDL_GetError());

@@ -7,7 +7,8 @@
 #include <SDL.h>
 #include <glm/glm.hpp>
 
-// Initialises SDL video and SDL_image for as long as it lives; a window refuses to exist without it.
+// Initialises SDL and SDL_image for as long as it lives, and SDL video when the first window
+// opens; a window, windowless or not, refuses to exist without it.
 // When several Context objects overlap (a script that makes a second one, or one kept alive a while
 // by a traceback), the engine shuts down with the last of them, never under a living one.
 class Context {
@@ -20,6 +21,12 @@ public:
 
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
+
+    // Whether a Context lives: what every window requires.
+    static bool isLive();
+    // Starts SDL video if it is not running yet: std::runtime_error when no driver starts. With
+    // no display to show on, windows render offscreen.
+    static void startVideo();
 
     // (0, 0, width, height) of the desktop mode of display `index`.
     static glm::ivec4 getDisplayRect(int index = 0);

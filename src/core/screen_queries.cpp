@@ -38,7 +38,7 @@ private:
 }  // namespace
 
 Camera* ScreenQueries::cameraToPrepare() {
-    if (!followSimulation || window.isClosed() || window.rendering) return nullptr;
+    if (!followSimulation || !window.hasScreen() || window.rendering) return nullptr;
     Camera* camera = window.getCamera().get();
     if (!camera || !camera->sceneFrameBuffer) return nullptr;
     // What is prepared is drawn: refused before the camera changes.

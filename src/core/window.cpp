@@ -55,7 +55,17 @@ void requireFiniteNonNegative(float value, const char* what) {
 
 const glm::vec4 wholeScreen(-1.0f, -1.0f, 2.0f, 2.0f);
 
+// A living Context, or SDL video started by a host program that embeds the engine without one.
+void requireContext() {
+    if (!Context::isLive() && !SDL_WasInit(SDL_INIT_VIDEO)) {
+        throw std::runtime_error(
+            "Trying to create a window without having initialized Omra, please create a Context object in the same "
+            "scope as the window");
+    }
+}
+
 }  // namespace
+
 
 void Window::useDrawState(glm::ivec2 viewport) {
     glViewport(0, 0, viewport.x, viewport.y);
@@ -66,11 +76,7 @@ void Window::useDrawState(glm::ivec2 viewport) {
 }
 
 Window::Window(glm::ivec4 rect, int windowFlags) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        throw std::runtime_error(
-            "Trying to create a window without having initialized Omra, please create a Context object in the same "
-            "scope as the window");
-    }
+    requireContext();
     // SDL would quietly make a side of 0 one pixel long.
     if (rect.z == 0 || rect.w == 0) {
         throw std::invalid_argument("Window width and height must not be 0 (a negative one means the default 1024 or 768): got " +
@@ -78,6 +84,7 @@ Window::Window(glm::ivec4 rect, int windowFlags) {
     }
     // A window shares the published context, which only its own thread may make current.
     gl_context::requireOwningThread();
+    Context::startVideo();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, requiredMajor);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, requiredMinor);
@@ -98,7 +105,18 @@ Window::Window(glm::ivec4 rect, int windowFlags) {
     }
 }
 
+Window::Window(WindowlessTag) : windowless(true) {
+    requireContext();
+    log("Creating windowless window");
+}
+
+std::shared_ptr<Window> Window::createWindowless() { return std::shared_ptr<Window>(new Window(WindowlessTag{})); }
+
 Window::~Window() {
+    if (windowless) {
+        deleteComponents();
+        return;
+    }
     // A window whose loop never ran still owns its SDL window: what it holds of OpenGL goes
     // first, while the context can still be current on that window.
     if (!sdlWindow || !SDL_WasInit(SDL_INIT_VIDEO)) return;
@@ -118,6 +136,10 @@ void Window::releaseGLObjects() {
     }
     screenRectangle.reset();
     camera.reset();
+    deleteComponents();
+}
+
+void Window::deleteComponents() {
     // An element keeps its script object, and so itself, alive until it is deleted: delete every
     // one, so that those the script does not hold go now. Those it holds go later, and their
     // names wait meanwhile. A copy is walked: finalisers run by the deletions are script code.
@@ -141,8 +163,13 @@ void Window::makeContextCurrent() const {
 }
 
 void Window::requireOpen() const {
-    if (!sdlWindow)
+    if (isClosed())
         throw std::runtime_error("This window is closed: its main loop has ended and its SDL window no longer exists");
+}
+
+void Window::requireScreen(const char* what) const {
+    requireOpen();
+    if (windowless) throw std::runtime_error(std::string(what) + " needs a screen, and a windowless window has none");
 }
 
 void Window::close() {
@@ -152,7 +179,7 @@ void Window::close() {
 
 void Window::setCamera(std::shared_ptr<Camera> newCamera) {
     if (!newCamera) throw std::invalid_argument("Invalid Camera object");
-    requireOpen();
+    requireScreen("A camera");
     installCamera(std::move(newCamera), sceneSizeFor(getWindowSize()));
 }
 
@@ -174,14 +201,14 @@ void Window::installCamera(std::shared_ptr<Camera> newCamera, glm::ivec2 sceneSi
 }
 
 glm::ivec2 Window::getWindowSize() const {
-    requireOpen();
+    requireScreen("The window size");
     glm::ivec2 size;
     SDL_GetWindowSize(sdlWindow, &size.x, &size.y);
     return size;
 }
 
 void Window::setWindowSize(glm::ivec2 size) {
-    requireOpen();
+    requireScreen("The window size");
     makeContextCurrent();
     FrameBufferObject::requireDrawableSize(size, "Window");
     installCamera(camera, size);
@@ -191,7 +218,7 @@ void Window::setWindowSize(glm::ivec2 size) {
 }
 
 void Window::followWindowResize(glm::ivec2 size) {
-    requireOpen();
+    requireScreen("The window size");
     const glm::ivec2 sceneSize = sceneSizeFor(size);
     installCamera(camera, sceneSize);
     // A size the window already has changes nothing; one that came in an event pushed by a
@@ -200,7 +227,7 @@ void Window::followWindowResize(glm::ivec2 size) {
 }
 
 SDL_Window* Window::getSDLWindow() const {
-    requireOpen();
+    requireScreen("An SDL window");
     return sdlWindow;
 }
 
@@ -227,13 +254,14 @@ void Window::run(int nbSteps, std::optional<int> renderEvery) {
     if (renderEvery && *renderEvery < 0)
         throw std::invalid_argument("renderEvery must be 0 (render after the last step only) or a positive number of steps");
     requireOpen();
-    makeContextCurrent();
+    if (!windowless) makeContextCurrent();
     if (nbSteps < 0) nbSteps = -1;
     running = true;
     log("Running");
     const StopSignalScope stopSignals;
     try {
-        if (renderEvery) runFastForward(nbSteps, *renderEvery);
+        if (windowless) runWindowless(nbSteps);
+        else if (renderEvery) runFastForward(nbSteps, *renderEvery);
         else runRealTime(nbSteps);
     } catch (...) {
         endLoop();
@@ -287,6 +315,19 @@ void Window::runFastForward(int nbSteps, int renderEvery) {
         }
     }
     if (nbSteps == 0) completeLastFrame(lastTicks);
+}
+
+// The steps of a fast-forward run, without frames: nothing is drawn and no input is read, so
+// pausing would only spin; a paused windowless window ends its run at once.
+void Window::runWindowless(int nbSteps) {
+    while (nbSteps != 0 && !closeRequested && !paused) {
+        if (StopSignalScope::requested()) {
+            close();
+            break;
+        }
+        runStep();
+        if (nbSteps != -1) --nbSteps;
+    }
 }
 
 // A run that ends by its count of steps ends on a frame that shows everything: a window the
@@ -392,9 +433,11 @@ void Window::endLoop() {
     if (framesRendered && currentGLContext) finalFrame = readScreen();
     log("Closing window");
     screenQueries->followSimulation = false;
-    gl_context::withdrawAtLoopEnd();
     running = false;
     closeRequested = false;
+    loopEnded = true;
+    if (windowless) return;
+    gl_context::withdrawAtLoopEnd();
     SDL_DestroyWindow(sdlWindow);
     sdlWindow = nullptr;
 }

@@ -34,6 +34,11 @@ public:
     // default 1024 or 768, and std::invalid_argument refuses a 0 one.
     explicit Window(glm::ivec4 windowScreenRect = glm::ivec4(undefinedPosition, undefinedPosition, -1, -1),
                     int windowFlags = 0);
+    // A window that runs the simulation only, for servers, tests and training: it opens no SDL
+    // window, needs no video driver and no OpenGL, and renders no frame. Its run() steps as fast
+    // as it can, as a fast-forward run that renders nothing does. std::runtime_error without a
+    // living Context.
+    static std::shared_ptr<Window> createWindowless();
     ~Window() override;
 
     // The main loop. Without `renderEvery` it follows real time. With it, it fast-forwards:
@@ -61,12 +66,19 @@ public:
     static void useDrawState(glm::ivec2 viewport);
     // What screen-space queries ask before they answer (see ScreenQueries).
     ScreenQueries& getScreenQueries() { return *screenQueries; }
-    bool isClosed() const { return sdlWindow == nullptr; }
+    // Whether the main loop has ended: a window runs once and takes no new components after.
+    bool isClosed() const { return windowless ? loopEnded : sdlWindow == nullptr; }
     // A windowless window runs the simulation only: no SDL window, no OpenGL context, no frames.
     // Components that draw build no OpenGL objects for it, and their simulation never needs any.
     bool isWindowless() const { return windowless; }
+    // Whether there is a screen to draw on and to ask about (sizes, pixels, the pointer): an open
+    // window that is not windowless.
+    bool hasScreen() const { return sdlWindow != nullptr; }
     // std::runtime_error once the loop has ended and the SDL window is gone.
     void requireOpen() const;
+    // requireOpen(), and std::runtime_error for a windowless window, which has no screen; `what`
+    // names what needed one.
+    void requireScreen(const char* what) const;
 
     // What the window shows: the last completed frame while the window is open, or the frame
     // kept when its loop ended.
@@ -97,8 +109,11 @@ public:
 
 private:
     friend class ScreenQueries;
+    struct WindowlessTag {};
+    explicit Window(WindowlessTag);
     void runRealTime(int nbSteps);
     void runFastForward(int nbSteps, int renderEvery);
+    void runWindowless(int nbSteps);
     // Runs the simulation steps owed in one frame, counting `nbSteps` down when it is not -1.
     void simulate(int& nbSteps, Uint32 lastTicks, float speedAtFrameStart);
     // One simulation step of every component.
@@ -115,6 +130,7 @@ private:
     void installCamera(std::shared_ptr<Camera> newCamera, glm::ivec2 sceneSize);
     // Releases the OpenGL objects the window owns while its context can still be current on it.
     void releaseGLObjects();
+    void deleteComponents();
     void endLoop();
     void makeContextCurrent() const;
     FrameCapture readScreen() const;
@@ -128,6 +144,8 @@ private:
     std::optional<TexturedRectangle> screenRectangle;
     SDL_Window* sdlWindow = nullptr;
     bool windowless = false;
+    // The end of a windowless window's run, which has no SDL window to destroy.
+    bool loopEnded = false;
     bool framesRendered = false;
     bool rendering = false;
     FrameCapture finalFrame;

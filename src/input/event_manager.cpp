@@ -75,7 +75,7 @@ void EventManager::handleOwnEvent(const std::shared_ptr<Window>& window, const S
         break;
     case SDL_WINDOWEVENT:
         // Only this window's own resizes: the queue may still hold events of windows already gone.
-        if (event.window.event == SDL_WINDOWEVENT_RESIZED && window && !window->isClosed() &&
+        if (event.window.event == SDL_WINDOWEVENT_RESIZED && window && window->hasScreen() &&
             event.window.windowID == SDL_GetWindowID(window->getSDLWindow())) {
             window->followWindowResize(glm::ivec2(event.window.data1, event.window.data2));
         }

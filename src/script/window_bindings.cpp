@@ -57,6 +57,16 @@ void registerWindow(py::module_& m) {
              "default 1024 or 768. The default rectangle opens a 1024 x 768 window where the system chooses.\n\n"
              "Raises ValueError for a width or height of 0; RuntimeError without a living Context, or when\n"
              "SDL or OpenGL 3.3 is unavailable.")
+        .def_static("createWindowless", &Window::createWindowless,
+                    "A window that runs the simulation only, for servers, tests and training: it opens no SDL\n"
+                    "window, needs no video driver and no OpenGL, and draws no frame. Components are created on\n"
+                    "it as on any window; those that need a screen (UIManager_, the window size, the camera,\n"
+                    "screen queries) refuse with RuntimeError. run() steps as fast as it can: every step runs,\n"
+                    "no input is read and no frame timer fires (simulation timers do); a paused windowless window\n"
+                    "runs no step. As any window, it runs once.\n\n"
+                    "Raises RuntimeError without a living Context.")
+        .def_property_readonly("windowless", &Window::isWindowless,
+                               "Whether the window runs the simulation only (see createWindowless()).")
         .def_readonly_static("undefinedPosition", &Window::undefinedPosition,
                              "The x or y of a window rectangle that lets the system place the window (SDL's\n"
                              "SDL_WINDOWPOS_UNDEFINED).")

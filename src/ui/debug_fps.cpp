@@ -18,7 +18,7 @@ std::shared_ptr<Window> windowOf(DebugFPS& overlay) { return overlay.getManager(
 }  // namespace
 
 DebugFPS::DebugFPS(std::shared_ptr<UIManager> manager) : InGameText(std::move(manager)) {
-    if (auto window = windowOf(*this); window && !window->isClosed()) {
+    if (auto window = windowOf(*this); window && window->hasScreen()) {
         const glm::ivec2 size = window->getWindowSize();
         screenPosition = glm::ivec2(size.x - 40, size.y / 3);
     }

@@ -53,8 +53,9 @@ std::string joined(const std::vector<std::string>& parts) {
 
 UIManager::UIManager(std::shared_ptr<Window> window) : Component(window) {
     if (!window) throw std::invalid_argument("Invalid Window object");
+    window->requireScreen("A UIManager_");
     std::shared_ptr<Window> liveWindow = live ? live->getWindow() : nullptr;
-    if (live && liveWindow && !liveWindow->isClosed())
+    if (live && liveWindow && liveWindow->hasScreen())
         throw std::runtime_error("A UIManager_ already exists: delete it before creating another one");
     gl_context::require();
     SDL_Window* sdlWindow = window->getSDLWindow();
@@ -117,7 +118,7 @@ void UIManager::requireActive() const {
 
 void UIManager::update(int, Camera*) {
     auto window = getWindow();
-    if (!context || !window || window->isClosed()) return;
+    if (!context || !window || !window->hasScreen()) return;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     usePointerOverWindow(window->getSDLWindow());

@@ -45,7 +45,7 @@ Unit::Unit(std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> unit
     : ManagedElement(checkedManager(manager)), asset(std::move(unitAsset)), unitManager(manager) {
     if (!asset) throw std::invalid_argument("Invalid UnitAsset object");
     requireFinite(startPosition, "Unit position");
-    if (!asset->isLoaded()) asset->load();
+    manager->loadAsset(*asset);
     if (asset->spriteRects.empty() || asset->spriteRects[0].empty())
         throw std::invalid_argument("The unit asset holds no sprite in layer 0" + asset->whyLayerHasNoSprites(0));
 
@@ -188,13 +188,13 @@ int Unit::spritesInLayer(int layer) const {
 
 bool Unit::holdsSprite(int sprite) const {
     const int layer = getCurrentTexture();
-    return asset->textureArray && layer < asset->textureArray->getNbTextures() && sprite >= 0 &&
+    return layer < asset->layerCount() && sprite >= 0 &&
            sprite < spritesInLayer(layer);
 }
 
 int Unit::getNumSprites() const { return spritesInLayer(getCurrentTexture()); }
 
-int Unit::getNumTextures() const { return asset->textureArray ? asset->textureArray->getNbTextures() : 0; }
+int Unit::getNumTextures() const { return asset->layerCount(); }
 
 void Unit::setCurrentSprite(int sprite) {
     if (!holdsSprite(sprite)) throwNoSuchSprite(sprite, getCurrentTexture());
@@ -453,7 +453,7 @@ void Unit::projectScreenCorners(const glm::mat4& viewProjection, const glm::mat4
 glm::ivec4 Unit::getScreenRect() {
     auto manager = liveManager();
     const std::shared_ptr<Window> window = manager ? manager->getWindow() : nullptr;
-    if (!window || window->isClosed()) return glm::ivec4(0);
+    if (!window || !window->hasScreen()) return glm::ivec4(0);
     window->getScreenQueries().bringProjectionUpToDate();
     return projectedScreenRect(*manager, window->getWindowSize());
 }

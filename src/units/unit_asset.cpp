@@ -80,9 +80,9 @@ UnitAsset::UnitAsset(const std::string& path) : assetPaths{path} {}
 
 UnitAsset::UnitAsset(std::vector<std::string> paths) : assetPaths(std::move(paths)) {}
 
-void UnitAsset::load() {
+void UnitAsset::loadLayers(bool withTextures) {
     // The layers end in a texture array: refused before anything changes.
-    gl_context::requireOwningThread();
+    if (withTextures) gl_context::requireOwningThread();
     // A NUL byte would cut the path where the C library reads it: "x.png\0.slp" would be taken
     // as SLP and open the PNG. Refused before anything changes.
     for (const std::string& path : assetPaths) refuseNulInPath(path);
@@ -113,11 +113,20 @@ void UnitAsset::load() {
             surfaces.push_back(loadSurface(image));
         }
     }
+    std::vector<glm::ivec2> sizes;
+    glm::ivec2 largest(0);
+    for (const auto& surface : surfaces) {
+        sizes.emplace_back(surface->w, surface->h);
+        largest = glm::max(largest, sizes.back());
+    }
     // Built before it replaces the current array, so a failure leaves the previous one in place.
-    textureArray = TextureArray(surfaces);
+    if (withTextures) textureArray = TextureArray(surfaces);
+    else textureArray.reset();
+    layerSizes = std::move(sizes);
+    maxLayerSize = largest;
     // A layer smaller than the array leaves texels of undefined content that filtering may reach.
-    opaqueThroughout = std::all_of(surfaces.begin(), surfaces.end(), [this](const std::shared_ptr<SDL_Surface>& surface) {
-        return glm::ivec2(surface->w, surface->h) == textureArray->getMaxTextureSize() && surfaceIsOpaque(surface);
+    opaqueThroughout = std::all_of(surfaces.begin(), surfaces.end(), [largest](const std::shared_ptr<SDL_Surface>& surface) {
+        return glm::ivec2(surface->w, surface->h) == largest && surfaceIsOpaque(surface);
     });
 
     for (const auto& sprites : spriteRects)
@@ -125,11 +134,11 @@ void UnitAsset::load() {
 }
 
 std::pair<glm::vec2, glm::vec2> UnitAsset::getSpriteTexCoords(int layer, int sprite) const {
-    if (!textureArray || layer < 0 || layer >= textureArray->getNbTextures() || std::size_t(layer) >= spriteRects.size())
+    if (layer < 0 || layer >= layerCount() || std::size_t(layer) >= spriteRects.size())
         throw std::out_of_range("Sprite layer " + std::to_string(layer) + " is not loaded");
-    const glm::vec2 full(textureArray->getMaxTextureSize());
+    const glm::vec2 full(maxLayerSize);
     const std::vector<SpriteRect>& sprites = spriteRects[std::size_t(layer)];
-    if (sprites.empty()) return {glm::vec2(0.0f), glm::vec2(textureArray->getTextureSize(layer)) / full};
+    if (sprites.empty()) return {glm::vec2(0.0f), glm::vec2(layerSizes[std::size_t(layer)]) / full};
     if (sprite < 0 || std::size_t(sprite) >= sprites.size())
         throw std::out_of_range("Sprite " + std::to_string(sprite) + " does not exist in layer " + std::to_string(layer));
     const SpriteRect& r = sprites[std::size_t(sprite)];
@@ -146,7 +155,7 @@ bool UnitAsset::isLoaded() const {
 }
 
 bool UnitAsset::textureExists(int index) const {
-    return textureArray && index >= 0 && index < textureArray->getNbTextures() && std::size_t(index) < assetPaths.size()
+    return index >= 0 && index < layerCount() && std::size_t(index) < assetPaths.size()
            && !assetPaths[std::size_t(index)].empty();
 }
 
@@ -157,8 +166,8 @@ AnimatedUnitAsset::AnimatedUnitAsset(std::vector<std::string> paths, std::vector
     for (std::size_t i = 0; i < given; ++i) replayDelays[i] = truncatedToInt(replayDelaysInSeconds[i] * 1000.0f);
 }
 
-void AnimatedUnitAsset::load() {
-    UnitAsset::load();
+void AnimatedUnitAsset::loadLayers(bool withTextures) {
+    UnitAsset::loadLayers(withTextures);
     for (std::vector<SpriteRect>& sprites : spriteRects) {
         const std::size_t count = sprites.size();
         if (count == 1) continue;

@@ -32,12 +32,22 @@ public:
 
     // Rebuilds spriteRects and the texture array from assetPaths. On an error, the texture array
     // keeps its previous value and spriteRects holds the lists built so far.
-    virtual void load();
+    void load() { loadLayers(true); }
+    // The same without the texture array, which needs OpenGL: what a windowless simulation reads
+    // of an asset (its layers, sprites and animations) with no OpenGL context at all.
+    void loadWithoutTextures() { loadLayers(false); }
     // (origin, extent) of a sprite in texture coordinates of the array; a layer without a sprite
     // list is one sprite. Throws std::out_of_range for a layer or sprite that does not exist.
     virtual std::pair<glm::vec2, glm::vec2> getSpriteTexCoords(int layer, int sprite) const;
 
+    // Whether the layers and the texture array of every path are loaded.
     bool isLoaded() const;
+    // Whether the layers of every path are loaded, with or without their texture array.
+    bool hasLayers() const { return layerSizes.size() == assetPaths.size(); }
+    // Layers of the last load, with its texture array when that loaded it; their size in pixels,
+    // and the size of the largest.
+    int layerCount() const { return static_cast<int>(layerSizes.size()); }
+    const std::vector<glm::ivec2>& getLayerSizes() const { return layerSizes; }
     // True when, as of the last load, every texel of every layer is fully opaque and every layer
     // fills the array: no sample of the texture, filtered or not, is then translucent, so units
     // of this asset have nothing for the blended pass to draw.
@@ -58,7 +68,12 @@ public:
     Color playerColor{std::uint8_t(38), std::uint8_t(89), std::uint8_t(242), std::uint8_t(255)};
     std::optional<TextureArray> textureArray;
 
+protected:
+    virtual void loadLayers(bool withTextures);
+
 private:
+    std::vector<glm::ivec2> layerSizes;
+    glm::ivec2 maxLayerSize{0, 0};
     bool opaqueThroughout = false;
     // Per layer of the last load: the description that could not be opened and why, or empty.
     std::vector<std::string> unopenedDescriptions;
@@ -71,8 +86,6 @@ public:
     // Replay delays are given in seconds and kept in milliseconds.
     AnimatedUnitAsset(std::vector<std::string> paths, std::vector<float> animDurations,
                       const std::vector<float>& replayDelaysInSeconds);
-
-    void load() override;
 
     // Steps of animation i: the whole list when layer 0 holds exactly one sprite (an asset of
     // plain strips), else an eighth of it. Unchecked: the caller passes a loaded layer.
@@ -87,6 +100,9 @@ public:
 
     std::vector<float> animDurations;
     std::vector<std::int32_t> replayDelays;
+
+protected:
+    void loadLayers(bool withTextures) override;
 
 private:
     void checkAnimation(int anim, std::size_t listSize) const;

@@ -89,10 +89,10 @@ void UnitManager::prepareScreenQueries(Camera& camera) { update(0, &camera); }
 void UnitManager::renderSceneDepth(Camera& camera) { render(&camera); }
 
 void UnitManager::uploadQuads() {
-    if (vertexData.empty() || !vao.isInCurrentContext()) return;
+    if (vertexData.empty() || !drawing || !drawing->vao.isInCurrentContext()) return;
     const auto n = static_cast<std::size_t>(quadCount);
-    glBindVertexArray(vao.getId());
-    glBindBuffer(GL_ARRAY_BUFFER, vbo.getId());
+    glBindVertexArray(drawing->vao.getId());
+    glBindBuffer(GL_ARRAY_BUFFER, drawing->vbo.getId());
     // New storage every frame: refilling the storage the last frame's draws read would wait
     // for them to finish.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexData.size() * sizeof(float)), vertexData.data(), GL_DYNAMIC_DRAW);
@@ -114,7 +114,7 @@ void UnitManager::uploadQuads() {
             unsigned int* quad = &indexData[6 * k];
             quad[0] = v, quad[1] = v + 1, quad[2] = v + 2, quad[3] = v, quad[4] = v + 2, quad[5] = v + 3;
         }
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo.getId());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, drawing->ibo.getId());
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexData.size() * sizeof(unsigned int)), indexData.data(),
                      GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -123,9 +123,9 @@ void UnitManager::uploadQuads() {
 }
 
 void UnitManager::render(Camera* camera) {
-    if (!camera || quadCount == 0 || !vao.isInCurrentContext()) return;
+    if (!camera || quadCount == 0 || !drawing || !drawing->vao.isInCurrentContext()) return;
     const glm::mat4 billboard = billboardMatrix(*camera);
-    const GLuint id = program.getId();
+    const GLuint id = drawing->program.getId();
     glUseProgram(id);
     glUniformMatrix4fv(glGetUniformLocation(id, "VP"), 1, GL_FALSE, &camera->getViewProjectionMatrix()[0][0]);
     glUniformMatrix4fv(glGetUniformLocation(id, "MODEL"), 1, GL_FALSE, &billboard[0][0]);
@@ -142,9 +142,9 @@ void UnitManager::render(Camera* camera) {
 }
 
 void UnitManager::drawBatches(bool translucentOnly) {
-    const GLint playerColorLocation = glGetUniformLocation(program.getId(), "playerColor");
-    glBindVertexArray(vao.getId());
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo.getId());
+    const GLint playerColorLocation = glGetUniformLocation(drawing->program.getId(), "playerColor");
+    glBindVertexArray(drawing->vao.getId());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, drawing->ibo.getId());
     glActiveTexture(GL_TEXTURE0);
     std::size_t firstQuad = 0;
     for (std::size_t i = 0; i < batchSizes.size(); ++i) {

@@ -17,17 +17,27 @@ std::shared_ptr<Heightmap> checkedHeightmap(std::shared_ptr<Heightmap> heightmap
 }  // namespace
 
 UnitManager::UnitManager(std::shared_ptr<Window> window, std::shared_ptr<Heightmap> terrain)
-    : Component(std::move(window)), heightmap(checkedHeightmap(std::move(terrain))), program("unit.vert", "unit.frag") {
-    glUseProgram(program.getId());
-    glUniform1f(glGetUniformLocation(program.getId(), "elementNearPlane"), elementNearPlane);
+    : Component(std::move(window)), heightmap(checkedHeightmap(std::move(terrain))) {
+    if (auto owner = getWindow(); owner && owner->isWindowless()) return;
+    drawing.emplace();
+    glUseProgram(drawing->program.getId());
+    glUniform1f(glGetUniformLocation(drawing->program.getId(), "elementNearPlane"), elementNearPlane);
     glUseProgram(0);
+}
+
+void UnitManager::loadAsset(UnitAsset& asset) const {
+    if (!drawing) {
+        if (!asset.hasLayers()) asset.loadWithoutTextures();
+    } else if (!asset.isLoaded()) {
+        asset.load();
+    }
 }
 
 std::shared_ptr<Unit> UnitManager::create(py::object type, py::args args) {
     if (args.empty()) throw py::index_error("UnitManager.create needs a UnitAsset after the type");
     auto asset = args[0].cast<std::shared_ptr<UnitAsset>>();
     if (!asset) throw std::invalid_argument("Invalid UnitAsset object");
-    if (!asset->isLoaded()) asset->load();
+    loadAsset(*asset);
     std::shared_ptr<Unit> unit = Manager<Unit>::create(std::move(type), std::move(args));
     const TypeSlot* slot = findSlot(unit->type);
     if (slot && slot->entry && !slot->entry->visibleTypes.empty()) {

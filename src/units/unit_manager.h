@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
 
     // The first argument is the unit's asset, loaded here when needed.
     std::shared_ptr<Unit> create(py::object type, py::args args) override;
+
+    // Loads what the manager's units need of the asset, if it is not loaded yet: its layers and
+    // their texture array, or only the layers for a windowless window, which draws nothing.
+    void loadAsset(UnitAsset& asset) const;
 
     void updateSimulation(int msSimulationStep) override;
     void update(int msElapsed, Camera* camera) override;
@@ -108,10 +113,14 @@ public:
     int quadCount = 0;
     float elementNearPlane = 2.0f;
     std::vector<float> vertexData;
-    Program program;
-    VertexArrayObject vao;
-    VertexBufferObject vbo;
-    IndexBufferObject ibo;
+    // What the units are drawn with; none for a windowless window, which draws nothing.
+    struct DrawingObjects {
+        Program program{"unit.vert", "unit.frag"};
+        VertexArrayObject vao;
+        VertexBufferObject vbo;
+        IndexBufferObject ibo;
+    };
+    std::optional<DrawingObjects> drawing;
     // The asset of each batch: its texture array is read when the batch is drawn, so an asset
     // reloaded between the update and the drawing never leaves a dangling texture behind.
     std::vector<std::shared_ptr<UnitAsset>> batchAssets;

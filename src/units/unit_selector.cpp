@@ -119,7 +119,7 @@ void UnitSelector::update(int, Camera* camera) {
     gaugeOutlines.clear();
     hitboxes.clear();
     const auto window = getWindow();
-    if (!window || window->isClosed()) return;
+    if (!window || !window->hasScreen()) return;
     const glm::ivec2 windowSize = window->getWindowSize();
     // Copies of the references: creating the label element calls into the script module.
     const auto selected = selection;
@@ -254,7 +254,7 @@ std::shared_ptr<Unit> UnitSelector::getSelectableUnit(glm::ivec2 point, float ma
 
 glm::ivec2 UnitSelector::prepareQuery() {
     const auto window = getWindow();
-    if (!window || window->isClosed()) return glm::ivec2(0);
+    if (!window || !window->hasScreen()) return glm::ivec2(0);
     window->getScreenQueries().bringProjectionUpToDate();
     return window->getWindowSize();
 }
