@@ -98,7 +98,7 @@ protected:
         return unit;
     }
 
-    std::vector<float> uploadedVertices() { return readArrayBuffer(manager->vbo.getId()); }
+    std::vector<float> uploadedVertices() { return readArrayBuffer(manager->drawing->vbo.getId()); }
 
     std::shared_ptr<Heightmap> terrain;
     std::shared_ptr<UnitManager> manager;
@@ -202,7 +202,7 @@ TEST_F(UnitDrawingGLTest, IndicesMakeTwoTrianglesPerQuad) {
     for (int i = 0; i < 3; ++i) add(assetA, {1.0f + i, 1.0f});
     manager->update(0, &camera);
     glBindVertexArray(0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, manager->ibo.getId());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, manager->drawing->ibo.getId());
     std::vector<unsigned int> indices(18);
     glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, 18 * sizeof(unsigned int), indices.data());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
