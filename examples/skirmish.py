@@ -7,6 +7,7 @@ input. A click sends the blue team (type 0) to the clicked point of the field.
     python3 examples/skirmish.py --seed 7 --steps 1000 --units 500
     python3 examples/skirmish.py --seed 7 --steps 1000 --record match.omrainput   # play and record
     python3 examples/skirmish.py --seed 7 --steps 1000 --replay match.omrainput   # replay headless
+    python3 examples/skirmish.py --seed 7 --steps 1000 --windowless   # no video, no OpenGL
 
 It prints one line: the seed, the steps run, the soldiers left per team and the state hash.
 """
@@ -71,10 +72,11 @@ class Skirmish:
             unit = self.manager.create(oe.Unit, assets[i % 2], position)
             unit.type = i % 2
             self.soldiers[unit] = Soldier(i, unit)
-        camera = oe.HeightmapCamera(self.terrain)
-        camera.aim2DPosition = oe.Vec2(FIELD / 2, FIELD / 2)
-        camera.radius, camera.phi, camera.theta = FIELD * 0.9, 55.0, -120.0
-        window.camera = camera
+        if not window.windowless:  # a windowless window draws nothing and has no camera
+            camera = oe.HeightmapCamera(self.terrain)
+            camera.aim2DPosition = oe.Vec2(FIELD / 2, FIELD / 2)
+            camera.radius, camera.phi, camera.theta = FIELD * 0.9, 55.0, -120.0
+            window.camera = camera
 
     def think(self) -> None:
         """Every soldier that sees an enemy goes for the nearest one, and strikes it when in reach."""
@@ -171,11 +173,16 @@ def main(argv: list[str] | None = None) -> int:
     parser.add_argument("--screenshot", help="save the last frame to this PNG file")
     parser.add_argument("--record", help="record the input of the match into this file")
     parser.add_argument("--replay", help="replay the input recorded in this file")
+    parser.add_argument("--windowless", action="store_true",
+                        help="simulate only, with no window, no video driver and no OpenGL (the same match)")
     args = parser.parse_args(argv)
+    if args.windowless and (args.screenshot or args.record or args.replay or args.render_every is not None):
+        parser.error("--windowless draws no frame and reads no input: it takes none of --screenshot, --record, "
+                     "--replay and --render-every")
     width, height = (int(v) for v in args.size.split("x"))
     use_checkout_resources()
     context = oe.Context(args.seed)
-    window = oe.Window_(oe.iVec2(width, height))
+    window = oe.Window_.createWindowless() if args.windowless else oe.Window_(oe.iVec2(width, height))
     window.minFPSForAcceleratedSim = 0
     window.simulationSpeedFactor = 50
     skirmish = Skirmish(window, args.units)
