@@ -1,4 +1,4 @@
-// Event listeners: activation, deletion, and the call into a script's handleEvent_.
+// Event listeners: activation and deletion.
 #include "input/event_listener.h"
 
 #include <utility>
@@ -13,7 +13,7 @@ bool EventListener::handleEvent(std::shared_ptr<Window>, SDL_Event&) { return fa
 
 void EventListener::setActive(bool value) {
     active = value;
-    onSetActive.broadcast(py::tuple());
+    onSetActive.broadcast();
 }
 
 void EventListener::deleteElement() {
@@ -23,12 +23,4 @@ void EventListener::deleteElement() {
     py::object keepAlive = scriptObject;
     onSetActive.close();
     if (!deleted) ManagedElement::deleteElement();
-}
-
-bool PyEventListener::handleEvent(std::shared_ptr<Window> window, SDL_Event& event) {
-    py::gil_scoped_acquire gil;
-    py::function override = py::get_override(static_cast<const EventListener*>(this), "handleEvent_");
-    if (!override) return EventListener::handleEvent(std::move(window), event);
-    py::object result = override(py::cast(std::move(window)), py::cast(event, py::return_value_policy::copy));
-    return result.cast<bool>();
 }

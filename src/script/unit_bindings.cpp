@@ -8,6 +8,7 @@
 
 #include "script/element_creation.h"
 #include "script/registration.h"
+#include "script/script_callable.h"
 #include "core/window.h"
 #include "units/unit.h"
 #include "units/unit_manager.h"
@@ -25,9 +26,11 @@ py::typing::List<Unit> toList(const UnitVector& units) {
 }
 
 // Called with no arguments when the animation ends.
-using Callback = std::optional<py::typing::Callable<void()>>;
+using AnimationCallback = std::optional<py::typing::Callable<void()>>;
 
-py::object callbackObject(Callback callback) { return callback ? py::object(std::move(*callback)) : py::object(py::none()); }
+std::shared_ptr<Callback> animationCallback(AnimationCallback callback) {
+    return callback ? scriptCallable(std::move(*callback)) : nullptr;
+}
 
 struct UnitKind {
     static constexpr auto typeVar = py::detail::const_name("UnitT");
@@ -165,12 +168,12 @@ void registerUnits(py::module_& m) {
              "Play animation `anim` with its durations divided by speedFactor.\n"
              "\n"
              "Raises ValueError for a negative or non-finite speedFactor, RuntimeError and IndexError as above.")
-        .def("startAnimation", [](Unit& u, int anim, Callback callback) { u.startAnimation(anim, 1.0f, callbackObject(std::move(callback))); }, py::arg("anim"), py::arg("callback"), py::pos_only(),
+        .def("startAnimation", [](Unit& u, int anim, AnimationCallback callback) { u.startAnimation(anim, 1.0f, animationCallback(std::move(callback))); }, py::arg("anim"), py::arg("callback"), py::pos_only(),
              "Play animation `anim` and call callback() at the end of every cycle (None: no callback).\n"
              "\n"
              "Raises RuntimeError and IndexError as above.")
-        .def("startAnimation", [](Unit& u, int anim, float speedFactor, Callback callback) {
-            u.startAnimation(anim, speedFactor, callbackObject(std::move(callback)));
+        .def("startAnimation", [](Unit& u, int anim, float speedFactor, AnimationCallback callback) {
+            u.startAnimation(anim, speedFactor, animationCallback(std::move(callback)));
         },
              py::arg("anim"), py::arg("speedFactor"), py::arg("callback"), py::pos_only(),
              "Play animation `anim` at speedFactor and call callback() at the end of every cycle.\n\n"
