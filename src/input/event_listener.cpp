@@ -20,7 +20,7 @@ void EventListener::deleteElement() {
     if (deleted) return;
     // Releasing a callback may run script code (a finaliser) that deletes this listener or drops
     // the last reference to it: hold the script object so `this` outlives the release.
-    py::object keepAlive = scriptObject;
+    std::shared_ptr<ScriptAnchor> keepAlive = scriptAnchor;
     onSetActive.close();
     if (!deleted) ManagedElement::deleteElement();
 }

@@ -1,5 +1,6 @@
 // Script classes Unit, UnitVector and UnitManager.
 #include <optional>
+#include <stdexcept>
 
 #include <pybind11/functional.h>
 #include <pybind11/stl.h>
@@ -35,6 +36,16 @@ std::shared_ptr<Callback> animationCallback(AnimationCallback callback) {
 struct UnitKind {
     static constexpr auto typeVar = py::detail::const_name("UnitT");
     static constexpr const char* elementClass = "Unit";
+};
+
+// The first argument after the class is the unit's asset, loaded before the unit is made.
+struct UnitPreparation {
+    static void prepare(UnitManager&, const py::args& args) {
+        if (args.empty()) throw py::index_error("UnitManager.create needs a UnitAsset after the type");
+        auto asset = args[0].cast<std::shared_ptr<UnitAsset>>();
+        if (!asset) throw std::invalid_argument("Invalid UnitAsset object");
+        if (!asset->isLoaded()) asset->load();
+    }
 };
 
 }  // namespace
@@ -275,5 +286,5 @@ void registerUnits(py::module_& m) {
         .def_readwrite("skipOpaqueAssetsWhenBlending", &UnitManager::skipOpaqueAssetsWhenBlending,
              "Whether units of assets opaque throughout are left out of the blended pass (True, default), which\n"
              "changes no pixel; False draws every unit in both passes.");
-    defineElementCreation<UnitKind>(m, unitManager);
+    defineElementCreation<UnitKind, UnitPreparation>(m, unitManager);
 }

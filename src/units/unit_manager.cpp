@@ -23,12 +23,7 @@ UnitManager::UnitManager(std::shared_ptr<Window> window, std::shared_ptr<Heightm
     glUseProgram(0);
 }
 
-std::shared_ptr<Unit> UnitManager::create(py::object type, py::args args) {
-    if (args.empty()) throw py::index_error("UnitManager.create needs a UnitAsset after the type");
-    auto asset = args[0].cast<std::shared_ptr<UnitAsset>>();
-    if (!asset) throw std::invalid_argument("Invalid UnitAsset object");
-    if (!asset->isLoaded()) asset->load();
-    std::shared_ptr<Unit> unit = Manager<Unit>::create(std::move(type), std::move(args));
+void UnitManager::onAdopted(const std::shared_ptr<Unit>& unit) {
     const TypeSlot* slot = findSlot(unit->type);
     if (slot && slot->entry && !slot->entry->visibleTypes.empty()) {
         if (unit->lineOfSight > slot->entry->maxLineOfSight) {
@@ -37,7 +32,6 @@ std::shared_ptr<Unit> UnitManager::create(py::object type, py::args args) {
             insertIntoGrids(unit);
         }
     }
-    return unit;
 }
 
 namespace {
