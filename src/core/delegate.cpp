@@ -40,6 +40,16 @@ void Delegate::close() {
     unbindAll();
 }
 
+void Delegate::broadcastNothing() {
+    BroadcastArguments none;
+    broadcast(none);
+}
+
+void Delegate::broadcastPoint(glm::vec2 point) {
+    BroadcastArguments arguments(point);
+    broadcast(arguments);
+}
+
 void Delegate::broadcast(BroadcastArguments& arguments) {
     for (std::size_t i = 0; i < callbacks.size(); ++i) {
         // Hold the entry: it may unbind itself while it runs.

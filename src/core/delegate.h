@@ -58,15 +58,12 @@ public:
     void unbindAll();
     // Refuses further bindings and releases every callable: what an owner does when it is deleted.
     void close();
+    // Without callables nothing is made: a step that stops units calls these for each of them.
     void broadcast() {
-        if (callbacks.empty()) return;
-        BroadcastArguments none;
-        broadcast(none);
+        if (!callbacks.empty()) broadcastNothing();
     }
     void broadcast(glm::vec2 point) {
-        if (callbacks.empty()) return;
-        BroadcastArguments arguments(point);
-        broadcast(arguments);
+        if (!callbacks.empty()) broadcastPoint(point);
     }
     void broadcast(BroadcastArguments& arguments);
     // Owners refuse further bindings once they are deleted.
@@ -74,4 +71,8 @@ public:
 
     bool bindingAllowed = true;
     std::vector<Entry> callbacks;
+
+private:
+    void broadcastNothing();
+    void broadcastPoint(glm::vec2 point);
 };

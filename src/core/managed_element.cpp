@@ -16,7 +16,7 @@ void ManagedElement::deleteElement() {
     // Releasing the script object may destroy it and, through its holder, this element: move the
     // anchor out first; it is released at the end of this scope and nothing of `this` is touched
     // afterwards.
-    std::shared_ptr<ScriptAnchor> released = std::move(scriptAnchor);
+    std::unique_ptr<ScriptAnchor> released = std::move(scriptAnchor);
 }
 
 std::shared_ptr<Window> ManagedElement::getWindow() {

@@ -44,7 +44,7 @@ public:
     bool deleted = false;
     // Set once a manager registered it (Manager<T>::adopt): it cannot be registered again.
     bool adopted = false;
-    std::shared_ptr<ScriptAnchor> scriptAnchor;
+    std::unique_ptr<ScriptAnchor> scriptAnchor;
 };
 
 using ElementFilter = std::function<bool(std::shared_ptr<ManagedElement>)>;

@@ -37,7 +37,7 @@ public:
     // the element is deleted. std::invalid_argument for an empty element, one made for another
     // manager, or one already registered or deleted: its delete() would empty a slot of the
     // wrong list.
-    std::shared_ptr<T> adopt(std::shared_ptr<T> element, int requestedIndex = -1, std::shared_ptr<ScriptAnchor> anchor = nullptr) {
+    std::shared_ptr<T> adopt(std::shared_ptr<T> element, int requestedIndex = -1, std::unique_ptr<ScriptAnchor> anchor = nullptr) {
         if (!element) throw std::invalid_argument("Invalid element");
         if (element->getManager().get() != static_cast<ManagerBase*>(this))
             throw std::invalid_argument("The created element belongs to another manager");

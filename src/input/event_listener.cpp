@@ -19,8 +19,9 @@ void EventListener::setActive(bool value) {
 void EventListener::deleteElement() {
     if (deleted) return;
     // Releasing a callback may run script code (a finaliser) that deletes this listener or drops
-    // the last reference to it: hold the script object so `this` outlives the release.
-    std::shared_ptr<ScriptAnchor> keepAlive = scriptAnchor;
+    // the last reference to it: the script object is held here, and released last, so that
+    // `this` outlives the release.
+    std::unique_ptr<ScriptAnchor> keepAlive = std::move(scriptAnchor);
     onSetActive.close();
     if (!deleted) ManagedElement::deleteElement();
 }

@@ -74,7 +74,7 @@ py::object createElement(ManagerBase& base, const py::object& kind, int index, c
                              " to C++ type '" + py::type::of<T>().attr("__name__").template cast<std::string>() + "'");
     }
     auto element = instance.cast<std::shared_ptr<T>>();
-    static_cast<Manager<T>&>(manager).adopt(element, index, std::make_shared<ScriptObjectAnchor>(instance));
+    static_cast<Manager<T>&>(manager).adopt(element, index, std::make_unique<ScriptObjectAnchor>(instance));
     return py::cast(std::static_pointer_cast<ManagedElement>(element));
 }
 

@@ -101,7 +101,7 @@ TEST(Manager, AdoptRefusesEmptyForeignRegisteredAndDeletedElements) {
 TEST(Manager, TheAnchorIsHeldUntilTheElementIsDeleted) {
     auto manager = std::make_shared<TestManager>();
     int alive = 0;
-    auto element = manager->adopt(std::make_shared<TestManagedElement>(manager), -1, std::make_shared<CountedAnchor>(alive));
+    auto element = manager->adopt(std::make_shared<TestManagedElement>(manager), -1, std::make_unique<CountedAnchor>(alive));
     EXPECT_EQ(alive, 1);
     manager->refreshElements();
     EXPECT_EQ(alive, 1);
