@@ -1,4 +1,5 @@
-"""Runs the C++ test runner and the pytest suite against one build directory, on a display.
+"""Runs the C++ test runners (the engine's, the script layer's) and the pytest suite against one
+build directory, on a display.
 
 Usage: python3 tools/run_tests.py --build-dir build [--only cpp|python] [--sanitize] [pytest args...]
 """
@@ -40,11 +41,11 @@ def main():
     with virtual_display() as display:
         env["DISPLAY"] = display
         if args.only in (None, "cpp"):
-            runner = build_dir / "omra_tests"
             cpp_env = dict(env)
             if args.sanitize:
                 cpp_env["ASAN_OPTIONS"] = "detect_leaks=0"
-            status |= subprocess.run([str(runner)], env=cpp_env, cwd=ROOT).returncode
+            for runner in ("omra_tests", "omra_script_tests"):
+                status |= subprocess.run([str(build_dir / runner)], env=cpp_env, cwd=ROOT).returncode
         if args.only in (None, "python"):
             py_env = sanitizer_environment(dict(env)) if args.sanitize else env
             status |= subprocess.run([sys.executable, "-m", "pytest", "-q", *pytest_args], env=py_env, cwd=ROOT).returncode

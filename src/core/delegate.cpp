@@ -3,26 +3,26 @@
 #include "core/delegate.h"
 
 #include <algorithm>
-#include <string>
 
-void Delegate::bind(py::object callback) {
-    if (!callback || callback.is_none() || !bindingAllowed) return;
+void Delegate::bind(Entry callback) {
+    if (!callback || !bindingAllowed) return;
     callbacks.push_back(std::move(callback));
 }
 
-void Delegate::unbind(const py::object& callback) {
-    // Script equality may bind or unbind on this delegate: compare over a snapshot (which also
-    // keeps the compared objects alive), then drop the matching objects from the list as it is now.
-    const std::vector<py::object> snapshot = callbacks;
-    std::vector<PyObject*> matching;
+void Delegate::unbind(const DelegateCallback& callback) {
+    // Equality may run script code that binds or unbinds on this delegate: compare over a
+    // snapshot (which also keeps the compared entries alive), then drop the matching entries
+    // from the list as it is now.
+    const std::vector<Entry> snapshot = callbacks;
+    std::vector<const void*> matching;
     for (const auto& entry : snapshot) {
-        if (entry.equal(callback)) matching.push_back(entry.ptr());
+        if (entry->equals(callback)) matching.push_back(entry->identity());
     }
     if (matching.empty()) return;
-    std::vector<py::object> kept;
+    std::vector<Entry> kept;
     kept.reserve(callbacks.size());
     for (auto& entry : callbacks) {
-        if (std::find(matching.begin(), matching.end(), entry.ptr()) == matching.end()) kept.push_back(entry);
+        if (std::find(matching.begin(), matching.end(), entry->identity()) == matching.end()) kept.push_back(entry);
     }
     // The removed entries are released only after the list is updated: a finaliser may use it.
     callbacks.swap(kept);
@@ -31,7 +31,7 @@ void Delegate::unbind(const py::object& callback) {
 // Releasing a callable may run script code (a finaliser) that uses this delegate again, so the
 // entries leave the list before they are released.
 void Delegate::unbindAll() {
-    std::vector<py::object> released;
+    std::vector<Entry> released;
     released.swap(callbacks);
 }
 
@@ -40,16 +40,20 @@ void Delegate::close() {
     unbindAll();
 }
 
-void Delegate::broadcast(const py::tuple& args) {
+void Delegate::broadcastNothing() {
+    BroadcastArguments none;
+    broadcast(none);
+}
+
+void Delegate::broadcastPoint(glm::vec2 point) {
+    BroadcastArguments arguments(point);
+    broadcast(arguments);
+}
+
+void Delegate::broadcast(BroadcastArguments& arguments) {
     for (std::size_t i = 0; i < callbacks.size(); ++i) {
-        // Hold the callable: it may unbind itself while it runs.
-        py::object callback = callbacks[i];
-        try {
-            callback(*args);
-        } catch (py::error_already_set& error) {
-            if (!error.matches(PyExc_TypeError)) throw;
-            std::string printed = py::str(callback).cast<std::string>() + "\n";
-            throw py::type_error("Invalid broadcast arguments when calling callback " + printed + error.what());
-        }
+        // Hold the entry: it may unbind itself while it runs.
+        Entry callback = callbacks[i];
+        callback->call(arguments);
     }
 }

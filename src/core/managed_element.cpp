@@ -14,9 +14,9 @@ void ManagedElement::deleteElement() {
     if (auto owner = manager.lock()) owner->removeElement(indexInManager, pendingInsertion, this);
     deleted = true;
     // Releasing the script object may destroy it and, through its holder, this element: move the
-    // reference out first; it is released at the end of this scope and nothing of `this` is
-    // touched afterwards.
-    py::object released = std::move(scriptObject);
+    // anchor out first; it is released at the end of this scope and nothing of `this` is touched
+    // afterwards.
+    std::unique_ptr<ScriptAnchor> released = std::move(scriptAnchor);
 }
 
 std::shared_ptr<Window> ManagedElement::getWindow() {

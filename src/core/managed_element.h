@@ -6,16 +6,23 @@
 #include <memory>
 #include <vector>
 
-#include <pybind11/pybind11.h>
-
-namespace py = pybind11;
-
 class ManagerBase;
 class Window;
 
-// An element is owned by exactly one manager and keeps its own script object alive while it is
-// managed, so that a script subclass keeps its Python-side state even when the script holds no
-// reference to it. Only deleteElement() breaks that cycle.
+// What keeps the script object of an element alive while a manager holds the element: the
+// script layer implements it, and releasing it releases the script object.
+class ScriptAnchor {
+public:
+    ScriptAnchor() = default;
+    virtual ~ScriptAnchor() = default;
+
+    ScriptAnchor(const ScriptAnchor&) = delete;
+    ScriptAnchor& operator=(const ScriptAnchor&) = delete;
+};
+
+// An element is owned by exactly one manager. One a script created keeps its own script object
+// alive (through its anchor) while it is managed, so that a script subclass keeps its script-side
+// state even when the script holds no reference to it. Only deleteElement() breaks that cycle.
 class ManagedElement {
 public:
     explicit ManagedElement(std::shared_ptr<ManagerBase> manager);
@@ -35,13 +42,15 @@ public:
     int requestedIndex = -1;
     bool pendingInsertion = true;
     bool deleted = false;
-    py::object scriptObject;
+    // Set once a manager registered it (Manager<T>::adopt): it cannot be registered again.
+    bool adopted = false;
+    std::unique_ptr<ScriptAnchor> scriptAnchor;
 };
 
 using ElementFilter = std::function<bool(std::shared_ptr<ManagedElement>)>;
 
-// Managers hand their own script object to the constructors of the elements they create, so they
-// must be able to find it from C++: shared_from_this gives the holder pybind11 registered.
+// Managers hand themselves to the constructors of the elements scripts create, so they must be
+// able to find their own holder: shared_from_this gives the one the script layer registered.
 class ManagerBase : public std::enable_shared_from_this<ManagerBase> {
 public:
     ManagerBase() = default;
@@ -50,8 +59,6 @@ public:
     ManagerBase(const ManagerBase&) = delete;
     ManagerBase& operator=(const ManagerBase&) = delete;
 
-    virtual std::shared_ptr<ManagedElement> createElement(py::object type, py::args args) = 0;
-    virtual std::shared_ptr<ManagedElement> createElementAt(py::object type, int index, py::args args) = 0;
     virtual std::vector<std::shared_ptr<ManagedElement>> getElements(ElementFilter filter) = 0;
     // Empties the slot only if it still holds `element`: an element constructed directly by a
     // script claims slot 0 of the pending list without being in it.

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
-#include <string>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -14,14 +15,6 @@ template <typename T>
 class Manager : public ManagerBase {
 public:
     using Filter = std::function<bool(std::shared_ptr<T>)>;
-
-    std::shared_ptr<ManagedElement> createElement(py::object type, py::args args) override {
-        return create(std::move(type), std::move(args));
-    }
-
-    std::shared_ptr<ManagedElement> createElementAt(py::object type, int index, py::args args) override {
-        return createAt(std::move(type), index, std::move(args));
-    }
 
     std::vector<std::shared_ptr<ManagedElement>> getElements(ElementFilter filter) override {
         std::vector<std::shared_ptr<ManagedElement>> kept;
@@ -38,21 +31,24 @@ public:
         (pendingInsertion ? pendingHasHoles : elementsHaveHoles) = true;
     }
 
-    // Calls `type` with this manager's script object followed by `args`; the element becomes
-    // visible at the next refresh.
-    virtual std::shared_ptr<T> create(py::object type, py::args args) {
-        py::object self = py::cast(shared_from_this());
-        py::object instance = type(self, *args);
-        auto element = castToFreshElement(instance);
-        element->scriptObject = std::move(instance);
+    // Registers an element made for this manager: it becomes visible at the next refresh, at
+    // position `requestedIndex` of the list when that is a position of the list then, appended
+    // otherwise. The manager holds `anchor` (the script object of an element a script made) until
+    // the element is deleted. std::invalid_argument for an empty element, one made for another
+    // manager, or one already registered or deleted: its delete() would empty a slot of the
+    // wrong list.
+    std::shared_ptr<T> adopt(std::shared_ptr<T> element, int requestedIndex = -1, std::unique_ptr<ScriptAnchor> anchor = nullptr) {
+        if (!element) throw std::invalid_argument("Invalid element");
+        if (element->getManager().get() != static_cast<ManagerBase*>(this))
+            throw std::invalid_argument("The created element belongs to another manager");
+        if (element->adopted || element->isDeleted()) throw std::invalid_argument("The created element is already registered");
+        element->adopted = true;
+        element->scriptAnchor = std::move(anchor);
         element->indexInManager = pendingElements.size();
         pendingElements.push_back(element);
-        return element;
-    }
-
-    virtual std::shared_ptr<T> createAt(py::object type, int index, py::args args) {
-        auto element = create(std::move(type), std::move(args));
-        element->requestedIndex = index;
+        // A manager that refreshes its list on adoption has placed the element already, appended.
+        onAdopted(element);
+        element->requestedIndex = requestedIndex;
         return element;
     }
 
@@ -105,24 +101,11 @@ public:
     bool elementsHaveHoles = false;
     bool pendingHasHoles = false;
 
-private:
-    // The script object `type` returned, as an element this manager may register. None (which the
-    // binding layer would turn into an empty pointer) and other classes are refused like any
-    // argument of the wrong type; an element built for another manager, or already registered,
-    // is refused too, since its delete() would empty a slot of the wrong list.
-    std::shared_ptr<T> castToFreshElement(const py::handle& instance) {
-        if (instance.is_none() || !py::isinstance<T>(instance)) {
-            throw py::type_error("Unable to cast Python instance of type " + py::repr(py::type::of(instance)).cast<std::string>() +
-                                 " to C++ type '" + py::type::of<T>().attr("__name__").template cast<std::string>() + "'");
-        }
-        auto element = instance.cast<std::shared_ptr<T>>();
-        if (element->getManager().get() != static_cast<ManagerBase*>(this))
-            throw py::value_error("The created element belongs to another manager");
-        if (element->scriptObject || element->isDeleted())
-            throw py::value_error("The created element is already registered");
-        return element;
-    }
+protected:
+    // What a manager does with each element it registers, once the element is in the pending list.
+    virtual void onAdopted(const std::shared_ptr<T>&) {}
 
+private:
     static void compact(std::vector<std::shared_ptr<T>>& list) {
         std::size_t kept = 0;
         for (auto& element : list) {

@@ -20,7 +20,7 @@ int Timer::toMilliseconds(float seconds) {
     return truncated;
 }
 
-Timer::Timer(py::object callback, float tickRateSeconds, bool loop, bool absolute)
+Timer::Timer(std::shared_ptr<Callback> callback, float tickRateSeconds, bool loop, bool absolute)
     : callback(std::move(callback)), tickRate(toMilliseconds(tickRateSeconds)), loop(loop), absolute(absolute) {}
 
 std::shared_ptr<Timer> TimerManager::addTimer(std::shared_ptr<Timer> timer) {
@@ -52,8 +52,9 @@ namespace {
 
 // Calls the timer's callback once; a one-shot timer is spent by the call.
 void fire(Timer& timer) {
-    py::object callback = timer.callback;
-    callback();
+    // Held: the callable may cancel the timer, or give it another callable, while it runs.
+    std::shared_ptr<Callback> callback = timer.callback;
+    callback->call();
     if (!timer.loop) timer.cancel();
 }
 

@@ -1,4 +1,4 @@
-// Timers that call script callables after a delay or periodically, on simulation or real time.
+// Timers that call callables after a delay or periodically, on simulation or real time.
 #pragma once
 
 #include <cstdint>
@@ -6,24 +6,22 @@
 #include <map>
 #include <memory>
 
-#include <pybind11/pybind11.h>
-
+#include "core/callback.h"
 #include "core/component.h"
-
-namespace py = pybind11;
 
 class Timer {
 public:
     Timer() = default;
     // `tickRateSeconds` is converted to whole milliseconds, truncated toward zero.
-    Timer(py::object callback, float tickRateSeconds, bool loop, bool absolute);
+    Timer(std::shared_ptr<Callback> callback, float tickRateSeconds, bool loop, bool absolute);
 
-    void cancel() { callback = py::object(); }
+    // Releasing the callable may run script code (a finaliser): it leaves the timer first.
+    void cancel() { std::shared_ptr<Callback> released = std::move(callback); }
     bool isActive() const { return static_cast<bool>(callback); }
 
     static int toMilliseconds(float seconds);
 
-    py::object callback;
+    std::shared_ptr<Callback> callback;
     int tickRate = -1;
     bool loop = false;
     bool absolute = false;

@@ -1,4 +1,4 @@
-// Event listeners: activation, deletion, and the call into a script's handleEvent_.
+// Event listeners: activation and deletion.
 #include "input/event_listener.h"
 
 #include <utility>
@@ -13,22 +13,15 @@ bool EventListener::handleEvent(std::shared_ptr<Window>, SDL_Event&) { return fa
 
 void EventListener::setActive(bool value) {
     active = value;
-    onSetActive.broadcast(py::tuple());
+    onSetActive.broadcast();
 }
 
 void EventListener::deleteElement() {
     if (deleted) return;
     // Releasing a callback may run script code (a finaliser) that deletes this listener or drops
-    // the last reference to it: hold the script object so `this` outlives the release.
-    py::object keepAlive = scriptObject;
+    // the last reference to it: the script object is held here, and released last, so that
+    // `this` outlives the release.
+    std::unique_ptr<ScriptAnchor> keepAlive = std::move(scriptAnchor);
     onSetActive.close();
     if (!deleted) ManagedElement::deleteElement();
-}
-
-bool PyEventListener::handleEvent(std::shared_ptr<Window> window, SDL_Event& event) {
-    py::gil_scoped_acquire gil;
-    py::function override = py::get_override(static_cast<const EventListener*>(this), "handleEvent_");
-    if (!override) return EventListener::handleEvent(std::move(window), event);
-    py::object result = override(py::cast(std::move(window)), py::cast(event, py::return_value_policy::copy));
-    return result.cast<bool>();
 }

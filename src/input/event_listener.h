@@ -1,5 +1,5 @@
-// Event listeners: the script's way to receive input, and the trampoline through which a script
-// subclass's handleEvent_ overrides handleEvent.
+// Event listeners: the script's way to receive input. A script subclass overrides handleEvent
+// through the script layer's trampoline.
 #pragma once
 
 #include <memory>
@@ -27,12 +27,4 @@ public:
 
     bool active = true;
     Delegate onSetActive;
-};
-
-class PyEventListener : public EventListener {
-public:
-    using EventListener::EventListener;
-
-    // Calls the script's handleEvent_(window, event) when the script subclass defines one.
-    bool handleEvent(std::shared_ptr<Window> window, SDL_Event& event) override;
 };

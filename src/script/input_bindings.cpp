@@ -1,6 +1,7 @@
 // Script classes of input: SDL_Event, EventListener_, EventManager and the engine event numbers.
 #include "script/element_creation.h"
 #include "script/registration.h"
+#include "script/trampolines.h"
 #include "core/window.h"
 #include "script/file_path.h"
 #include "input/engine_events.h"

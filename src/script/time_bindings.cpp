@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/delegate.h"
 #include "script/registration.h"
+#include "script/script_callable.h"
 #include "core/timer.h"
 #include "core/window.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 // Callables as scripts' type checkers see them: a delegate passes on whatever broadcast is
 // given; a timer calls with no arguments.
-using DelegateCallback = py::typing::Callable<void(py::ellipsis)>;
+using BroadcastCallable = py::typing::Callable<void(py::ellipsis)>;
 using TimerCallback = py::typing::Callable<void()>;
 
 }  // namespace
@@ -42,12 +43,12 @@ void registerDelegate(py::module_& m) {
     py::class_<Delegate, std::shared_ptr<Delegate>>(
         m, "Delegate", "A list of callables that broadcast calls in the order they were bound (units' and listeners' events).")
         .def(py::init<>(), "An empty delegate.")
-        .def("bind", [](Delegate& d, DelegateCallback callback) { d.bind(std::move(callback)); }, py::arg("callback"), py::pos_only(),
+        .def("bind", [](Delegate& d, BroadcastCallable callback) { d.bind(scriptCallable(std::move(callback))); }, py::arg("callback"), py::pos_only(),
              "Add a callable; binding it twice calls it twice. Ignored once the owner is deleted.")
-        .def("unbind", [](Delegate& d, DelegateCallback callback) { d.unbind(callback); }, py::arg("callback"), py::pos_only(),
+        .def("unbind", [](Delegate& d, BroadcastCallable callback) { d.unbind(ScriptCallable(std::move(callback))); }, py::arg("callback"), py::pos_only(),
              "Remove every entry equal to `callback`.")
         .def("unbindAll", &Delegate::unbindAll, "Remove every callable.")
-        .def("broadcast", [](Delegate& d, py::args args) { d.broadcast(args); },
+        .def("broadcast", [](Delegate& d, py::args args) { broadcastScriptArguments(d, args); },
              "Call every bound callable with these arguments, in binding order.\n\n"
              "Raises TypeError when a callable does not take the arguments; an exception from a callable\n"
              "propagates and stops the broadcast.");
@@ -57,7 +58,7 @@ void registerTimers(py::module_& m) {
     py::class_<Timer, std::shared_ptr<Timer>>(m, "Timer", "A callable scheduled by a TimerManager, once or periodically.")
         .def(py::init<>(), "An inactive timer without a callback.")
         .def(py::init([](TimerCallback callback, float tickRate, bool loop, bool absolute) {
-                 return std::make_shared<Timer>(std::move(callback), tickRate, loop, absolute);
+                 return std::make_shared<Timer>(scriptCallable(std::move(callback)), tickRate, loop, absolute);
              }),
              py::arg("callback"), py::arg("tickRate"), py::arg("loop"), py::arg("absolute"), py::pos_only(),
              "A timer calling `callback` after tickRate seconds (kept as whole milliseconds), again every\n"
@@ -65,8 +66,8 @@ void registerTimers(py::module_& m) {
              "rate of 0 fires every simulation step (every frame when absolute).\n\n"
              "Raises ValueError for a negative tick rate or one of 2147483.648 seconds or more.")
         .def_property(
-            "callback", [](const Timer& t) { return py::typing::Optional<TimerCallback>(t.callback ? py::object(t.callback) : py::none()); },
-            [](Timer& t, TimerCallback callback) { t.callback = std::move(callback); },
+            "callback", [](const Timer& t) { return py::typing::Optional<TimerCallback>(scriptObjectOf(t.callback)); },
+            [](Timer& t, TimerCallback callback) { t.callback = scriptCallable(std::move(callback)); },
             "The callable the timer calls with no arguments; None once cancelled or spent.")
         .def_readonly("tickRate", &Timer::tickRate, "Delay and period in milliseconds (-1 for a timer made without arguments).")
         .def_readwrite("loop", &Timer::loop, "Whether the timer fires again every tickRate after firing.")
@@ -74,7 +75,7 @@ void registerTimers(py::module_& m) {
         .def("isActive", &Timer::isActive, "Whether the timer still has a callback to call.");
 
     auto addTimer = [](TimerManager& manager, TimerCallback callback, float tickRate, bool loop, bool absolute) {
-        return manager.addTimer(std::make_shared<Timer>(std::move(callback), tickRate, loop, absolute));
+        return manager.addTimer(std::make_shared<Timer>(scriptCallable(std::move(callback)), tickRate, loop, absolute));
     };
     py::class_<TimerManager, Component, std::shared_ptr<TimerManager>>(
         m, "TimerManager",

@@ -4,6 +4,7 @@
 
 #include "script/element_creation.h"
 #include "script/registration.h"
+#include "script/trampolines.h"
 #include "core/window.h"
 #include "graphics/texture.h"
 #include "ui/image_widgets.h"

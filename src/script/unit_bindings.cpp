@@ -1,5 +1,6 @@
 // Script classes Unit, UnitVector and UnitManager.
 #include <optional>
+#include <stdexcept>
 
 #include <pybind11/functional.h>
 #include <pybind11/stl.h>
@@ -8,6 +9,7 @@
 
 #include "script/element_creation.h"
 #include "script/registration.h"
+#include "script/script_callable.h"
 #include "core/window.h"
 #include "units/unit.h"
 #include "units/unit_manager.h"
@@ -25,13 +27,25 @@ py::typing::List<Unit> toList(const UnitVector& units) {
 }
 
 // Called with no arguments when the animation ends.
-using Callback = std::optional<py::typing::Callable<void()>>;
+using AnimationCallback = std::optional<py::typing::Callable<void()>>;
 
-py::object callbackObject(Callback callback) { return callback ? py::object(std::move(*callback)) : py::object(py::none()); }
+std::shared_ptr<Callback> animationCallback(AnimationCallback callback) {
+    return callback ? scriptCallable(std::move(*callback)) : nullptr;
+}
 
 struct UnitKind {
     static constexpr auto typeVar = py::detail::const_name("UnitT");
     static constexpr const char* elementClass = "Unit";
+};
+
+// The first argument after the class is the unit's asset, loaded before the unit is made.
+struct UnitPreparation {
+    static void prepare(UnitManager& manager, const py::args& args) {
+        if (args.empty()) throw py::index_error("UnitManager.create needs a UnitAsset after the type");
+        auto asset = args[0].cast<std::shared_ptr<UnitAsset>>();
+        if (!asset) throw std::invalid_argument("Invalid UnitAsset object");
+        manager.loadAsset(*asset);
+    }
 };
 
 }  // namespace
@@ -165,12 +179,12 @@ void registerUnits(py::module_& m) {
              "Play animation `anim` with its durations divided by speedFactor.\n"
              "\n"
              "Raises ValueError for a negative or non-finite speedFactor, RuntimeError and IndexError as above.")
-        .def("startAnimation", [](Unit& u, int anim, Callback callback) { u.startAnimation(anim, 1.0f, callbackObject(std::move(callback))); }, py::arg("anim"), py::arg("callback"), py::pos_only(),
+        .def("startAnimation", [](Unit& u, int anim, AnimationCallback callback) { u.startAnimation(anim, 1.0f, animationCallback(std::move(callback))); }, py::arg("anim"), py::arg("callback"), py::pos_only(),
              "Play animation `anim` and call callback() at the end of every cycle (None: no callback).\n"
              "\n"
              "Raises RuntimeError and IndexError as above.")
-        .def("startAnimation", [](Unit& u, int anim, float speedFactor, Callback callback) {
-            u.startAnimation(anim, speedFactor, callbackObject(std::move(callback)));
+        .def("startAnimation", [](Unit& u, int anim, float speedFactor, AnimationCallback callback) {
+            u.startAnimation(anim, speedFactor, animationCallback(std::move(callback)));
         },
              py::arg("anim"), py::arg("speedFactor"), py::arg("callback"), py::pos_only(),
              "Play animation `anim` at speedFactor and call callback() at the end of every cycle.\n\n"
@@ -272,5 +286,5 @@ void registerUnits(py::module_& m) {
         .def_readwrite("skipOpaqueAssetsWhenBlending", &UnitManager::skipOpaqueAssetsWhenBlending,
              "Whether units of assets opaque throughout are left out of the blended pass (True, default), which\n"
              "changes no pixel; False draws every unit in both passes.");
-    defineElementCreation<UnitKind>(m, unitManager);
+    defineElementCreation<UnitKind, UnitPreparation>(m, unitManager);
 }

@@ -3,21 +3,12 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include <glm/glm.hpp>
-
+#include "core/screen_labels.h"
 #include "ui/ui_element.h"
 
-struct TextEntry {
-    // May span several lines separated by line feeds.
-    std::string text;
-    glm::ivec2 screenPosition{0, 0};
-    // Anchor of the label's window relative to screenPosition: (0, 0) top-left, (1, 1) bottom-right.
-    glm::vec2 pivot{0.0f, 0.0f};
-};
-
-class InGameText : public UIElement {
+// Draws its `texts`.
+class InGameText : public UIElement, public ScreenLabels {
 public:
     // No title, resize, move, saved settings, mouse input, focus or navigation; always auto-resized.
     static constexpr int labelWindowFlags = 0xC1347;
@@ -27,6 +18,4 @@ public:
     void buildFrame() override;
     // "##<id>.<index>": unique per label, and hidden by the "##" prefix.
     std::string labelWindowName(std::size_t index) const;
-
-    std::vector<TextEntry> texts;
 };

@@ -1,5 +1,5 @@
 // UI elements: the pieces of the user interface the UI manager asks to build their widgets once
-// per frame, and the trampoline through which a script subclass defines buildFrame.
+// per frame. A script subclass defines buildFrame through the script layer's trampoline.
 #pragma once
 
 #include <limits>
@@ -32,12 +32,4 @@ public:
 private:
     // Identifiers are never reused in a process, whatever the class or manager of the element.
     static inline unsigned long long nextId = 0;
-};
-
-class PyUIElement : public UIElement {
-public:
-    using UIElement::UIElement;
-
-    // Calls the script class's buildFrame when it defines one.
-    void buildFrame() override;
 };

@@ -14,6 +14,7 @@
 #include "graphics/gl_object.h"
 #include "graphics/program.h"
 #include "ui/font_file.h"
+#include "ui/in_game_text.h"
 #include "ui/markdown.h"
 #include "ui/modal_popups.h"
 #include "ui/ui_frame.h"
@@ -249,4 +250,10 @@ void UIManager::markdown(const std::string& text) {
     requireActive();
     UIFrame::requireBuilding("UIManager_.markdown()");
     renderMarkdown(text, markdownConfig);
+}
+
+std::shared_ptr<ScreenLabels> UIManager::addScreenLabels() {
+    auto text = std::make_shared<InGameText>(std::dynamic_pointer_cast<UIManager>(shared_from_this()));
+    adopt(text);
+    return text;
 }

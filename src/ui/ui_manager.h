@@ -9,13 +9,14 @@
 
 #include "core/component.h"
 #include "core/manager.h"
+#include "core/screen_labels.h"
 #include "ui/ui_element.h"
 
 struct ImFont;
 struct ImGuiContext;
 struct FontRequest;
 
-class UIManager : public Component, public Manager<UIElement> {
+class UIManager : public Component, public Manager<UIElement>, public ScreenLabelDisplay {
 public:
     // Refuses a second UIManager while one exists on an open window: Dear ImGui's context and the
     // markdown settings are process-wide. One whose window has closed is shut down to make room.
@@ -38,6 +39,9 @@ public:
     void setH2Font(const std::string& fontPath, float sizePx, bool showSeparator = true);
     void setH3Font(const std::string& fontPath, float sizePx, bool showSeparator = true);
     void markdown(const std::string& text);
+
+    // An InGameText element of this manager, registered like one a script creates.
+    std::shared_ptr<ScreenLabels> addScreenLabels() override;
 
     // Whole-number factor of the style sizes for a default font of sizePx pixels, 13 pixels
     // being Dear ImGui's built-in font; never below 1, which keeps window sizes valid.

@@ -58,7 +58,7 @@ Unit::Unit(std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> unit
     setCurrentSprite(static_cast<int>(engine_random::next31() % sprites));
     if (animatedAsset) {
         canBeSelected = true;
-        startAnimation(0, 1.0f, py::none());
+        startAnimation(0, 1.0f, nullptr);
     }
 }
 
@@ -68,7 +68,7 @@ void Unit::deleteElement() {
     // assets, alive for ever. Released on return: the target may be what keeps this unit alive.
     std::shared_ptr<TargetInterface> releasedTarget;
     if (!deleted) {
-        py::object released = std::move(animationCallback);
+        std::shared_ptr<Callback> released = std::move(animationCallback);
         releasedTarget = std::move(target);
         targetIsStatic = false;
         onTargetOrDirectionSet.close();
@@ -81,10 +81,10 @@ void Unit::deleteElement() {
 // --- Targets and directions ---
 
 void Unit::announceTargetOrDirection() {
-    if (speed == 0.0f) onTargetOrDirectionSet.broadcast(py::tuple());
+    if (speed == 0.0f) onTargetOrDirectionSet.broadcast();
 }
 
-void Unit::broadcastStopped() { onStoppedMoving.broadcast(py::tuple()); }
+void Unit::broadcastStopped() { onStoppedMoving.broadcast(); }
 
 void Unit::aimAt(glm::vec2 targetPosition) { direction = directionBetween(position, targetPosition); }
 
@@ -265,7 +265,7 @@ bool Unit::isAnimationLoaded(int anim) const {
            anim < getNumTextures() && !animatedAsset->assetPaths[static_cast<std::size_t>(anim)].empty();
 }
 
-void Unit::startAnimation(int anim, float speedFactor, py::object callback) {
+void Unit::startAnimation(int anim, float speedFactor, std::shared_ptr<Callback> callback) {
     if (deleted) return;
     if (!animatedAsset) throw std::runtime_error("No animation asset has been specified");
     if (!isAnimationLoaded(anim)) throw std::out_of_range("Trying to start an animation whose asset hasn't been loaded");
@@ -281,8 +281,8 @@ void Unit::startAnimation(int anim, float speedFactor, py::object callback) {
     msInCurrentFrame = 0;
     animPaused = false;
     animSpeedFactor = speedFactor;
-    py::object released = std::move(animationCallback);
-    animationCallback = callback.is_none() ? py::object() : std::move(callback);
+    std::shared_ptr<Callback> released = std::move(animationCallback);
+    animationCallback = std::move(callback);
 }
 
 // Integer arithmetic in 64 bits on values that come from 32-bit fields, so nothing overflows.
@@ -323,8 +323,8 @@ void Unit::advanceAnimation(int ms) {
     }
     if (animationCallback) {
         // The callback may restart the animation, which replaces (and releases) the reference.
-        py::object callback = animationCallback;
-        callback();
+        std::shared_ptr<Callback> callback = animationCallback;
+        callback->call();
     }
     t = msInCurrentFrame;
     if (t != 0) {
@@ -413,7 +413,7 @@ void Unit::moveAlongDirection(int ms, float stepSpeed, UnitManager& manager) {
         position = next;
         terrainHeight = terrain.getHeight(next);
     }
-    if (wrapped) onTeleported.broadcast(py::make_tuple(unwrapped));
+    if (wrapped) onTeleported.broadcast(unwrapped);
     setWorldPositions();
 }
 

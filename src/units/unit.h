@@ -7,15 +7,13 @@
 #include <vector>
 
 #include <glm/glm.hpp>
-#include <pybind11/pybind11.h>
 
+#include "core/callback.h"
 #include "core/delegate.h"
 #include "core/managed_element.h"
 #include "units/pathfinding.h"
 #include "units/unit_asset.h"
 #include "units/unit_target.h"
-
-namespace py = pybind11;
 
 class Heightmap;
 class UnitManager;
@@ -83,7 +81,7 @@ public:
     void stopMoving();
 
     bool isAnimationLoaded(int anim) const;
-    void startAnimation(int anim, float speedFactor = 1.0f, py::object callback = py::none());
+    void startAnimation(int anim, float speedFactor = 1.0f, std::shared_ptr<Callback> callback = nullptr);
 
     // Through the manager; std::runtime_error once the manager is deleted or gone.
     std::vector<std::shared_ptr<Unit>> getVisibleUnits();
@@ -182,7 +180,8 @@ public:
     glm::vec4 displayableValueColor{0.0f, 0.0f, 0.0f, 0.0f};
     bool shouldDisplayGauge = true;
     std::string displayableText;
-    py::object animationCallback;
+    // Called at the end of every cycle of the animation; empty for none.
+    std::shared_ptr<Callback> animationCallback;
     Delegate onTargetOrDirectionSet;
     Delegate onStoppedMoving;
     Delegate onTeleported;

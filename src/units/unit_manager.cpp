@@ -33,12 +33,7 @@ void UnitManager::loadAsset(UnitAsset& asset) const {
     }
 }
 
-std::shared_ptr<Unit> UnitManager::create(py::object type, py::args args) {
-    if (args.empty()) throw py::index_error("UnitManager.create needs a UnitAsset after the type");
-    auto asset = args[0].cast<std::shared_ptr<UnitAsset>>();
-    if (!asset) throw std::invalid_argument("Invalid UnitAsset object");
-    loadAsset(*asset);
-    std::shared_ptr<Unit> unit = Manager<Unit>::create(std::move(type), std::move(args));
+void UnitManager::onAdopted(const std::shared_ptr<Unit>& unit) {
     const TypeSlot* slot = findSlot(unit->type);
     if (slot && slot->entry && !slot->entry->visibleTypes.empty()) {
         if (unit->lineOfSight > slot->entry->maxLineOfSight) {
@@ -47,7 +42,6 @@ std::shared_ptr<Unit> UnitManager::create(py::object type, py::args args) {
             insertIntoGrids(unit);
         }
     }
-    return unit;
 }
 
 namespace {

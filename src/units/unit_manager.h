@@ -41,9 +41,6 @@ public:
     // programs and OpenGL objects when the drawing cannot be set up.
     UnitManager(std::shared_ptr<Window> window, std::shared_ptr<Heightmap> heightmap);
 
-    // The first argument is the unit's asset, loaded here when needed.
-    std::shared_ptr<Unit> create(py::object type, py::args args) override;
-
     // Loads what the manager's units need of the asset, if it is not loaded yet: its layers and
     // their texture array, or only the layers for a windowless window, which draws nothing.
     void loadAsset(UnitAsset& asset) const;
@@ -142,6 +139,10 @@ public:
     bool skipOpaqueAssetsWhenBlending = true;
 
 private:
+    // A new unit enters the grids of the types that see it, or rebuilds them when it sees
+    // farther than its type did.
+    void onAdopted(const std::shared_ptr<Unit>& unit) override;
+
     struct TypeSlot {
         int type;
         VisibilityEntry* entry;

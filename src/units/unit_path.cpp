@@ -34,7 +34,7 @@ void Unit::walkPath(PathResult planned, glm::vec2 goal) {
     planTicket = 0;
     const bool standing = speed == 0.0f;
     followPath(std::move(planned), goal);
-    if (!path.empty() && standing) onTargetOrDirectionSet.broadcast(py::tuple());
+    if (!path.empty() && standing) onTargetOrDirectionSet.broadcast();
 }
 
 void Unit::followPath(PathResult planned, glm::vec2 goal) {

@@ -12,8 +12,6 @@
 #include "graphics/camera.h"
 #include "graphics/colored_rectangles.h"
 #include "terrain/heightmap_camera.h"
-#include "ui/in_game_text.h"
-#include "ui/ui_manager.h"
 #include "units/unit_manager.h"
 #include "units/unit_math.h"
 
@@ -121,7 +119,7 @@ void UnitSelector::update(int, Camera* camera) {
     const auto window = getWindow();
     if (!window || !window->hasScreen()) return;
     const glm::ivec2 windowSize = window->getWindowSize();
-    // Copies of the references: creating the label element calls into the script module.
+    // Copies of the references: the label display's first list is made on the way.
     const auto selected = selection;
     for (const auto& entry : selected) {
         if (auto unit = entry.lock()) addOverlays(*unit, windowSize);
@@ -187,20 +185,19 @@ void UnitSelector::addOverlays(Unit& unit, glm::ivec2 windowSize) {
     if (displayUnitSelectionHitboxes) hitboxes.push_back(unit.screenRectFromCorners(windowSize));
 }
 
-InGameText& UnitSelector::labels() {
+ScreenLabels& UnitSelector::labels() {
     if (inGameText) return *inGameText;
     const auto window = getWindow();
-    std::shared_ptr<UIManager> ui;
+    std::shared_ptr<ScreenLabelDisplay> display;
     if (window) {
         for (const auto& component : window->getElements()) {
-            ui = std::dynamic_pointer_cast<UIManager>(component);
-            if (ui && !ui->isDeleted()) break;
-            ui = nullptr;
+            display = std::dynamic_pointer_cast<ScreenLabelDisplay>(component);
+            if (display && !component->isDeleted()) break;
+            display = nullptr;
         }
     }
-    if (!ui) throw std::runtime_error("No UIManager attached to the window, cannot display in-game text");
-    auto text = std::dynamic_pointer_cast<InGameText>(ui->create(py::type::of<InGameText>(), py::args()));
-    inGameText = std::move(text);
+    if (!display) throw std::runtime_error("No UIManager attached to the window, cannot display in-game text");
+    inGameText = display->addScreenLabels();
     return *inGameText;
 }
 

@@ -11,10 +11,10 @@
 #include <glm/glm.hpp>
 
 #include "core/component.h"
+#include "core/screen_labels.h"
 #include "units/unit.h"
 
 class HeightmapCamera;
-class InGameText;
 class UnitManager;
 
 class UnitSelector : public Component {
@@ -62,7 +62,8 @@ public:
     static glm::ivec4 madePositive(glm::ivec4 r);
 
     std::shared_ptr<UnitManager> unitManager;
-    std::shared_ptr<InGameText> inGameText;
+    // The labels of the selected units, handed out by the window's label display when first needed.
+    std::shared_ptr<ScreenLabels> inGameText;
     glm::ivec4 selectionRectangle{-1, -1, -1, -1};
     // Vec4 keys hashed by their bytes: a few distinct gauge colours per frame.
     struct ColorHash {
@@ -91,7 +92,7 @@ private:
     glm::ivec2 addGauge(const Unit& unit, glm::ivec2 anchor);
     void addOverlays(Unit& unit, glm::ivec2 windowSize);
     void addUnselectedGauges(glm::ivec2 windowSize);
-    InGameText& labels();
+    ScreenLabels& labels();
     // Brings the projection up to date for a pick or a selection (see ScreenQueries) and gives
     // the window's size, (0, 0) without an open window.
     glm::ivec2 prepareQuery();

@@ -1,10 +1,8 @@
-// Test runner entry: one embedded interpreter for the whole run, since engine classes that hold
-// script objects need one and an interpreter cannot be restarted safely.
+// Engine test runner entry: the engine runs without an interpreter, and so do its tests (those of
+// the script layer are in tests/cpp/script/, a runner of their own).
 #include <gtest/gtest.h>
-#include <pybind11/embed.h>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    pybind11::scoped_interpreter interpreter;
     return RUN_ALL_TESTS();
 }

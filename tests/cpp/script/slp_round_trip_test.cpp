@@ -9,7 +9,7 @@
 
 #include <pybind11/embed.h>
 
-#include "slp_test_support.h"
+#include "units/slp_test_support.h"
 #include "units/slp_file.h"
 
 namespace py = pybind11;
