@@ -26,19 +26,32 @@ private:
     SDL_Surface* surface;
 };
 
-}  // namespace
-
-Texture::Texture() = default;
-
-Texture::Texture(const std::string& filePath) : filePath(filePath) {
-    const std::shared_ptr<SDL_Surface> surface = loadSurface(filePath);
+// The image of a file as a surface whose pixels OpenGL takes as they are, and their format.
+std::shared_ptr<SDL_Surface> loadTrueColourSurface(const std::string& filePath, GLenum& format) {
+    std::shared_ptr<SDL_Surface> surface = loadSurface(filePath);
     const int bytesPerPixel = surface->format->BytesPerPixel;
-    GLenum format;
     if (bytesPerPixel == 3) format = GL_RGB;
     else if (bytesPerPixel == 4) format = GL_RGBA;
     else throw std::invalid_argument("Error in Texture::loadFromFile: format is not true color (" + filePath + ")");
     if (surface->format->Rmask != 0xFF)
         throw std::invalid_argument("Error in Texture::loadFromFile: format not handled (" + filePath + ")");
+    return surface;
+}
+
+}  // namespace
+
+Texture::Texture() = default;
+
+glm::ivec2 Texture::checkImageFile(const std::string& filePath) {
+    GLenum format;
+    const std::shared_ptr<SDL_Surface> surface = loadTrueColourSurface(filePath, format);
+    return {surface->w, surface->h};
+}
+
+Texture::Texture(const std::string& filePath) : filePath(filePath) {
+    GLenum format;
+    const std::shared_ptr<SDL_Surface> surface = loadTrueColourSurface(filePath, format);
+    const int bytesPerPixel = surface->format->BytesPerPixel;
 
     size = {surface->w, surface->h};
     SurfaceLock lock(surface.get());

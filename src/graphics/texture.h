@@ -16,6 +16,9 @@ public:
     // larger than OpenGL allows is refused before it is decoded (loadSurface), and storage that
     // OpenGL fails to allocate is an error, never a black texture.
     explicit Texture(const std::string& filePath);
+    // What the constructor reads and checks of the file, without OpenGL: its errors for a file
+    // it would refuse, else the image's size.
+    static glm::ivec2 checkImageFile(const std::string& filePath);
 
     static GLuint generateName();
     static void deleteName(GLuint name);

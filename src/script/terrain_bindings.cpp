@@ -110,12 +110,12 @@ void registerHeightmap(py::module_& m) {
         .def_readwrite("frustumCulling", &Heightmap::frustumCulling,
              "Whether chunks outside the camera's view are left out of the draw (True, default); False draws\n"
              "every chunk. The picture is the same either way.")
-        .def_readonly("meshChunkRebuilds", &Heightmap::meshChunkRebuilds,
+        .def_property_readonly("meshChunkRebuilds", &Heightmap::getMeshChunkRebuilds,
              "How many chunk meshes (vertices and normals) have been rebuilt so far: an edit rebuilds only the\n"
              "chunks it reaches.")
-        .def_readonly("indexChunkRebuilds", &Heightmap::indexChunkRebuilds,
+        .def_property_readonly("indexChunkRebuilds", &Heightmap::getIndexChunkRebuilds,
              "How many chunk index lists (cells sorted by texture id) have been rebuilt so far.")
-        .def_readonly("drawnChunks", &Heightmap::drawnChunks,
+        .def_property_readonly("drawnChunks", &Heightmap::getDrawnChunks,
              "How many chunks the last render drew after culling.")
         .def_property_readonly_static("chunkCells", [](py::object) { return Heightmap::chunkCells; },
              "Cells along each side of a chunk, the unit of culling and of partial rebuilds.")
@@ -174,8 +174,8 @@ void registerHeightmapCamera(py::module_& m) {
              "Raises ValueError for NaN or infinity (nothing changes).")
         .def_property(
             "lockedOnUnit",
-            [](const HeightmapCamera& c) { return optionalObject(c.getLockedOnUnit()); },
-            [](HeightmapCamera& c, std::optional<std::shared_ptr<Unit>> unit) { c.setLockedOnUnit(unit ? *unit : nullptr); },
+            [](const HeightmapCamera& c) { return optionalObject(std::dynamic_pointer_cast<Unit>(c.getLockedOnTarget())); },
+            [](HeightmapCamera& c, std::optional<std::shared_ptr<Unit>> unit) { c.setLockedOnTarget(unit ? *unit : nullptr); },
              "The Unit the aim point follows every frame, or None. Held weakly: the camera does not keep the unit alive.")
         .def_property("aim2DPosition", [](const HeightmapCamera& c) { return c.aim2DPosition; }, &HeightmapCamera::setAim2DPosition,
              "The orbited point (Vec2, world units), kept inside the terrain; reading gives a copy.\n\n"

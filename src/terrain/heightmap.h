@@ -1,12 +1,11 @@
-// Heightmap: the terrain component. A grid of unit cells with a height and colour per vertex and
-// a texture id and navigation flag per cell, its lit mesh, and how it draws itself.
+// Heightmap: the terrain component. It owns the terrain's grid (heights and colours per vertex,
+// texture ids and navigation flags per cell) and draws it as a lit mesh.
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,19 +17,25 @@
 #include "graphics/program.h"
 #include "graphics/texture.h"
 #include "terrain/terrain_chunk.h"
+#include "terrain/terrain_grid.h"
 
-// Every per-vertex list is stored x-major (vertex (x, y) is element x * ny + y) and every per-cell
-// list likewise (cell (x, y) is element x * (ny - 1) + y); scripts exchange lists in that order.
+// The data and its rules live in the TerrainGrid, which is what everything that only reads the
+// terrain (units, the camera, the cursor) asks; the edits here forward to it.
 //
-// The GPU data is derived and rebuilt lazily, chunk by chunk (chunkCells x chunkCells cells): an
-// edit marks the vertex half (heights, colours, normals) or the index half (texture ids) of the
-// chunks it reaches stale, and update() rebuilds those at most once a frame. Vertex numbers
-// depend on the cell alone (six per cell), which is what keeps the halves independent. A frame
-// draws only the chunks whose box meets the camera's frustum.
+// The GPU data is derived and rebuilt lazily, chunk by chunk (chunkCells x chunkCells cells): the
+// grid records which half of which chunk each edit made stale, and update() rebuilds those at
+// most once a frame. Vertex numbers depend on the cell alone (six per cell), which is what keeps
+// the halves independent. A frame draws only the chunks whose box meets the camera's frustum. In
+// a windowless window the terrain builds no OpenGL object at all: the grid and its normals are
+// kept up to date, nothing is uploaded or drawn.
 class Heightmap : public Component {
 public:
     // The colour of new ground, "#40872d".
-    static const Color defaultColor;
+    static inline const Color& defaultColor = TerrainGrid::defaultColor;
+    static constexpr int chunkCells = TerrainGrid::chunkCells;
+    static constexpr int verticesPerCell = TerrainGrid::verticesPerCell;
+    static constexpr std::uint64_t maxCells = TerrainGrid::maxCells;
+    static constexpr std::uint64_t maxVertices = TerrainGrid::maxVertices;
 
     // Throws std::invalid_argument for negative cell counts or more than maxCells cells, and
     // std::out_of_range ("Wrong size of argument, expected size N") for lists of the wrong
@@ -45,189 +50,112 @@ public:
     void prepareScreenQueries(Camera& camera) override;
     void renderSceneDepth(Camera& camera) override;
 
+    // The terrain's data, for whatever reads it (see TerrainGrid).
+    const TerrainGrid& grid() const { return terrain; }
+
     // The whole height list, and its replacement (which must have nx * ny entries).
     virtual const std::vector<float>& getHeights() const;
     virtual void setHeights(std::vector<float> heights);
 
-    // --- Grid ---
-    glm::ivec2 getNbCells() const { return nbVertices - 1; }
-    glm::ivec2 getNbVertices() const { return nbVertices; }
-    glm::vec2 getMaxCoord() const { return glm::vec2(nbVertices - 1); }
-    // Outside when x < 0, y < 0, x >= nx - 1 or y >= ny - 1, or when a coordinate is not finite:
-    // the far edge itself has no containing cell.
-    bool isOutsideBounds(glm::vec2 pos) const;
-
-    // --- Heights ---
-    // Bilinear between the four corners of the containing cell; 0 outside.
-    float getHeight(glm::vec2 pos) const;
-    void setHeight(glm::ivec2 pos, float height);
-
-    // --- Colours ---
-    const std::vector<Color>& getColors() const { return colors; }
-    void setColors(std::vector<Color> newColors);
-    // The colour of vertex (int(x), int(y)); transparent black outside.
-    Color getColor(glm::vec2 pos) const;
-    void setColor(glm::ivec2 pos, Color color);
-
-    // --- Texture ids ---
-    const std::vector<int>& getTextureIDs() const { return textureIDs; }
-    void setTextureIDs(std::vector<int> ids);
-    // The id of the containing cell; 0 (not -1) outside.
-    int getTextureID(glm::vec2 pos) const;
-    void setTextureID(glm::ivec2 pos, int id);
-
-    // --- Navigation ---
-    const std::vector<bool>& getNavigation() const { return navigation; }
-    // Changes with every change of the navigation flags (or their size), and differs between
-    // terrains: what caches of the flags compare to know they are still current.
-    std::uint64_t getNavigationRevision() const { return navigationRevision; }
-    void setNavigation(std::vector<bool> flags);
-    // The flag of the containing cell; false outside.
-    bool getIsNavigable(glm::vec2 pos) const;
-    void setIsNavigable(glm::ivec2 pos, bool flag);
-
-    // --- Normals (as of the last rebuild) ---
-    // (0, 0, 1) outside the vertex range.
-    glm::vec3 getVertexNormal(glm::ivec2 pos) const;
-    // The normal of the containing cell; (0, 0, 1) outside.
-    glm::vec3 getCellNormal(glm::vec2 pos) const;
-    // What getCellNormal(pos) reads: the cell's index, or -1 for a position outside the terrain.
-    // With getCellNormalsVersion it names the normal without reading it, so that whoever keeps
-    // a copy (every unit, every frame) knows when to read it again.
-    std::int64_t cellNormalIndex(glm::vec2 pos) const;
-    // Changes whenever the cell normals are computed again; no two terrains share one.
-    std::uint64_t getCellNormalsVersion() const { return cellNormalsVersion; }
+    // --- Data, as TerrainGrid answers and edits it ---
+    glm::ivec2 getNbCells() const { return terrain.getNbCells(); }
+    glm::ivec2 getNbVertices() const { return terrain.getNbVertices(); }
+    glm::vec2 getMaxCoord() const { return terrain.getMaxCoord(); }
+    bool isOutsideBounds(glm::vec2 pos) const { return terrain.isOutsideBounds(pos); }
+    float getHeight(glm::vec2 pos) const { return terrain.getHeight(pos); }
+    void setHeight(glm::ivec2 pos, float height) { terrain.setHeight(pos, height); }
+    const std::vector<Color>& getColors() const { return terrain.getColors(); }
+    void setColors(std::vector<Color> colors) { terrain.setColors(std::move(colors)); }
+    Color getColor(glm::vec2 pos) const { return terrain.getColor(pos); }
+    void setColor(glm::ivec2 pos, Color color) { terrain.setColor(pos, color); }
+    const std::vector<int>& getTextureIDs() const { return terrain.getTextureIDs(); }
+    void setTextureIDs(std::vector<int> ids) { terrain.setTextureIDs(std::move(ids)); }
+    int getTextureID(glm::vec2 pos) const { return terrain.getTextureID(pos); }
+    void setTextureID(glm::ivec2 pos, int id) { terrain.setTextureID(pos, id); }
+    const std::vector<bool>& getNavigation() const { return terrain.getNavigation(); }
+    std::uint64_t getNavigationRevision() const { return terrain.getNavigationRevision(); }
+    void setNavigation(std::vector<bool> flags) { terrain.setNavigation(std::move(flags)); }
+    bool getIsNavigable(glm::vec2 pos) const { return terrain.getIsNavigable(pos); }
+    void setIsNavigable(glm::ivec2 pos, bool flag) { terrain.setIsNavigable(pos, flag); }
+    // As of the last rebuild.
+    glm::vec3 getVertexNormal(glm::ivec2 pos) const { return terrain.getVertexNormal(pos); }
+    glm::vec3 getCellNormal(glm::vec2 pos) const { return terrain.getCellNormal(pos); }
 
     // --- Shape ---
-    // rect = (x0, y0, cx', cy'): the new grid has cx' x cy' cells and its vertex (i, j) is the old
-    // vertex (x0 + i, y0 + j) where that exists, default ground elsewhere. Rebuilds at once.
-    // The constructors' std::invalid_argument for counts that are negative or beyond maxCells.
+    // TerrainGrid::resize, then the mesh is rebuilt at once.
     void resize(glm::ivec4 rect);
     void resize(glm::ivec2 nbCells) { resize(glm::ivec4(0, 0, nbCells.x, nbCells.y)); }
 
+    // --- Drawing ---
+    // Smooth normals: each vertex takes its own normal; otherwise a cell's normal. Smooth
+    // colours: each vertex its own colour; otherwise the cell's first corner gives its colour.
     bool getSmoothNormals() const { return smoothNormals; }
     void setSmoothNormals(bool smooth);
     bool getSmoothColors() const { return smoothColors; }
     void setSmoothColors(bool smooth);
 
-    // --- Rendering ---
     // The id of the texture loaded from exactly this path (string equality), loading it first
-    // if needed. Ids are 0, 1, 2... in load order; a failed load consumes none.
+    // if needed. Ids are 0, 1, 2... in load order; a failed load consumes none. In a windowless
+    // window the image is read and checked but not uploaded.
     int loadTexture(const std::string& path);
-    // Empty for an id without a texture.
+    // Empty for an id without a texture (and, in a windowless window, for every id).
     std::shared_ptr<Texture> getTexture(int id) const;
     std::shared_ptr<Texture> getTexture(glm::vec2 pos) const { return getTexture(getTextureID(pos)); }
 
-    // Index of vertex (x, y) and of cell (x, y) in the lists; the position must be in range.
-    std::size_t vertexIndex(int x, int y) const { return static_cast<std::size_t>(x) * nbVertices.y + y; }
-    std::size_t cellIndex(int x, int y) const { return static_cast<std::size_t>(x) * (nbVertices.y - 1) + y; }
-    bool isVertexInRange(glm::ivec2 pos) const;
-    bool isCellInRange(glm::ivec2 pos) const;
-
-    // Rebuild the stale chunks (every chunk after meshDirty or indicesDirty was set).
-    void rebuildIndices();
-    void rebuildMesh();
-
-    // Side of a chunk, in cells.
-    static constexpr int chunkCells = 32;
-    // Six mesh vertices a cell, none shared: a cell's colour and normal may be its own.
-    static constexpr int verticesPerCell = 6;
-    // The most cells a terrain holds: 14 913 080, about 3861 x 3861. Its vertex buffer holds all
-    // positions, then all normals, then all colours (3, 3 and 4 floats a vertex). llvmpipe adds an
-    // attribute's byte offset to the buffer's address as a signed 32-bit number, so colours that
-    // start at 2 GiB or beyond are read from before the buffer and the draw crashes in its
-    // generated code; the constructors and resize refuse larger grids before anything is sized.
-    static constexpr std::uint64_t maxCells =
-        static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) / (verticesPerCell * 2 * 3 * sizeof(float));
-    // The most grid vertices: those of the longest one-cell-wide strip of maxCells cells. Only a
-    // grid with a side of 0 cells reaches it without reaching maxCells first.
-    static constexpr std::uint64_t maxVertices = 2 * (maxCells + 1);
     const std::vector<TerrainChunk>& getChunks() const { return chunks; }
-
-    bool wireframe = false;
-    std::vector<std::shared_ptr<Texture>> textures;
-    Program program;
-    glm::ivec2 nbVertices{1, 1};
-    std::vector<float> heights;
-    std::vector<glm::vec3> vertexNormals;
-    std::vector<glm::vec3> cellNormals;
-    std::vector<Color> colors;
-    std::vector<int> textureIDs;
-    std::vector<bool> navigation;
-    std::uint64_t navigationRevision = 0;
-    void navigationChanged();
-    glm::vec3 originOffset{0.0f, 0.0f, 0.0f};
-    bool noNormalInShader = false;
-    bool smoothNormals = true;
-    bool smoothColors = false;
-    // Every chunk's half is stale (a whole-list edit, a resize, a change of shading).
-    bool meshDirty = true;
-    bool indicesDirty = true;
-    // False draws every chunk: the reference the culled drawing is compared with.
-    bool frustumCulling = true;
     // Chunk rebuilds since construction, and the chunks the last render drew: what tells that an
     // edit rebuilt only what it touched and that culling leaves chunks out.
-    std::size_t meshChunkRebuilds = 0;
-    std::size_t indexChunkRebuilds = 0;
-    std::size_t drawnChunks = 0;
-    VertexArrayObject vao;
-    VertexBufferObject vbo;
-    IndexBufferObject indexBuffer;
+    std::size_t getMeshChunkRebuilds() const { return meshChunkRebuilds; }
+    std::size_t getIndexChunkRebuilds() const { return indexChunkRebuilds; }
+    std::size_t getDrawnChunks() const { return drawnChunks; }
+    // The OpenGL names of the vertex and index buffers; 0 in a windowless window.
+    GLuint getVertexBufferId() const { return buffers ? buffers->vbo.getId() : 0; }
+    GLuint getIndexBufferId() const { return buffers ? buffers->indexBuffer.getId() : 0; }
+
+    // Plain drawing options, read at every render.
+    bool wireframe = false;
+    glm::vec3 originOffset{0.0f, 0.0f, 0.0f};
+    bool noNormalInShader = false;
+    // False draws every chunk: the reference the culled drawing is compared with.
+    bool frustumCulling = true;
 
 private:
-    // Height of a vertex known to exist.
-    float h(int x, int y) const { return heights[vertexIndex(x, y)]; }
-    // Normals of the chunk's vertices and cells.
-    void computeNormals(const TerrainChunk& chunk);
-    // The chunk's indices, sorted by texture id, and its runs.
-    void buildChunkIndices(TerrainChunk& chunk, std::vector<unsigned int>& indices);
-    // A new chunk grid for the current size, every chunk stale.
-    void layOutChunks();
-    // Marks stale the chunks holding a cell of [low, high] (inclusive, clipped to the grid).
-    void markChunks(bool TerrainChunk::*stale, glm::ivec2 low, glm::ivec2 high);
+    // The buffers the mesh lives in.
+    struct MeshBuffers {
+        VertexArrayObject vao;
+        VertexBufferObject vbo;
+        IndexBufferObject indexBuffer;
+    };
+
+    // Whether the component's window is windowless, in which case nothing of OpenGL is built.
+    bool windowIsWindowless();
+    // Rebuild the chunks whose half the grid holds stale.
+    void rebuildIndices();
+    void rebuildMesh();
     void drawVisibleChunks(const Camera& camera);
     // Whether this terrain's OpenGL names belong to the context in use: after its window's loop
     // ended they mean nothing, so the data is still edited but nothing is uploaded or drawn.
     bool canUseOpenGL() const;
 
+    // In this order: the program is built (and its errors raised) before the lists are checked,
+    // and the buffers after.
+    std::optional<Program> program;
+    TerrainGrid terrain;
+    std::optional<MeshBuffers> buffers;
+    bool smoothNormals = true;
+    bool smoothColors = false;
+    // The chunks as laid out for the grid's size when they were last rebuilt.
+    std::vector<TerrainChunk> chunks;
+    glm::ivec2 chunksLaidOutFor{-1, -1};
+    // The paths of the loaded textures by id, and the textures (empty in a windowless window).
+    std::vector<std::string> texturePaths;
+    std::vector<std::shared_ptr<Texture>> textures;
+    std::size_t meshChunkRebuilds = 0;
+    std::size_t indexChunkRebuilds = 0;
+    std::size_t drawnChunks = 0;
     // Size of the vertex and index buffers' storage; -1 before the first allocation.
     GLsizeiptr vboBytes = -1;
-    std::uint64_t cellNormalsVersion;
     GLsizeiptr indexBytes = -1;
-    glm::ivec2 nbChunks{0, 0};
-    std::vector<TerrainChunk> chunks;
     // Per-frame scratch of the draws, kept to avoid an allocation every frame.
     std::vector<TerrainChunk::TextureRun> visibleRuns;
 };
-
-// The queries a unit makes every simulation step and every frame, inline so that a walk over
-// 100 000 units pays no call for them.
-
-inline bool Heightmap::isOutsideBounds(glm::vec2 pos) const {
-    if (!std::isfinite(pos.x) || !std::isfinite(pos.y)) return true;
-    return pos.x < 0.0f || pos.y < 0.0f || pos.x >= static_cast<float>(nbVertices.x - 1) ||
-           pos.y >= static_cast<float>(nbVertices.y - 1);
-}
-
-inline float Heightmap::getHeight(glm::vec2 pos) const {
-    if (isOutsideBounds(pos)) return 0.0f;
-    const int i = static_cast<int>(pos.x), j = static_cast<int>(pos.y);
-    const float fx = pos.x - static_cast<float>(i), fy = pos.y - static_cast<float>(j);
-    return (fx * h(i + 1, j) + (1.0f - fx) * h(i, j)) * (1.0f - fy) + (h(i, j + 1) * (1.0f - fx) + h(i + 1, j + 1) * fx) * fy;
-}
-
-inline bool Heightmap::getIsNavigable(glm::vec2 pos) const {
-    if (isOutsideBounds(pos)) return false;
-    return navigation[cellIndex(static_cast<int>(pos.x), static_cast<int>(pos.y))];
-}
-
-inline std::int64_t Heightmap::cellNormalIndex(glm::vec2 pos) const {
-    if (isOutsideBounds(pos)) return -1;
-    return static_cast<std::int64_t>(cellIndex(static_cast<int>(pos.x), static_cast<int>(pos.y)));
-}
-
-inline glm::vec3 Heightmap::getCellNormal(glm::vec2 pos) const {
-    const std::int64_t index = cellNormalIndex(pos);
-    if (index < 0 || static_cast<std::size_t>(index) >= cellNormals.size()) return {0.0f, 0.0f, 1.0f};
-    return cellNormals[static_cast<std::size_t>(index)];
-}

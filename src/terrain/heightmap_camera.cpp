@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "base/finite.h"
-#include "units/unit.h"
 
 namespace {
 
@@ -25,11 +24,11 @@ std::shared_ptr<Heightmap> checkedHeightmap(std::shared_ptr<Heightmap> heightmap
 }  // namespace
 
 HeightmapCamera::HeightmapCamera(std::shared_ptr<Heightmap> terrain) : heightmap(checkedHeightmap(std::move(terrain))) {
-    aim2DPosition = glm::vec2(heightmap->getNbVertices() - 1) * 0.5f;
+    aim2DPosition = glm::vec2(heightmap->grid().getNbVertices() - 1) * 0.5f;
 }
 
 void HeightmapCamera::clampAim() {
-    const glm::vec2 last(heightmap->getNbVertices() - 1);
+    const glm::vec2 last(heightmap->grid().getNbVertices() - 1);
     // NaN fails both comparisons and lands on 0: the setters refuse it, but a followed unit's
     // position is taken as it comes.
     aim2DPosition.x = aim2DPosition.x > 0.0f ? std::min(aim2DPosition.x, last.x) : 0.0f;
@@ -57,11 +56,11 @@ void HeightmapCamera::translateInCameraCoordinates(float dx, float dy) {
 
 void HeightmapCamera::update(int msElapsed) {
     // Never throws inside the loop: a unit that walked to infinity is clamped like any other.
-    if (auto unit = lockedOnUnit.lock()) {
-        aim2DPosition = unit->getPosition();
+    if (auto target = lockedOnTarget.lock()) {
+        aim2DPosition = target->cameraTargetPosition();
         clampAim();
     }
-    if (followTerrainHeight) aimHeight = heightmap->getHeight(aim2DPosition);
+    if (followTerrainHeight) aimHeight = heightmap->grid().getHeight(aim2DPosition);
     const glm::vec3 centre(aim2DPosition, aimHeight + additionalHeight);
     const float p = phi * radiansPerDegree, t = theta * radiansPerDegree;
     const glm::vec3 offset = radius * glm::vec3(std::sin(p) * std::cos(t), std::sin(p) * std::sin(t), std::cos(p));

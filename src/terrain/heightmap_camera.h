@@ -1,15 +1,14 @@
 // HeightmapCamera: the strategy camera that orbits a point of the terrain, pans in screen
-// directions, rides the ground's height and follows a unit.
+// directions, rides the ground's height and follows a target (a unit).
 #pragma once
 
 #include <memory>
 
 #include <glm/glm.hpp>
 
+#include "core/camera_target.h"
 #include "graphics/camera.h"
 #include "terrain/heightmap.h"
-
-class Unit;
 
 // Every frame the orbit gives the base camera its target pose, and the base camera interpolates
 // toward it: switching from another camera blends smoothly into the orbit.
@@ -32,8 +31,9 @@ public:
     void setTheta(float degrees);
     void setPhi(float degrees);
     void setAdditionalHeight(float value);
-    std::shared_ptr<Unit> getLockedOnUnit() const { return lockedOnUnit.lock(); }
-    void setLockedOnUnit(const std::shared_ptr<Unit>& unit) { lockedOnUnit = unit; }
+    // What the aim point follows every frame, held weakly; empty for none.
+    std::shared_ptr<CameraTarget> getLockedOnTarget() const { return lockedOnTarget.lock(); }
+    void setLockedOnTarget(const std::shared_ptr<CameraTarget>& target) { lockedOnTarget = target; }
     // Keeps the aim point inside [0, nx - 1] x [0, ny - 1] of the terrain as it is now.
     void clampAim();
 
@@ -45,5 +45,5 @@ public:
     float phi = 60.0f;
     float additionalHeight = 0.0f;
     std::shared_ptr<Heightmap> heightmap;
-    std::weak_ptr<Unit> lockedOnUnit;
+    std::weak_ptr<CameraTarget> lockedOnTarget;
 };

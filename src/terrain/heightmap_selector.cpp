@@ -85,23 +85,21 @@ void HeightmapSelector::setPointedPos(glm::vec2 pos) {
 bool HeightmapSelector::terrainVertexUnder(int i, int j, glm::ivec2& vertex) const {
     const std::int64_t x = static_cast<std::int64_t>(cursorHeightmap.originOffset.x) + i;
     const std::int64_t y = static_cast<std::int64_t>(cursorHeightmap.originOffset.y) + j;
-    const glm::ivec2 terrainVertices = heightmap->getNbVertices();
+    const glm::ivec2 terrainVertices = heightmap->grid().getNbVertices();
     if (x < 0 || y < 0 || x >= terrainVertices.x || y >= terrainVertices.y) return false;
     vertex = glm::ivec2(static_cast<int>(x), static_cast<int>(y));
     return true;
 }
 
 const std::vector<float>& HeightmapSelector::getHeights() {
-    const std::vector<float>& terrainHeights = heightmap->getHeights();
+    const TerrainGrid& terrain = heightmap->grid();
     const glm::ivec2 vertices = cursorHeightmap.getNbVertices();
     for (int i = 0; i < vertices.x; ++i) {
         for (int j = 0; j < vertices.y; ++j) {
             glm::ivec2 under;
-            if (terrainVertexUnder(i, j, under))
-                cursorHeightmap.heights[cursorHeightmap.vertexIndex(i, j)] = terrainHeights[heightmap->vertexIndex(under.x, under.y)];
+            if (terrainVertexUnder(i, j, under)) cursorHeightmap.setHeight({i, j}, terrain.heightAt(under.x, under.y));
         }
     }
-    cursorHeightmap.meshDirty = true;
     return cursorHeightmap.getHeights();
 }
 
@@ -111,18 +109,18 @@ void HeightmapSelector::setHeights(std::vector<float> heights) {
     for (int i = 0; i < vertices.x; ++i) {
         for (int j = 0; j < vertices.y; ++j) {
             glm::ivec2 under;
-            if (terrainVertexUnder(i, j, under)) heightmap->setHeight(under, cursorHeightmap.heights[cursorHeightmap.vertexIndex(i, j)]);
+            if (terrainVertexUnder(i, j, under)) heightmap->setHeight(under, cursorHeightmap.grid().heightAt(i, j));
         }
     }
 }
 
 Color HeightmapSelector::getColor() const {
-    if (cursorHeightmap.textureIDs.empty()) return Color();
-    return cursorHeightmap.colors[0];
+    if (cursorHeightmap.getTextureIDs().empty()) return Color();
+    return cursorHeightmap.getColors()[0];
 }
 
 void HeightmapSelector::setColor(Color color) {
-    cursorHeightmap.setColors(std::vector<Color>(cursorHeightmap.colors.size(), color));
+    cursorHeightmap.setColors(std::vector<Color>(cursorHeightmap.getColors().size(), color));
 }
 
 void HeightmapSelector::setPointedColor(Color color) {

@@ -8,7 +8,8 @@
 
 // The mesh numbers cells chunk by chunk (x-major inside a chunk), so a chunk's vertices and its
 // indices each fill one contiguous range of their buffers: rebuilding a chunk is one upload per
-// vertex attribute and one of indices, and the draws of a chunk address one range.
+// vertex attribute and one of indices, and the draws of a chunk address one range. Which chunks
+// are stale the terrain's grid records; this is what the drawing keeps of each.
 struct TerrainChunk {
     // Indices of the chunk's cells of one texture id: a range of the index buffer.
     struct TextureRun {
@@ -30,8 +31,6 @@ struct TerrainChunk {
     float highest = 0.0f;
     // Ascending texture ids, each once.
     std::vector<TextureRun> runs;
-    bool meshStale = true;
-    bool indicesStale = true;
 
     std::size_t cellCount() const { return static_cast<std::size_t>(nbCells.x) * static_cast<std::size_t>(nbCells.y); }
 };

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "terrain/heightmap.h"
+#include "terrain/terrain_grid.h"
 #include "units/unit.h"
 
-const NavigationGrid& PathPlanner::gridOf(const Heightmap& terrain) {
+const NavigationGrid& PathPlanner::gridOf(const TerrainGrid& terrain) {
     if (!grid || gridRevision != terrain.getNavigationRevision()) {
         grid = std::make_unique<NavigationGrid>(terrain.getNbCells(), terrain.getNavigation());
         gridRevision = terrain.getNavigationRevision();
@@ -20,15 +20,15 @@ void PathPlanner::setStepBudget(int nodes) {
     stepBudget = nodes;
 }
 
-void PathPlanner::requestPath(const std::shared_ptr<Unit>& unit, glm::vec2 goal, const Heightmap& terrain) {
+void PathPlanner::requestPath(const std::shared_ptr<Unit>& unit, glm::vec2 goal, const TerrainGrid& terrain) {
     enqueue({unit}, goal, false, terrain);
 }
 
-void PathPlanner::requestGroup(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, const Heightmap& terrain) {
+void PathPlanner::requestGroup(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, const TerrainGrid& terrain) {
     enqueue(units, goal, true, terrain);
 }
 
-void PathPlanner::enqueue(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, bool group, const Heightmap& terrain) {
+void PathPlanner::enqueue(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, bool group, const TerrainGrid& terrain) {
     Request request{{}, {}, goal, ++lastTicket, group};
     for (const auto& unit : units) {
         request.units.push_back(unit);
@@ -61,7 +61,7 @@ void PathPlanner::begin(Request& request, const NavigationGrid& navigation, std:
     }
 }
 
-void PathPlanner::work(const Heightmap& terrain) {
+void PathPlanner::work(const TerrainGrid& terrain) {
     // Plans handed to units run their scripts, which may ask for more: those requests wait in
     // the queue for this loop rather than starting a loop of their own.
     if (working) return;

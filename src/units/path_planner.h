@@ -11,7 +11,7 @@
 
 #include "units/pathfinding.h"
 
-class Heightmap;
+class TerrainGrid;
 class Unit;
 
 // Requests are planned in the order they came, one search at a time. A request that the step's
@@ -23,7 +23,7 @@ public:
     static constexpr int defaultStepBudget = 1 << 15;
 
     // The terrain's navigation in the layout searches read, rebuilt only when the flags changed.
-    const NavigationGrid& gridOf(const Heightmap& terrain);
+    const NavigationGrid& gridOf(const TerrainGrid& terrain);
 
     // Starts a new step's budget.
     void beginStep() { nodesLeft = stepBudget; }
@@ -32,10 +32,10 @@ public:
     int getStepBudget() const { return stepBudget; }
     // Queues one unit's path to the goal, or the group's (one shared search), and plans at once
     // what the step's budget still allows.
-    void requestPath(const std::shared_ptr<Unit>& unit, glm::vec2 goal, const Heightmap& terrain);
-    void requestGroup(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, const Heightmap& terrain);
+    void requestPath(const std::shared_ptr<Unit>& unit, glm::vec2 goal, const TerrainGrid& terrain);
+    void requestGroup(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, const TerrainGrid& terrain);
     // Goes on with the queue while the step's budget lasts; hands finished plans to their units.
-    void work(const Heightmap& terrain);
+    void work(const TerrainGrid& terrain);
 
     bool isIdle() const { return requests.empty(); }
 
@@ -56,7 +56,7 @@ private:
         // The navigation revision the search began on; 0 before it began.
         std::uint64_t revision = 0;
     };
-    void enqueue(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, bool group, const Heightmap& terrain);
+    void enqueue(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, bool group, const TerrainGrid& terrain);
     // Drops the units that wait for something else now; false when none is left.
     static bool keepWaitingUnits(Request& request);
     void begin(Request& request, const NavigationGrid& grid, std::uint64_t revision);

@@ -142,7 +142,7 @@ void Unit::setPosition(glm::vec2 newPosition) {
     position = newPosition;
     // Without a manager there is no terrain to stand on: the unit stands at height 0.
     auto manager = liveManager();
-    terrainHeight = manager ? manager->heightmap->getHeight(position) : 0.0f;
+    terrainHeight = manager ? manager->heightmap->grid().getHeight(position) : 0.0f;
     setWorldPositions();
 }
 
@@ -385,7 +385,7 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
 }
 
 void Unit::moveAlongDirection(int ms, float stepSpeed, UnitManager& manager) {
-    const Heightmap& terrain = *manager.heightmap;
+    const TerrainGrid& terrain = manager.heightmap->grid();
     glm::vec2 next = position + direction * stepSpeed * (static_cast<float>(ms) / 1000.0f);
     // A point is a place to go to: the step that would reach or pass it ends on it, so a unit
     // stops there whatever its speed, rather than past it (or, faster still, beyond the
@@ -433,7 +433,7 @@ void Unit::updateSpriteForCamera(float angle) {
     if ((sprite != currentSprite || layer != quadLayer) && holdsSprite(sprite)) computeQuad(sprite);
 }
 
-void Unit::updateCellNormal(const Heightmap& terrain) {
+void Unit::updateCellNormal(const TerrainGrid& terrain) {
     const std::int64_t cell = terrain.cellNormalIndex(position);
     const std::uint64_t version = terrain.getCellNormalsVersion();
     if (cell == normalCellIndex && version == normalsVersion) return;

@@ -9,20 +9,21 @@
 #include <glm/glm.hpp>
 
 #include "core/callback.h"
+#include "core/camera_target.h"
 #include "core/delegate.h"
 #include "core/managed_element.h"
 #include "units/pathfinding.h"
 #include "units/unit_asset.h"
 #include "units/unit_target.h"
 
-class Heightmap;
+class TerrainGrid;
 class UnitManager;
 
 // The quad a unit draws is kept ready in the exact per-corner layout the manager uploads
 // (corners 0 right-top, 1 left-top, 2 left-bottom, 3 right-bottom), and recomputed only when
 // the sprite, the layer, the size factor or the position change, so that drawing all units is a
 // few block copies each.
-class Unit : public ManagedElement, public TargetInterface, public std::enable_shared_from_this<Unit> {
+class Unit : public ManagedElement, public TargetInterface, public CameraTarget, public std::enable_shared_from_this<Unit> {
 public:
     // Loads the asset when it is not loaded yet. Throws std::invalid_argument for an empty
     // manager or asset, a non-finite position, or an asset whose layer 0 holds no sprite, and
@@ -35,6 +36,7 @@ public:
 
     glm::vec2 getVelocity() override { return direction * speed; }
     glm::vec2 getPosition() override { return position; }
+    glm::vec2 cameraTargetPosition() const override { return position; }
     bool isValid() override { return !deleted; }
 
     // Both clear stopOnReachTarget or set it, and tell a standing unit's script through
@@ -92,7 +94,7 @@ public:
     void updateSpriteForCamera(float cameraAngle);
     // Once per rendered frame: the normal of the terrain cell the unit stands on, in
     // cornerNormals; read from the terrain only when the cell or the terrain's normals changed.
-    void updateCellNormal(const Heightmap& terrain);
+    void updateCellNormal(const TerrainGrid& terrain);
     // Ask the memory system for what the simulation step, or the frame update, reads of this
     // unit: a walk over many units then waits for one unit's memory while the memory of the
     // next ones is already on its way.
@@ -156,7 +158,7 @@ private:
     // The layer the quad was computed for: a frame update redraws a unit whose layer changed
     // even when its sprite index did not.
     int quadLayer = -1;
-    // What cornerNormals were read from: Heightmap::cellNormalIndex and the normals' version.
+    // What cornerNormals were read from: TerrainGrid::cellNormalIndex and the normals' version.
     std::int64_t normalCellIndex = -1;
     std::uint64_t normalsVersion = 0;
 
@@ -195,13 +197,13 @@ private:
     void walkPathLegs(int ms, float stepSpeed, UnitManager& manager);
     // Whether a move on a path may end at `next`: a navigable cell, or anything while the unit
     // is still walking out of a cell it may not stand on.
-    bool pathStepAllowed(glm::vec2 next, const Heightmap& terrain) const;
+    bool pathStepAllowed(glm::vec2 next, const TerrainGrid& terrain) const;
     // A path step ran into a blocked cell (the navigation changed): plan again from here. False
     // when the unit must stop instead: no path left, or the step after a re-plan is blocked too.
     bool replanAfterBlockedStep(UnitManager& manager);
     // At the end of a path cut short by the search's node budget: the next part of it.
     bool continueIncompletePath(UnitManager& manager);
-    void arriveAt(glm::vec2 point, const Heightmap& terrain);
+    void arriveAt(glm::vec2 point, const TerrainGrid& terrain);
 
     // Drops the path and any plan the unit waits for: it has another order.
     void clearPath();

@@ -50,7 +50,7 @@ void UnitManager::update(int, Camera* camera) {
     }
     // Script code cannot run during this frame update: the list is walked in place.
     refreshElements();
-    const Heightmap& terrain = *heightmap;
+    const TerrainGrid& terrain = heightmap->grid();
     const std::size_t n = elements.size();
     batchAssets.clear();
     batchSizes.clear();

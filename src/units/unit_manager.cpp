@@ -56,7 +56,7 @@ bool sameUnits(const UnitVector& a, const UnitVector& b) {
 void UnitManager::updateSimulation(int msSimulationStep) {
     // Searches left over from the last step go on first, so that their units walk this step.
     planner.beginStep();
-    planner.work(*heightmap);
+    planner.work(heightmap->grid());
     // The walk needs a list no script changes under it: delegates and animation callbacks may
     // create and delete units, or rebuild the grids. The grids' list is usually the current one:
     // it is then shared (this reference keeps it and its units alive), not copied.
@@ -77,7 +77,7 @@ void UnitManager::updateSimulation(int msSimulationStep) {
 PathResult UnitManager::findPath(glm::vec2 start, glm::vec2 goal) {
     unit_math::requireFinite(start, "Path start");
     unit_math::requireFinite(goal, "Path goal");
-    PathResult result = pathfinder.findPath(planner.gridOf(*heightmap), start, goal);
+    PathResult result = pathfinder.findPath(planner.gridOf(heightmap->grid()), start, goal);
     pathNodesExpanded += result.expandedNodes;
     return result;
 }
@@ -96,7 +96,7 @@ void UnitManager::moveUnitsTo(const UnitVector& units, glm::vec2 goal) {
         if (!unit || unit->isDeleted()) continue;
         group.push_back(unit);
     }
-    if (!group.empty()) planner.requestGroup(group, goal, *heightmap);
+    if (!group.empty()) planner.requestGroup(group, goal, heightmap->grid());
 }
 
 void UnitManager::setPathNodeBudget(int nodes) {
@@ -187,7 +187,7 @@ void UnitManager::rebuildVisibility(std::shared_ptr<UnitVector> units) {
 }
 
 void UnitManager::fillGrids(std::shared_ptr<UnitVector> units) {
-    const glm::vec2 lastVertex(heightmap->getNbVertices() - 1);
+    const glm::vec2 lastVertex(heightmap->grid().getNbVertices() - 1);
     for (auto& [type, entry] : visibilityTable) {
         const float d = entry.maxLineOfSight;
         if (d > 0.0f) {
@@ -228,7 +228,7 @@ UnitVector UnitManager::getVisibleUnits(glm::vec2 p, int type, float lineOfSight
     const float d = entry.maxLineOfSight;
     if (d == 0.0f) return seen;
 
-    const glm::vec2 lastVertex(heightmap->getNbVertices() - 1);
+    const glm::vec2 lastVertex(heightmap->grid().getNbVertices() - 1);
     // 64-bit cell coordinates: the neighbours of a saturated cell stay representable.
     const std::int64_t cx = entry.grid.cellOf(p.x), cy = entry.grid.cellOf(p.y);
     const std::int64_t lastX = unit_math::saturatedInt(static_cast<double>(lastVertex.x / d));

@@ -11,7 +11,7 @@
 void Unit::moveTo(glm::vec2 goal) {
     unit_math::requireFinite(goal, "Goal");
     auto manager = requireManager();
-    manager->planner.requestPath(shared_from_this(), goal, *manager->getHeightmap());
+    manager->planner.requestPath(shared_from_this(), goal, manager->getHeightmap()->grid());
 }
 
 void Unit::waitForPlan(std::uint64_t ticket) {
@@ -28,7 +28,7 @@ void Unit::clearPath() {
     planTicket = 0;
 }
 
-void Unit::replan(UnitManager& manager) { manager.planner.requestPath(shared_from_this(), pathGoal, *manager.getHeightmap()); }
+void Unit::replan(UnitManager& manager) { manager.planner.requestPath(shared_from_this(), pathGoal, manager.getHeightmap()->grid()); }
 
 void Unit::walkPath(PathResult planned, glm::vec2 goal) {
     planTicket = 0;
@@ -64,11 +64,11 @@ void Unit::aimAtNextWaypoint() {
     aimAt(path.front());
 }
 
-bool Unit::pathStepAllowed(glm::vec2 next, const Heightmap& terrain) const {
+bool Unit::pathStepAllowed(glm::vec2 next, const TerrainGrid& terrain) const {
     return terrain.getIsNavigable(next) || !terrain.getIsNavigable(position);
 }
 
-void Unit::arriveAt(glm::vec2 point, const Heightmap& terrain) {
+void Unit::arriveAt(glm::vec2 point, const TerrainGrid& terrain) {
     replannedAfterBlock = false;
     position = point;
     terrainHeight = terrain.getHeight(point);
@@ -76,7 +76,7 @@ void Unit::arriveAt(glm::vec2 point, const Heightmap& terrain) {
 }
 
 void Unit::walkPathLegs(int ms, float stepSpeed, UnitManager& manager) {
-    const Heightmap& terrain = *manager.heightmap;
+    const TerrainGrid& terrain = manager.heightmap->grid();
     float remaining = stepSpeed * (static_cast<float>(ms) / 1000.0f);
     while (remaining > 0.0f && !path.empty()) {
         const glm::vec2 waypoint = path.front();

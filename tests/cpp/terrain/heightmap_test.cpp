@@ -8,9 +8,9 @@
 
 namespace {
 
-std::vector<unsigned int> readIndexBuffer(const IndexBufferObject& ibo) {
+std::vector<unsigned int> readIndexBuffer(GLuint ibo) {
     glBindVertexArray(0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo.getId());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
     GLint bytes = 0;
     glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
     std::vector<unsigned int> data(static_cast<std::size_t>(bytes) / sizeof(unsigned int));
@@ -37,7 +37,7 @@ TEST_F(HeightmapGLTest, GroupsCellsByTextureIdInStorageOrder) {
     std::vector<unsigned int> expected = plain;
     expected.insert(expected.end(), first.begin(), first.end());
     expected.insert(expected.end(), missing.begin(), missing.end());
-    EXPECT_EQ(readIndexBuffer(terrain.indexBuffer), expected);
+    EXPECT_EQ(readIndexBuffer(terrain.getIndexBufferId()), expected);
 }
 
 TEST_F(HeightmapGLTest, ATerrainWithoutCellsHasNoChunk) {
@@ -53,7 +53,7 @@ TEST_F(HeightmapGLTest, ATextureIdEditRebuildsTheGroups) {
     terrain.setTextureID({1, 0}, 2);
     terrain.update(0, nullptr);
     EXPECT_EQ(terrain.getChunks()[0].runs, (std::vector<TextureRun>{{-1, 0, 18}, {2, 18, 6}}));
-    EXPECT_EQ(readIndexBuffer(terrain.indexBuffer),
+    EXPECT_EQ(readIndexBuffer(terrain.getIndexBufferId()),
               (std::vector<unsigned int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 18, 19, 20, 21, 22, 23, 12, 13, 14, 15, 16, 17}));
 }
 
@@ -76,7 +76,7 @@ TEST_F(HeightmapGLTest, VertexBufferHoldsPositionsNormalsAndColoursInThreeBlocks
     Heightmap terrain(nullptr, {2, 1}, {0, 10, 1, 11, 2, 12});
     terrain.setColor({1, 0}, Color(std::uint8_t(255), std::uint8_t(0), std::uint8_t(0)));
     terrain.update(0, nullptr);
-    const std::vector<float> data = readArrayBuffer(terrain.vbo.getId());
+    const std::vector<float> data = readArrayBuffer(terrain.getVertexBufferId());
     const std::size_t vertices = 12;
     ASSERT_EQ(data.size(), vertices * 10);
 
@@ -108,7 +108,7 @@ TEST_F(HeightmapGLTest, FlatNormalsAndSmoothColoursFollowTheSwitches) {
     terrain.setSmoothNormals(false);
     terrain.setSmoothColors(true);
     terrain.update(0, nullptr);
-    const std::vector<float> data = readArrayBuffer(terrain.vbo.getId());
+    const std::vector<float> data = readArrayBuffer(terrain.getVertexBufferId());
     const glm::vec3 cellNormal = terrain.getCellNormal({0.5f, 0.5f});
     for (int v = 0; v < 6; ++v) {
         for (int c = 0; c < 3; ++c) EXPECT_EQ(data[18 + v * 3 + c], cellNormal[c]);
@@ -122,8 +122,8 @@ TEST_F(HeightmapGLTest, FlatNormalsAndSmoothColoursFollowTheSwitches) {
 
 TEST_F(HeightmapGLTest, EachEditRebuildsOnlyTheHalfItChanges) {
     Heightmap terrain(nullptr, {2, 2});
-    EXPECT_FALSE(terrain.meshDirty);
-    EXPECT_FALSE(terrain.indicesDirty);
+    EXPECT_FALSE(terrain.grid().anyStale(TerrainGrid::vertexHalf));
+    EXPECT_FALSE(terrain.grid().anyStale(TerrainGrid::indexHalf));
 
     struct Case {
         const char* name;
@@ -140,22 +140,22 @@ TEST_F(HeightmapGLTest, EachEditRebuildsOnlyTheHalfItChanges) {
         {"setTextureIDs", [](Heightmap& t) { t.setTextureIDs({0, 0, 0, 0}); }, false, true},
         {"setIsNavigable", [](Heightmap& t) { t.setIsNavigable({0, 0}, false); }, false, false},
         {"setNavigation", [](Heightmap& t) { t.setNavigation({true, false, true, false}); }, false, false},
-        {"smoothColors to its own value", [](Heightmap& t) { t.setSmoothColors(t.smoothColors); }, false, false},
-        {"smoothNormals to its own value", [](Heightmap& t) { t.setSmoothNormals(t.smoothNormals); }, false, false},
-        {"smoothColors changed", [](Heightmap& t) { t.setSmoothColors(!t.smoothColors); }, true, false},
-        {"smoothNormals changed", [](Heightmap& t) { t.setSmoothNormals(!t.smoothNormals); }, true, false},
+        {"smoothColors to its own value", [](Heightmap& t) { t.setSmoothColors(t.getSmoothColors()); }, false, false},
+        {"smoothNormals to its own value", [](Heightmap& t) { t.setSmoothNormals(t.getSmoothNormals()); }, false, false},
+        {"smoothColors changed", [](Heightmap& t) { t.setSmoothColors(!t.getSmoothColors()); }, true, false},
+        {"smoothNormals changed", [](Heightmap& t) { t.setSmoothNormals(!t.getSmoothNormals()); }, true, false},
         {"setHeight outside", [](Heightmap& t) { t.setHeight({3, 0}, 2.0f); }, false, false},
         {"setTextureID outside", [](Heightmap& t) { t.setTextureID({2, 0}, 1); }, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::size_t meshBefore = terrain.meshChunkRebuilds, indicesBefore = terrain.indexChunkRebuilds;
+        const std::size_t meshBefore = terrain.getMeshChunkRebuilds(), indicesBefore = terrain.getIndexChunkRebuilds();
         c.edit(terrain);
         terrain.update(0, nullptr);
-        EXPECT_EQ(terrain.meshChunkRebuilds - meshBefore, c.mesh ? 1u : 0u);
-        EXPECT_EQ(terrain.indexChunkRebuilds - indicesBefore, c.indices ? 1u : 0u);
-        EXPECT_FALSE(terrain.meshDirty);
-        EXPECT_FALSE(terrain.indicesDirty);
+        EXPECT_EQ(terrain.getMeshChunkRebuilds() - meshBefore, c.mesh ? 1u : 0u);
+        EXPECT_EQ(terrain.getIndexChunkRebuilds() - indicesBefore, c.indices ? 1u : 0u);
+        EXPECT_FALSE(terrain.grid().anyStale(TerrainGrid::vertexHalf));
+        EXPECT_FALSE(terrain.grid().anyStale(TerrainGrid::indexHalf));
     }
 }
 
@@ -166,8 +166,8 @@ TEST_F(HeightmapGLTest, AnEditRebuildsOnlyTheChunksItReaches) {
     static_assert(Heightmap::chunkCells == 32, "the positions below sit on 32-cell chunk borders");
     Heightmap terrain(nullptr, {100, 70});
     ASSERT_EQ(terrain.getChunks().size(), 12u);
-    EXPECT_EQ(terrain.meshChunkRebuilds, 12u);
-    EXPECT_EQ(terrain.indexChunkRebuilds, 12u);
+    EXPECT_EQ(terrain.getMeshChunkRebuilds(), 12u);
+    EXPECT_EQ(terrain.getIndexChunkRebuilds(), 12u);
     struct Case {
         const char* name;
         void (*edit)(Heightmap&);
@@ -189,11 +189,11 @@ TEST_F(HeightmapGLTest, AnEditRebuildsOnlyTheChunksItReaches) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::size_t meshBefore = terrain.meshChunkRebuilds, indicesBefore = terrain.indexChunkRebuilds;
+        const std::size_t meshBefore = terrain.getMeshChunkRebuilds(), indicesBefore = terrain.getIndexChunkRebuilds();
         c.edit(terrain);
         terrain.update(0, nullptr);
-        EXPECT_EQ(terrain.meshChunkRebuilds - meshBefore, c.mesh);
-        EXPECT_EQ(terrain.indexChunkRebuilds - indicesBefore, c.indices);
+        EXPECT_EQ(terrain.getMeshChunkRebuilds() - meshBefore, c.mesh);
+        EXPECT_EQ(terrain.getIndexChunkRebuilds() - indicesBefore, c.indices);
     }
 }
 
@@ -215,8 +215,8 @@ TEST_F(HeightmapGLTest, ChunkRebuildsLeaveTheBuffersOfAFullBuild) {
     fresh.setColors(edited.getColors());
     fresh.setSmoothColors(true);
     fresh.update(0, nullptr);
-    EXPECT_EQ(readArrayBuffer(edited.vbo.getId()), readArrayBuffer(fresh.vbo.getId()));
-    EXPECT_EQ(readIndexBuffer(edited.indexBuffer), readIndexBuffer(fresh.indexBuffer));
+    EXPECT_EQ(readArrayBuffer(edited.getVertexBufferId()), readArrayBuffer(fresh.getVertexBufferId()));
+    EXPECT_EQ(readIndexBuffer(edited.getIndexBufferId()), readIndexBuffer(fresh.getIndexBufferId()));
 }
 
 // --- Drawing ---
