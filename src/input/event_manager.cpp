@@ -9,7 +9,7 @@
 #include "core/random.h"
 #include "core/window.h"
 #include "input/engine_events.h"
-#include "ui/ui_input.h"
+#include "input/input_capture.h"
 
 EventManager::EventManager(std::shared_ptr<Window> window)
     : Component(std::move(window)), pressTicks(Clock::getTicks()) {}
@@ -49,7 +49,7 @@ void EventManager::handleEvent(std::shared_ptr<Window> window, SDL_Event& event)
     handleOwnEvent(window, event, consumed);
 }
 
-bool EventManager::offerToUserInterface(const SDL_Event& event) { return userInterfaceCapturesEvent(event); }
+bool EventManager::offerToUserInterface(const SDL_Event& event) { return interfaceCapturesEvent(event); }
 
 bool EventManager::offerToListeners(const std::shared_ptr<Window>& window, SDL_Event& event) {
     const auto listeners = Manager<EventListener>::getElements();

@@ -17,6 +17,7 @@
 #include "ui/markdown.h"
 #include "ui/modal_popups.h"
 #include "ui/ui_frame.h"
+#include "ui/ui_input.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ UIManager::UIManager(std::shared_ptr<Window> window) : Component(window) {
     }
     resetMarkdownSettings();
     glContextGeneration = gl_context::generation();
+    installInputCapture(&dearImGuiInputCapture);
     live = this;
 }
 
@@ -104,6 +106,7 @@ void UIManager::shutdown() {
     if (!ownContextCurrent && previousContext) SDL_GL_MakeCurrent(previousWindow, previousContext);
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(context);
+    installInputCapture(nullptr);
     context = nullptr;
     resetMarkdownSettings();
     UIFrame::setBuilding(false);
