@@ -228,17 +228,18 @@ class TestLoop:
         assert steps_by_frame[1] == 1
         assert steps_by_frame.get(2, 0) == third_frame_steps
 
-    def test_slow_steps_are_dropped_under_the_frame_rate_floor(self, window, manual_clock):
+    # Every frame owes many steps of 20 ms. The time each frame's update takes, set by hand, counts
+    # as its render time in the estimate: with 10 ms it is 30 ms after the first step, within the
+    # 1000/30 ms of the default floor, and 90 after the second; with 15 ms, 35 after the first.
+    @pytest.mark.parametrize("update_ms, steps", [(10, 2), (15, 1)])
+    def test_slow_steps_are_dropped_under_the_frame_rate_floor(self, window, manual_clock, update_ms, steps):
         window.simulationSpeedFactor = 4.0
         sim_per_frame = []
         timers = window.create(oe.TimerManager)
         timers.addTimer(lambda: manual_clock.advance(20), 0, True)
-        run_frames(window, 6, lambda i: (sim_per_frame.append(window.simulationTime), manual_clock.advance(10)))
+        run_frames(window, 6, lambda i: (sim_per_frame.append(window.simulationTime), manual_clock.advance(update_ms)))
         deltas = [b - a for a, b in zip(sim_per_frame, sim_per_frame[1:])]
-        # Every frame owes many steps. The 10 ms of each frame's update count as its render time:
-        # with 20 ms steps the estimate is 30 ms after the first step, 90 after the second, past
-        # the 1000/30 ms of the default floor.
-        assert deltas == [2 * 16] * 5
+        assert deltas == [steps * 16] * 5
 
     # Each step costs STEP_COST ms of real time, set by hand, and nothing else moves the clock: the
     # floor's estimate of the frame's steps is then exact. After the (i + 1)-th step it is the time
