@@ -20,7 +20,6 @@ public:
     explicit ManualTickSource(std::int64_t ms = 0) : ms(ms) {}
     std::int64_t now() const override { return ms; }
     void set(std::int64_t newMs) { ms = newMs; }
-    void advance(std::int64_t byMs) { ms += byMs; }
 
 private:
     std::int64_t ms;
