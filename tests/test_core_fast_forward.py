@@ -5,7 +5,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 import pytest
 
@@ -59,12 +58,12 @@ def test_timers_fire_as_in_a_real_time_run(context):
     assert len(fast) > 10
 
 
-def test_no_step_is_dropped_by_the_frame_rate_floor_or_the_speed(window):
+def test_no_step_is_dropped_by_the_frame_rate_floor_or_the_speed(window, manual_clock):
     """Each step takes longer than a 30 fps frame allows: a real-time run would drop steps."""
     steps = []
     window.simulationSpeedFactor = 0.0
     timers = window.create(oe.TimerManager)
-    timers.addTimer(lambda: (steps.append(window.simulationStep), time.sleep(0.04)), 0, True)
+    timers.addTimer(lambda: (steps.append(window.simulationStep), manual_clock.advance(40)), 0, True)
     window.run(12, 0)
     assert steps == list(range(1, 13))
     assert window.simulationTime == 12 * 16

@@ -3,7 +3,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 import pytest
 
@@ -101,17 +100,18 @@ class TestSimulationTimers:
 
 
 class TestAbsoluteTimers:
-    def test_catch_up_after_a_stall_fires_each_ended_period_once(self, window, timers):
+    def test_catch_up_after_a_stall_fires_each_ended_period_once(self, window, timers, manual_clock):
         now = oe.Clock.getAbsoluteTime
         starts, ends, fired = [], [], []  # ticks at the start and end of each frame's timer walk
 
         def frame_start():
             starts.append(now())
+            manual_clock.advance(100)
             if len(starts) == 4:
                 window.close()
 
         timers.addAbsoluteTimer(frame_start, 0, True)
-        timers.addAbsoluteTimer(lambda: time.sleep(0.35), 0, False)
+        timers.addAbsoluteTimer(lambda: manual_clock.advance(350), 0, False)
         timers.addAbsoluteTimer(lambda: ends.append(now()), 0, True)
         before = now()
         timers.addAbsoluteTimer(lambda: fired.append(len(starts) - 1), 0.1, True)
@@ -119,8 +119,9 @@ class TestAbsoluteTimers:
         window.run()
 
         per_frame = [fired.count(frame) for frame in range(4)]
-        # The whole stall is caught up in one burst in the frame after it.
-        assert per_frame[1] >= 3
+        # The whole stall is caught up in one burst in the frame after it: the frame's walk reads
+        # 450 ms after the timer was added, when its periods ended at 100 to 400. Then one a frame.
+        assert per_frame == [0, 4, 1, 1]
         # However long each frame took, the timer fired once for each period ended by the
         # frame's time, which lies between the end of the previous frame's walk and the start
         # of its own; its first due time lies 100 ms after it was added.
@@ -129,7 +130,7 @@ class TestAbsoluteTimers:
             periods_possibly_ended = max(0, (starts[frame] - before - 100) // 100 + 1)
             assert periods_surely_ended <= sum(per_frame[:frame + 1]) <= periods_possibly_ended
 
-    def test_cancel_inside_a_burst_stops_it(self, window, timers):
+    def test_cancel_inside_a_burst_stops_it(self, window, timers, manual_clock):
         fired = []
 
         def once_then_cancel():
@@ -137,8 +138,9 @@ class TestAbsoluteTimers:
             timer.cancel()
 
         timer = timers.addAbsoluteTimer(once_then_cancel, 0.01, True)
-        timers.addAbsoluteTimer(lambda: time.sleep(0.06), 0, False)
-        run_frames(window, 6, lambda i: time.sleep(0.005))
+        # Six periods end in the stall: the next frame's walk would fire a burst of six.
+        timers.addAbsoluteTimer(lambda: manual_clock.advance(60), 0, False)
+        run_frames(window, 6, lambda i: manual_clock.advance(5))
         assert fired == [1]
 
     def test_every_frame_timer_runs_each_frame(self, window, timers):

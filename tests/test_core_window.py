@@ -3,7 +3,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 import types
 
 import pytest
@@ -62,6 +61,12 @@ class TestConstruction:
     def test_absolute_time_is_sdls_tick_count(self, window):
         assert_reads_sdl_ticks(lambda: window.absoluteTime)
 
+    # Past 2^31 and 2^32 ms (24.8 and 49.7 days): the whole 64-bit count, never a wrapped one.
+    @pytest.mark.parametrize("ms", [2**31 + 7, 2**32 + 5, 2**40 + 3])
+    def test_absolute_time_is_not_cut_to_32_bits(self, window, manual_clock, ms):
+        manual_clock.advance(ms - manual_clock.now)
+        assert window.absoluteTime == oe.Clock.getAbsoluteTime() == ms
+
     def test_rectangle_form_and_keywords(self, context):
         window = oe.Window_(windowScreenRect=oe.iVec4(10, 20, 200, 100), windowFlags=0)
         assert window.windowSize == oe.iVec2(200, 100)
@@ -117,19 +122,23 @@ class TestConstruction:
 
 
 class TestLoop:
-    def test_steps_follow_the_owed_time_of_each_frame(self, window):
+    # Real milliseconds each frame takes, set by hand: owed time below a step, exactly a step,
+    # a slow frame of several steps with a remainder, and remainders that add up to a step.
+    FRAME_TIMES = [5, 16, 50, 7, 33, 9, 10, 1]
+
+    def test_steps_follow_the_owed_time_of_each_frame(self, window, manual_clock):
         window.minFPSForAcceleratedSim = 0
         records = []
 
         def each_frame(index):
             records.append((window.frameTime, window.simulationTime))
-            if index == 2:
-                time.sleep(0.05)
+            manual_clock.advance(self.FRAME_TIMES[index])
 
         run_frames(window, 8, each_frame)
         frame_times = [frame_time for frame_time, _ in records]
+        # The first frame starts as the loop does; each later one sees the time the one before took.
+        assert frame_times == [0] + self.FRAME_TIMES[:7]
         assert [sim for _, sim in records] == owed_steps_model(frame_times, 16)
-        assert max(frame_times) >= 50
 
     def test_speed_factor_multiplies_owed_time(self, window):
         window.minFPSForAcceleratedSim = 0
@@ -138,11 +147,12 @@ class TestLoop:
         run_frames(window, 6, lambda i: records.append((window.frameTime, window.simulationTime)))
         assert [sim for _, sim in records] == owed_steps_model([f for f, _ in records], 16, speed=2.5)
 
-    def test_pause_stops_simulated_time_but_frames_still_update(self, window):
+    def test_pause_stops_simulated_time_but_frames_still_update(self, window, manual_clock):
         window.paused = True
         frames = []
-        run_frames(window, 5, lambda i: (frames.append(i), time.sleep(0.02)))
+        run_frames(window, 5, lambda i: (frames.append(i), manual_clock.advance(20)))
         assert frames == list(range(5))
+        assert window.frameTime == 20
         assert window.simulationTime == 0
 
     @pytest.mark.parametrize("steps", [1, 3])
@@ -191,8 +201,11 @@ class TestLoop:
         window.run()
         assert caught == ["Cannot call Window::run while the window is already running. Try using a Timer instead"]
 
-    @pytest.mark.parametrize("new_speed", [1.5, 0.5])
-    def test_speed_change_during_steps_drops_the_rest_of_the_frame(self, window, new_speed):
+    # The second frame owes 100 ms, six steps and 4 ms; the change in its first step ends them
+    # there. Dropped, not deferred: the third frame owes its own 16 ms at the new speed and the 4.
+    @pytest.mark.parametrize("new_speed, third_frame_steps", [(1.5, 1), (0.5, 0)])
+    def test_speed_change_during_steps_drops_the_rest_of_the_frame(self, window, manual_clock, new_speed,
+                                                                    third_frame_steps):
         window.minFPSForAcceleratedSim = 0
         frame_times = []  # of each frame, as its components' update sees it
         steps_by_frame = {}
@@ -206,28 +219,27 @@ class TestLoop:
 
         def next_frame():
             frame_times.append(window.frameTime)
-            if len(frame_times) == 1:
-                time.sleep(0.1)
+            manual_clock.advance(100 if len(frame_times) == 1 else 16)
 
         timers.addTimer(step, 0, True)
         timers.addAbsoluteTimer(next_frame, 0, True)
         window.run(12)
-        # The sleep made the second frame owe at least six steps; the change in its first step
-        # ended them there.
-        assert frame_times[1] >= 100
+        assert frame_times[:3] == [0, 100, 16]
         assert steps_by_frame[1] == 1
-        # Dropped, not deferred: the third frame owes only its own time and a remainder.
-        assert steps_by_frame.get(2, 0) <= frame_times[2] * new_speed / 16 + 1
+        assert steps_by_frame.get(2, 0) == third_frame_steps
 
-    def test_slow_steps_are_dropped_under_the_frame_rate_floor(self, window):
+    # Every frame owes many steps of 20 ms. The time each frame's update takes, set by hand, counts
+    # as its render time in the estimate: with 10 ms it is 30 ms after the first step, within the
+    # 1000/30 ms of the default floor, and 90 after the second; with 15 ms, 35 after the first.
+    @pytest.mark.parametrize("update_ms, steps", [(10, 2), (15, 1)])
+    def test_slow_steps_are_dropped_under_the_frame_rate_floor(self, window, manual_clock, update_ms, steps):
         window.simulationSpeedFactor = 4.0
         sim_per_frame = []
         timers = window.create(oe.TimerManager)
-        timers.addTimer(lambda: time.sleep(0.02), 0, True)
-        run_frames(window, 6, lambda i: sim_per_frame.append(window.simulationTime))
+        timers.addTimer(lambda: manual_clock.advance(20), 0, True)
+        run_frames(window, 6, lambda i: (sim_per_frame.append(window.simulationTime), manual_clock.advance(update_ms)))
         deltas = [b - a for a, b in zip(sim_per_frame, sim_per_frame[1:])]
-        # 20 ms steps estimate past 1000/30 ms after the second step of a frame.
-        assert max(deltas) <= 2 * 16
+        assert deltas == [steps * 16] * 5
 
     # Each step costs STEP_COST ms of real time, set by hand, and nothing else moves the clock: the
     # floor's estimate of the frame's steps is then exact. After the (i + 1)-th step it is the time
@@ -257,14 +269,17 @@ class TestLoop:
         # The first frame owes nothing: no time passed since the loop started.
         assert steps_by_frame[:4] == [0, steps, steps, steps]
 
-    def test_floor_of_zero_keeps_every_step(self, window):
+    def test_floor_of_zero_keeps_every_step(self, window, manual_clock):
         window.simulationSpeedFactor = 4.0
         window.minFPSForAcceleratedSim = 0
         records = []
         timers = window.create(oe.TimerManager)
-        timers.addTimer(lambda: time.sleep(0.005), 0, True)
-        run_frames(window, 5, lambda i: records.append((window.frameTime, window.simulationTime)))
+        # Steps of 10 ms estimate past 1000/30 ms after the second step of a frame.
+        timers.addTimer(lambda: manual_clock.advance(10), 0, True)
+        run_frames(window, 5, lambda i: (records.append((window.frameTime, window.simulationTime)),
+                                         manual_clock.advance(16)))
         assert [sim for _, sim in records] == owed_steps_model([f for f, _ in records], 16, speed=4.0)
+        assert records[-1][1] > 100 * 16
 
     def test_exception_in_the_loop_closes_the_window_and_reaches_the_caller(self, window):
         def fail():

@@ -317,6 +317,27 @@ class TestAnimation:
         assert trace[8:] == [(9, 0)] * (restart_step - 9) + [(0, 1), (1, 1)]
         assert calls == [restart_step]
 
+    # Ten steps of 100 ms and a delay of 250 ms, a cycle of 1250 ms, in simulation steps that do
+    # not divide it: the time past the delay's end carries into the restarted animation, and a
+    # step as long as the animation without its delay, or as the whole cycle, lands where a cycle
+    # that includes the delay puts it. Each row: (frame, callbacks so far) after each step.
+    @pytest.mark.parametrize("step_ms, trace", [
+        # Step 8 ends 50 ms past the delay: the restart is 50 ms into its first step.
+        (150, [(1, 0), (3, 0), (4, 0), (6, 0), (7, 0), (9, 0), (9, 0), (0, 1), (2, 1)]),
+        # 1000 ms: the last step held, 100 ms into the delay; then 850 ms past the delay's end.
+        (1000, [(9, 0), (8, 1), (7, 2)]),
+        # A whole cycle brings the animation back where it was.
+        (1250, [(0, 0), (0, 0), (0, 0)]),
+    ], ids=["150 ms", "1000 ms", "1250 ms"])
+    def test_the_delay_belongs_to_the_cycle_in_steps_of_any_length(self, tmp_path, window, step_ms, trace):
+        world = World(window, step_ms=step_ms)
+        unit = world.unit(sheet_asset(tmp_path, [5 * 10], [1.0], [0.25]), 5, 5)
+        calls = []
+        unit.startAnimation(0, lambda: calls.append(1))
+        seen = []
+        world.run_steps(len(trace), lambda n: seen.append((unit.currentAnimFrame, len(calls))))
+        assert seen == trace
+
     def test_replay_delay_ms_is_kept_while_the_last_step_is_held(self, tmp_path, world):
         unit = world.unit(sheet_asset(tmp_path, [5 * 10], [1.0], [0.25]), 5, 5)
         assert unit.currentAnimFrame == 0

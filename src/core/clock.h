@@ -1,19 +1,38 @@
-// Real-time utilities for scripts and the engine, on SDL's millisecond tick count: the absolute
-// time and a countdown. The engine's own real-time readings (the real-time loop's pacing, gesture
-// timing) come from here too, so that a test can set the time by hand and drive them exactly.
+// Real-time utilities for scripts and the engine, on a replaceable millisecond tick source: the
+// absolute time and a countdown. The engine's own real-time readings (the real-time loop's pacing,
+// gesture timing, absolute timers) come from here too, so that a test can drive them exactly.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+// Where the engine reads real time, in milliseconds on a 64-bit count that never wraps: SDL's
+// tick count unless a test installs a source of its own, whose time moves only when it says so.
+class TickSource {
+public:
+    virtual ~TickSource() = default;
+    virtual std::int64_t now() const = 0;
+};
+
+// A tick source that reads what it was last set to.
+class ManualTickSource final : public TickSource {
+public:
+    explicit ManualTickSource(std::int64_t ms = 0) : ms(ms) {}
+    std::int64_t now() const override { return ms; }
+    void set(std::int64_t newMs) { ms = newMs; }
+
+private:
+    std::int64_t ms;
+};
+
 class Clock {
 public:
-    // Milliseconds since SDL was initialised, in 64 bits: a 32-bit count turns negative after
-    // 24.8 days. While a manual time is set, that time instead.
+    // Milliseconds from the installed tick source: since SDL was initialised, by default.
     static std::int64_t getAbsoluteTime();
-    // The same count in 32 bits, wrapping as SDL_GetTicks does: what differences of a few
-    // milliseconds are taken on.
-    static std::uint32_t getTicks();
+    // The milliseconds from `earlier` to `later` as the int a frame time is kept in, saturated.
+    static int msBetween(std::int64_t earlier, std::int64_t later);
+    // Reads time from `source` from now on (which must outlive its use), or from SDL for nullptr.
+    static void setTickSource(const TickSource* source);
     // For tests: the clock reads `ms` from now on, until another time is set, or SDL's count
     // again for std::nullopt. std::invalid_argument for a negative time.
     static void setManualTime(std::optional<std::int64_t> ms);
@@ -36,5 +55,5 @@ private:
     std::int64_t remainingSinceStart() const;
 
     int totalTime = 0;
-    std::uint64_t startTicks = 0;
+    std::int64_t startTicks = 0;
 };

@@ -271,20 +271,16 @@ void Window::run(int nbSteps, std::optional<int> renderEvery) {
 }
 
 void Window::runRealTime(int nbSteps) {
-    Uint32 lastTicks = Clock::getTicks();
+    std::int64_t lastTicks = Clock::getAbsoluteTime();
     while (nbSteps != 0 && !closeRequested) {
         if (StopSignalScope::requested()) {
             close();
             break;
         }
-        const Uint32 now = Clock::getTicks();
-        frameTime = static_cast<int>(now - lastTicks);
-        const float speedAtFrameStart = simulationSpeedFactor;
-        if (!paused) timeToSimulate += static_cast<double>(frameTime) * simulationSpeedFactor;
-        // Time owed beyond the steps one frame may run is dropped rather than carried over.
-        timeToSimulate = std::min(timeToSimulate, static_cast<double>(maxStepsPerFrame) * simulationStepTime);
-        lastTicks = Clock::getTicks();
-        simulate(nbSteps, lastTicks, speedAtFrameStart);
+        frameTime = Clock::msBetween(lastTicks, Clock::getAbsoluteTime());
+        const int steps = fixedStep.beginFrame(frameTime, pace());
+        lastTicks = Clock::getAbsoluteTime();
+        simulate(nbSteps, steps, lastTicks);
         renderFrame();
     }
     if (nbSteps == 0) completeLastFrame(lastTicks);
@@ -295,7 +291,7 @@ void Window::runRealTime(int nbSteps) {
 // the interface can resume it.
 void Window::runFastForward(int nbSteps, int renderEvery) {
     screenQueries->followSimulation = true;
-    Uint32 lastTicks = Clock::getTicks();
+    std::int64_t lastTicks = Clock::getAbsoluteTime();
     int stepsSinceFrame = 0;
     while (nbSteps != 0 && !closeRequested) {
         if (StopSignalScope::requested()) {
@@ -334,7 +330,7 @@ void Window::runWindowless(int nbSteps) {
 // interface sizes from its content, say, is hidden in the first frame it is built in, and in a
 // run that renders once that is the last frame too. A few more frames, without steps, let it
 // appear; a run closed by the user or a script ends as it is.
-void Window::completeLastFrame(Uint32& lastTicks) {
+void Window::completeLastFrame(std::int64_t& lastTicks) {
     for (int frame = 0; frame < maxFramesToCompleteLastFrame && !closeRequested; ++frame) {
         const auto components = getElements();
         if (std::none_of(components.begin(), components.end(), [](const auto& c) { return c->needsAnotherFrame(); }))
@@ -343,9 +339,9 @@ void Window::completeLastFrame(Uint32& lastTicks) {
     }
 }
 
-void Window::renderTimedFrame(Uint32& lastTicks) {
-    const Uint32 now = Clock::getTicks();
-    frameTime = static_cast<int>(now - lastTicks);
+void Window::renderTimedFrame(std::int64_t& lastTicks) {
+    const std::int64_t now = Clock::getAbsoluteTime();
+    frameTime = Clock::msBetween(lastTicks, now);
     lastTicks = now;
     renderFrame();
 }
@@ -357,28 +353,22 @@ void Window::runStep() {
     for (auto& component : getElements()) component->updateSimulation(simulationStepTime);
 }
 
-void Window::simulate(int& nbSteps, Uint32 lastTicks, float speedAtFrameStart) {
-    const double owedSteps = std::floor(timeToSimulate / simulationStepTime);
-    const int stepsThisFrame = static_cast<int>(std::clamp(owedSteps, 0.0, static_cast<double>(maxStepsPerFrame)));
-    for (int i = 0; i < stepsThisFrame; ++i) {
-        timeToSimulate -= simulationStepTime;
+FixedStep::Pace Window::pace() const {
+    return {simulationStepTime, simulationSpeedFactor, paused, minFPSForAcceleratedSim, maxStepsPerFrame};
+}
+
+void Window::simulate(int& nbSteps, int steps, std::int64_t stepsStart) {
+    for (int i = 0; i < steps; ++i) {
+        fixedStep.payStep(pace());
         runStep();
         if (nbSteps != -1 && --nbSteps == 0) return;
-
-        // Estimate what all the steps of this frame will cost from what they cost so far.
-        int elapsed = static_cast<int>(Clock::getTicks() - lastTicks);
-        if (i > 0) elapsed = elapsed * (i + 1) / i;
-        const bool tooSlow = minFPSForAcceleratedSim > 0.0f &&
-                             static_cast<float>(elapsed + lastRenderTime) > 1000.0f / minFPSForAcceleratedSim;
-        if (tooSlow || simulationSpeedFactor != speedAtFrameStart) {
-            timeToSimulate -= static_cast<double>(stepsThisFrame - i - 1) * simulationStepTime;
+        if (!fixedStep.continueAfterStep(i, Clock::msBetween(stepsStart, Clock::getAbsoluteTime()), lastRenderTime, pace()))
             return;
-        }
     }
 }
 
 void Window::renderFrame() {
-    const Uint32 renderStart = Clock::getTicks();
+    const std::int64_t renderStart = Clock::getAbsoluteTime();
     // Held for the whole frame: a component may install another camera meanwhile.
     std::shared_ptr<Camera> frameCamera = camera;
     frameCamera->update(frameTime);
@@ -402,7 +392,7 @@ void Window::renderFrame() {
     SDL_GL_SwapWindow(sdlWindow);
     framesRendered = true;
     screenQueries->forgetPrepared();
-    lastRenderTime = static_cast<int>(Clock::getTicks() - renderStart);
+    lastRenderTime = Clock::msBetween(renderStart, Clock::getAbsoluteTime());
 }
 
 // The scene was drawn off-screen at the camera's viewport size. When that is the window's size,

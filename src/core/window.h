@@ -13,6 +13,7 @@
 #include <glm/glm.hpp>
 
 #include "core/component.h"
+#include "core/fixed_step.h"
 #include "core/manager.h"
 #include "core/screen_queries.h"
 #include "graphics/frame_capture.h"
@@ -104,8 +105,6 @@ public:
     bool paused = false;
     // Simulation steps run so far: what recorded input is placed by.
     std::int64_t simulationStep = 0;
-    // Simulated milliseconds owed, at most maxStepsPerFrame steps.
-    double timeToSimulate = 0.0;
 
 private:
     friend class ScreenQueries;
@@ -114,15 +113,18 @@ private:
     void runRealTime(int nbSteps);
     void runFastForward(int nbSteps, int renderEvery);
     void runWindowless(int nbSteps);
-    // Runs the simulation steps owed in one frame, counting `nbSteps` down when it is not -1.
-    void simulate(int& nbSteps, Uint32 lastTicks, float speedAtFrameStart);
+    // What paces the real-time loop's steps now.
+    FixedStep::Pace pace() const;
+    // Runs at most `steps` simulation steps of one frame, begun at `stepsStart` ticks, as the
+    // fixed-step accumulator lets them run; counts `nbSteps` down when it is not -1.
+    void simulate(int& nbSteps, int steps, std::int64_t stepsStart);
     // One simulation step of every component.
     void runStep();
     // Renders a frame whose frameTime is the real time since `lastTicks`, and moves `lastTicks`.
-    void renderTimedFrame(Uint32& lastTicks);
+    void renderTimedFrame(std::int64_t& lastTicks);
     // Renders frames without steps while a component needs another to show all it has, at
     // most maxFramesToCompleteLastFrame.
-    void completeLastFrame(Uint32& lastTicks);
+    void completeLastFrame(std::int64_t& lastTicks);
     void renderFrame();
     void putSceneOnScreen(const Camera& frameCamera, glm::ivec2 drawable);
     // Builds the camera's frame buffers at sceneSize and the rectangle that shows them, then
@@ -138,6 +140,8 @@ private:
     int simulationStepTime = 16;
     float simulationSpeedFactor = 1.0f;
     float minFPSForAcceleratedSim = 30.0f;
+    // The simulated time the real-time loop owes, at most maxStepsPerFrame steps.
+    FixedStep fixedStep;
     // Shared so that cameras can hold it weakly: a camera may outlive its window.
     std::shared_ptr<ScreenQueries> screenQueries = std::make_shared<ScreenQueries>(*this);
     std::shared_ptr<Camera> camera;

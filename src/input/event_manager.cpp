@@ -9,10 +9,10 @@
 #include "core/random.h"
 #include "core/window.h"
 #include "input/engine_events.h"
-#include "ui/ui_input.h"
+#include "input/input_capture.h"
 
 EventManager::EventManager(std::shared_ptr<Window> window)
-    : Component(std::move(window)), pressTicks(Clock::getTicks()) {}
+    : Component(std::move(window)), pressTicks(Clock::getAbsoluteTime()) {}
 
 void EventManager::update(int, Camera*) {
     if (replay) {
@@ -49,7 +49,7 @@ void EventManager::handleEvent(std::shared_ptr<Window> window, SDL_Event& event)
     handleOwnEvent(window, event, consumed);
 }
 
-bool EventManager::offerToUserInterface(const SDL_Event& event) { return userInterfaceCapturesEvent(event); }
+bool EventManager::offerToUserInterface(const SDL_Event& event) { return interfaceCapturesEvent(event); }
 
 bool EventManager::offerToListeners(const std::shared_ptr<Window>& window, SDL_Event& event) {
     const auto listeners = Manager<EventListener>::getElements();
@@ -91,7 +91,7 @@ void EventManager::handleGestureInput(const SDL_Event& event, bool consumed) {
     case SDL_MOUSEBUTTONDOWN:
         if (!consumed) {
             pressPosition = glm::ivec2(event.button.x, event.button.y);
-            pressTicks = Clock::getTicks();
+            pressTicks = Clock::getAbsoluteTime();
         }
         break;
     case SDL_MOUSEBUTTONUP:
@@ -160,7 +160,7 @@ bool EventManager::isWithinClickDistance(int x, int y) const {
     return std::sqrt(dx * dx + dy * dy) < maxDistanceForClick;
 }
 
-long long EventManager::msSincePress() const { return static_cast<long long>(Clock::getTicks() - pressTicks); }
+long long EventManager::msSincePress() const { return Clock::getAbsoluteTime() - pressTicks; }
 
 void EventManager::pushAs(Uint32 type, SDL_Event event) {
     event.type = type;

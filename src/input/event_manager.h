@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,7 +58,7 @@ public:
     bool longClickInProgress = false;
     bool dragInProgress = false;
     glm::ivec2 pressPosition{noPressCoordinate, noPressCoordinate};
-    Uint32 pressTicks;
+    std::int64_t pressTicks;
 
 private:
     // Dear ImGui sees every event before the listeners and may capture it. Returns whether it

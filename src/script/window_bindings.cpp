@@ -93,8 +93,8 @@ void registerWindow(py::module_& m) {
              "The address of the SDL_Window as an integer, for ctypes calls into SDL.\n\n"
              "Raises RuntimeError once the window is closed.")
         .def_readonly("frameTime", &Window::frameTime, "Real time between the starts of the last two frames, in milliseconds.")
-        .def_property_readonly("absoluteTime", [](const Window&) { return static_cast<int>(Clock::getTicks()); },
-                               "SDL's tick count: milliseconds since SDL was initialised.")
+        .def_property_readonly("absoluteTime", [](const Window&) { return Clock::getAbsoluteTime(); },
+                               "SDL's tick count: milliseconds since SDL was initialised (a 64-bit count).")
         .def_property("simulationStepTime", &Window::getSimulationStepTime, &Window::setSimulationStepTime,
                       "Length of one simulation step in milliseconds (default 16).\n\n"
                       "Raises ValueError unless positive.")

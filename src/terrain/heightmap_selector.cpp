@@ -8,7 +8,7 @@
 #include <SDL.h>
 
 #include "graphics/camera.h"
-#include "ui/ui_input.h"
+#include "input/input_capture.h"
 
 const Color HeightmapSelector::defaultColor{std::uint8_t(0), std::uint8_t(0), std::uint8_t(0), std::uint8_t(80)};
 
@@ -37,7 +37,7 @@ HeightmapSelector::HeightmapSelector(std::shared_ptr<Window> window, std::shared
     cursorHeightmap.setColors(std::vector<Color>(cursorHeightmap.getHeights().size(), defaultColor));
 }
 
-bool HeightmapSelector::userInterfaceWantsMouse() { return ::userInterfaceWantsMouse(); }
+bool HeightmapSelector::userInterfaceWantsMouse() { return interfaceWantsMouse(); }
 
 void HeightmapSelector::update(int msElapsed, Camera* camera) {
     if (autoUpdatePointedPos && camera && !userInterfaceWantsMouse()) {

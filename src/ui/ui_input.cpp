@@ -21,9 +21,7 @@ void dismissTopMostModal() {
     if (ImGuiWindow* modal = ImGui::GetTopMostPopupModal()) modal->Active = false;
 }
 
-}  // namespace
-
-bool userInterfaceCapturesEvent(const SDL_Event& event) {
+bool capturesEvent(const SDL_Event& event) {
     if (!ImGui::GetCurrentContext()) return false;
     ImGui_ImplSDL2_ProcessEvent(&event);
     if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) dismissTopMostModal();
@@ -33,4 +31,8 @@ bool userInterfaceCapturesEvent(const SDL_Event& event) {
     return false;
 }
 
-bool userInterfaceWantsMouse() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse; }
+bool wantsMouse() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse; }
+
+}  // namespace
+
+const InputCapture dearImGuiInputCapture{capturesEvent, wantsMouse};

@@ -18,6 +18,7 @@
 #include "ui/markdown.h"
 #include "ui/modal_popups.h"
 #include "ui/ui_frame.h"
+#include "ui/ui_input.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ UIManager::UIManager(std::shared_ptr<Window> window) : Component(window) {
     }
     resetMarkdownSettings();
     glContextGeneration = gl_context::generation();
+    installInputCapture(&dearImGuiInputCapture);
     live = this;
 }
 
@@ -106,6 +108,7 @@ void UIManager::shutdown() {
     if (!ownContextCurrent && previousContext) SDL_GL_MakeCurrent(previousWindow, previousContext);
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(context);
+    installInputCapture(nullptr);
     context = nullptr;
     resetMarkdownSettings();
     UIFrame::setBuilding(false);
