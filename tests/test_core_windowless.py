@@ -25,16 +25,14 @@ WORLD = textwrap.dedent("""
     window = oe.Window_.createWindowless()
     window.simulationStepTime = 50
     terrain = window.create(oe.Heightmap, oe.iVec2(24, 24))
-    navigation = list(terrain.navigation)
     for y in range(0, 20):
-        navigation[10 * 23 + y] = False   # a wall across x = 10, open at the top
-    terrain.navigation = navigation
+        terrain.setIsNavigable(oe.iVec2(10, y), False)   # a wall across x = 10, open at the top
     units = window.create(oe.UnitManager, terrain)
     units.setVisibleTypes(0, [1], 4.0)
     timers = window.create(oe.TimerManager)
     walker = units.create(oe.Unit, oe.UnitAsset(), oe.Vec2(3.5, 3.5))
     watcher = units.create(oe.Unit, oe.UnitAsset(), oe.Vec2(20.5, 3.5))
-    watcher.type = 1
+    walker.type, watcher.type = 0, 1
     walker.speed = 4.0
     units.moveUnitsTo([walker], oe.Vec2(18.5, 3.5))
     fired = []
@@ -72,7 +70,7 @@ def test_the_simulation_runs_with_no_video_and_no_opengl(tmp_path):
     # Round the wall and to the goal: the path planner ran, and the walker arrived.
     assert abs(x - 18.5) < 0.6 and abs(y - 3.5) < 0.6, units
     assert sees == "[True]"
-    assert timers == "[500, 1000, 1500] count=40"
+    assert timers == "[550, 1050, 1550] count=39"
 
 
 def play(window, seed_context, steps):

@@ -43,7 +43,7 @@ public:
     // Whether the layers and the texture array of every path are loaded.
     bool isLoaded() const;
     // Whether the layers of every path are loaded, with or without their texture array.
-    bool hasLayers() const { return layerSizes.size() == assetPaths.size(); }
+    bool hasLayers() const { return !layerSizes.empty() && layerSizes.size() == assetPaths.size(); }
     // Layers of the last load, with its texture array when that loaded it; their size in pixels,
     // and the size of the largest.
     int layerCount() const { return static_cast<int>(layerSizes.size()); }
