@@ -14,9 +14,9 @@ void ManagedElement::deleteElement() {
     if (auto owner = manager.lock()) owner->removeElement(indexInManager, pendingInsertion, this);
     deleted = true;
     // Releasing the script object may destroy it and, through its holder, this element: move the
-    // anchor out first; it is released at the end of this scope and nothing of `this` is touched
+    // handle out first; it is released at the end of this scope and nothing of `this` is touched
     // afterwards.
-    std::unique_ptr<ScriptAnchor> released = std::move(scriptAnchor);
+    ScriptHandle released = std::move(scriptHandle);
 }
 
 std::shared_ptr<Window> ManagedElement::getWindow() {

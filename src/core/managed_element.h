@@ -6,22 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/script_handle.h"
+
 class ManagerBase;
 class Window;
 
-// What keeps the script object of an element alive while a manager holds the element: the
-// script layer implements it, and releasing it releases the script object.
-class ScriptAnchor {
-public:
-    ScriptAnchor() = default;
-    virtual ~ScriptAnchor() = default;
-
-    ScriptAnchor(const ScriptAnchor&) = delete;
-    ScriptAnchor& operator=(const ScriptAnchor&) = delete;
-};
-
 // An element is owned by exactly one manager. One a script created keeps its own script object
-// alive (through its anchor) while it is managed, so that a script subclass keeps its script-side
+// alive (through its handle) while it is managed, so that a script subclass keeps its script-side
 // state even when the script holds no reference to it. Only deleteElement() breaks that cycle.
 class ManagedElement {
 public:
@@ -44,7 +35,7 @@ public:
     bool deleted = false;
     // Set once a manager registered it (Manager<T>::adopt): it cannot be registered again.
     bool adopted = false;
-    std::unique_ptr<ScriptAnchor> scriptAnchor;
+    ScriptHandle scriptHandle;
 };
 
 using ElementFilter = std::function<bool(std::shared_ptr<ManagedElement>)>;

@@ -33,17 +33,17 @@ public:
 
     // Registers an element made for this manager: it becomes visible at the next refresh, at
     // position `requestedIndex` of the list when that is a position of the list then, appended
-    // otherwise. The manager holds `anchor` (the script object of an element a script made) until
+    // otherwise. The manager holds `handle` (the script object of an element a script made) until
     // the element is deleted. std::invalid_argument for an empty element, one made for another
     // manager, or one already registered or deleted: its delete() would empty a slot of the
     // wrong list.
-    std::shared_ptr<T> adopt(std::shared_ptr<T> element, int requestedIndex = -1, std::unique_ptr<ScriptAnchor> anchor = nullptr) {
+    std::shared_ptr<T> adopt(std::shared_ptr<T> element, int requestedIndex = -1, ScriptHandle handle = ScriptHandle()) {
         if (!element) throw std::invalid_argument("Invalid element");
         if (element->getManager().get() != static_cast<ManagerBase*>(this))
             throw std::invalid_argument("The created element belongs to another manager");
         if (element->adopted || element->isDeleted()) throw std::invalid_argument("The created element is already registered");
         element->adopted = true;
-        element->scriptAnchor = std::move(anchor);
+        element->scriptHandle = std::move(handle);
         element->indexInManager = pendingElements.size();
         pendingElements.push_back(element);
         // A manager that refreshes its list on adoption has placed the element already, appended.

@@ -21,7 +21,7 @@ void EventListener::deleteElement() {
     // Releasing a callback may run script code (a finaliser) that deletes this listener or drops
     // the last reference to it: the script object is held here, and released last, so that
     // `this` outlives the release.
-    std::unique_ptr<ScriptAnchor> keepAlive = std::move(scriptAnchor);
+    ScriptHandle keepAlive = std::move(scriptHandle);
     onSetActive.close();
     if (!deleted) ManagedElement::deleteElement();
 }

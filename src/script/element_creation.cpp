@@ -1,4 +1,5 @@
-// The creation functions of the manager classes, by C++ class.
+// The creation functions of the manager classes, by C++ class, and the handles elements keep on
+// their script objects.
 #include "script/element_creation.h"
 
 #include <stdexcept>
@@ -12,7 +13,19 @@ std::unordered_map<std::type_index, ElementCreator>& creators() {
     return byClass;
 }
 
+void releaseScriptObject(void* object) {
+    py::object released = py::reinterpret_steal<py::object>(static_cast<PyObject*>(object));
+    releaseWithGil(released);
+}
+
 }  // namespace
+
+ScriptHandle scriptHandleOf(const py::object& instance) {
+    // Installed with each handle rather than at module load, so that every way of loading the
+    // script layer (the module, an embedding program, its tests) releases what it holds.
+    ScriptHandle::setRelease(releaseScriptObject);
+    return ScriptHandle(py::object(instance).release().ptr());
+}
 
 void registerElementCreator(const std::type_info& managerClass, ElementCreator creator) { creators()[managerClass] = creator; }
 

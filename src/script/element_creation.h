@@ -36,14 +36,9 @@ struct handle_type_name<CreatedElement<Kind>> {
 };
 }  // namespace pybind11::detail
 
-// The script object of an element a script created, held by the element while it is managed.
-class ScriptObjectAnchor : public ScriptAnchor {
-public:
-    explicit ScriptObjectAnchor(py::object instance) : object(std::move(instance)) {}
-    ~ScriptObjectAnchor() override { releaseWithGil(object); }
-
-    py::object object;
-};
+// A handle on the script object of an element a script created, held by the element while it is
+// managed: one reference, released with the interpreter's lock held.
+ScriptHandle scriptHandleOf(const py::object& instance);
 
 // The element class of a manager: the T of the Manager<T> it derives from.
 template <class T>
@@ -74,7 +69,7 @@ py::object createElement(ManagerBase& base, const py::object& kind, int index, c
                              " to C++ type '" + py::type::of<T>().attr("__name__").template cast<std::string>() + "'");
     }
     auto element = instance.cast<std::shared_ptr<T>>();
-    static_cast<Manager<T>&>(manager).adopt(element, index, std::make_unique<ScriptObjectAnchor>(instance));
+    static_cast<Manager<T>&>(manager).adopt(element, index, scriptHandleOf(instance));
     return py::cast(std::static_pointer_cast<ManagedElement>(element));
 }
 

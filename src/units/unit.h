@@ -9,7 +9,6 @@
 #include <glm/glm.hpp>
 
 #include "core/callback.h"
-#include "core/camera_target.h"
 #include "core/delegate.h"
 #include "core/managed_element.h"
 #include "units/pathfinding.h"
@@ -23,7 +22,7 @@ class UnitManager;
 // (corners 0 right-top, 1 left-top, 2 left-bottom, 3 right-bottom), and recomputed only when
 // the sprite, the layer, the size factor or the position change, so that drawing all units is a
 // few block copies each.
-class Unit : public ManagedElement, public TargetInterface, public CameraTarget, public std::enable_shared_from_this<Unit> {
+class Unit : public ManagedElement, public TargetInterface, public std::enable_shared_from_this<Unit> {
 public:
     // Loads the asset when it is not loaded yet. Throws std::invalid_argument for an empty
     // manager or asset, a non-finite position, or an asset whose layer 0 holds no sprite, and

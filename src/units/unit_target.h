@@ -3,7 +3,11 @@
 
 #include <glm/glm.hpp>
 
-class TargetInterface {
+#include "core/camera_target.h"
+
+// A camera target too: a camera may follow what a unit may walk to, and one base keeps a unit to
+// one table pointer for both (the step reads every unit, so its size counts).
+class TargetInterface : public CameraTarget {
 public:
     virtual ~TargetInterface() = default;
     // World units per second.
@@ -20,6 +24,7 @@ public:
 
     glm::vec2 getVelocity() override { return glm::vec2(0.0f); }
     glm::vec2 getPosition() override { return position; }
+    glm::vec2 cameraTargetPosition() const override { return position; }
     bool isValid() override { return true; }
 
     glm::vec2 position;

@@ -12,12 +12,14 @@ std::shared_ptr<TestManagedElement> adopt(const std::shared_ptr<TestManager>& ma
     return manager->adopt(std::make_shared<TestManagedElement>(manager), requestedIndex);
 }
 
-// Counts the anchors alive: what the manager holds for a script's element.
-struct CountedAnchor : ScriptAnchor {
-    explicit CountedAnchor(int& alive) : alive(alive) { ++alive; }
-    ~CountedAnchor() override { --alive; }
-    int& alive;
-};
+// Handles on counters, standing for script objects: releasing one counts it down.
+void releaseCounted(void* counter) { --*static_cast<int*>(counter); }
+
+ScriptHandle countedHandle(int& alive) {
+    ScriptHandle::setRelease(releaseCounted);
+    ++alive;
+    return ScriptHandle(&alive);
+}
 
 void expectRefusal(const std::shared_ptr<TestManager>& manager, const std::shared_ptr<TestManagedElement>& element,
                    const std::string& message) {
@@ -98,10 +100,10 @@ TEST(Manager, AdoptRefusesEmptyForeignRegisteredAndDeletedElements) {
     EXPECT_EQ(manager->getElements(), (std::vector<std::shared_ptr<TestManagedElement>>{registered}));
 }
 
-TEST(Manager, TheAnchorIsHeldUntilTheElementIsDeleted) {
+TEST(Manager, TheScriptHandleIsHeldUntilTheElementIsDeleted) {
     auto manager = std::make_shared<TestManager>();
     int alive = 0;
-    auto element = manager->adopt(std::make_shared<TestManagedElement>(manager), -1, std::make_unique<CountedAnchor>(alive));
+    auto element = manager->adopt(std::make_shared<TestManagedElement>(manager), -1, countedHandle(alive));
     EXPECT_EQ(alive, 1);
     manager->refreshElements();
     EXPECT_EQ(alive, 1);

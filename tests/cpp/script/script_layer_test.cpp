@@ -59,10 +59,10 @@ gc.collect()
     auto manager = run("manager").cast<std::shared_ptr<TestManager>>();
     std::shared_ptr<TestManagedElement> element = manager->getElements()[0];
     EXPECT_TRUE(element->adopted);
-    EXPECT_TRUE(element->scriptAnchor);
+    EXPECT_TRUE(element->scriptHandle);
     element->deleteElement();
     exec("gc.collect()");
-    EXPECT_FALSE(element->scriptAnchor);
+    EXPECT_FALSE(element->scriptHandle);
     EXPECT_TRUE(run("finalised == ['kept']").cast<bool>());
 }
 
