@@ -210,17 +210,20 @@ def test_screen_queries_between_calls_answer_for_the_state_as_it_is(tmp_path, wi
 
 
 def test_screen_queries_after_a_call_cut_short_answer_for_its_last_step(tmp_path, window):
-    """An exception ends a call that renders every 100 steps at its step 30: the last frame
-    shows step 1, the answers step 31."""
-    _, _, unit = walker_field(tmp_path, window)
+    """A call that renders every 100 steps turns the camera at its step 20 and ends at step 30
+    on an exception: the last frame shows step 1, the answers step 31."""
+    camera, _, unit = walker_field(tmp_path, window)
     window.advance(1, 0)
     shown = rect(unit.screenRect)
 
-    def fail():
+    def script():
+        if window.simulationStep == 21:
+            camera.aim2DPosition = oe.Vec2(20, 14)
+            camera.theta = -60.0
         if window.simulationStep == 31:
             raise KeyError("stop")
 
-    window.create(oe.TimerManager).addTimer(fail, 0, True)
+    window.create(oe.TimerManager).addTimer(script, 0, True)
     with pytest.raises(KeyError):
         window.advance(100, 100)
     asked = rect(unit.screenRect)

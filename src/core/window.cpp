@@ -247,12 +247,13 @@ void Window::setMinFPSForAcceleratedSim(float fps) {
 }
 
 // What a loop sets up for as long as it runs, and puts back however it ends (script code may
-// throw from any step or frame): the stop signal handlers, `running`, the context current on
-// this window, a frame's drawing cut short. A close request ends the loop it came in, and no
-// other: an advance() that ends on one leaves the window to the next call.
+// throw from any step or frame): the stop signal handlers, `running`, a frame's drawing cut
+// short. A close request ends the loop it came in, and no other: an advance() that ends on one
+// leaves the window to the next call. The context is made current at the start only: whatever
+// draws after the loop (another window, a query) makes it current on its own window first.
 class Window::LoopScope {
 public:
-    LoopScope(Window& window, bool fastForward) : window(window), previousWindow(SDL_GL_GetCurrentWindow()) {
+    LoopScope(Window& window, bool fastForward) : window(window) {
         if (!window.windowless) window.makeContextCurrent();
         // Fast-forward frames may lag the simulation: queries bring what they read up to date,
         // in the loop and after it (between advance calls) alike.
@@ -264,16 +265,12 @@ public:
         window.stopRendering();
         window.running = false;
         window.closeRequested = false;
-        // Run from another window's callback: that window draws on where it was.
-        if (!window.windowless && previousWindow && previousWindow != window.sdlWindow && currentGLContext)
-            SDL_GL_MakeCurrent(previousWindow, currentGLContext);
     }
     LoopScope(const LoopScope&) = delete;
     LoopScope& operator=(const LoopScope&) = delete;
 
 private:
     Window& window;
-    SDL_Window* previousWindow;
     const StopSignalScope stopSignals;
 };
 
