@@ -13,6 +13,7 @@ import textwrap
 
 import pytest
 
+import input_driver as drv
 import omraengine as oe
 from skirmish_support import skirmish
 from support import SMALL
@@ -153,9 +154,12 @@ def test_an_exception_from_script_code_ends_the_call_and_the_window_advances_aft
     assert window.captureFrame()[0] == SMALL
 
 
-def test_a_close_request_ends_the_call_only(window):
+@pytest.mark.parametrize("request_close", [lambda w: w.close(), lambda w: drv.push(drv.quit_request())],
+                         ids=["close", "quit event"])
+def test_a_close_request_ends_the_call_only(window, request_close):
+    window.create(oe.EventManager)
     timers = window.create(oe.TimerManager)
-    timers.addTimer(lambda: window.simulationStep == 4 and window.close(), 0, True)
+    timers.addTimer(lambda: window.simulationStep == 4 and request_close(window), 0, True)
     assert window.advance(10) == 4
     assert window.windowSize == SMALL
     assert window.advance(10) == 10
