@@ -17,6 +17,8 @@ import input_driver as drv
 import omraengine as oe
 from skirmish_support import skirmish
 from support import SMALL
+from terrain_view import pixel
+from ui_support import RED, Builder, red_window, ui  # noqa: F401  (fixture)
 from unit_world import sheet_asset
 
 STEPS = 120
@@ -152,6 +154,28 @@ def test_an_exception_from_script_code_ends_the_call_and_the_window_advances_aft
     assert window.simulationStep == 3
     assert window.advance(10, 0) == 10
     assert window.captureFrame()[0] == SMALL
+
+
+def test_an_exception_from_the_interface_closes_its_frame_and_the_window_advances_after(window, ui):
+    """The failing element leaves an ImGui window open; the next call builds and shows the
+    interface again."""
+    failing = [True]
+
+    def body(element):
+        if failing[0]:
+            failing[0] = False
+            oe.imgui.begin("half built")
+            raise KeyError("from buildFrame")
+        red_window("shown")(element)
+
+    ui.create(Builder, body).position = oe.Vec2(10, 10)
+    with pytest.raises(KeyError, match="from buildFrame"):
+        window.advance(5)
+    assert window.simulationStep == 1
+    with pytest.raises(RuntimeError, match=re.escape("imgui.text() can only be called while a UI frame is being built")):
+        oe.imgui.text("late")
+    assert window.advance(5, 0) == 5
+    assert pixel(window.captureFrame(), 40, 40)[:3] == (RED.r, RED.g, RED.b)
 
 
 @pytest.mark.parametrize("request_close", [lambda w: w.close(), lambda w: drv.push(drv.quit_request())],
