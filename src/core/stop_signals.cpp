@@ -27,7 +27,7 @@ std::chrono::steady_clock::time_point lastTurn;
 // Only async-signal-safe calls here: sigaction and raise.
 extern "C" void noteStopSignal(int signal) {
     if (!stopSignalArrived) {
-        stopSignalArrived = 1;
+        stopSignalArrived = signal;
         return;
     }
     sigaction(signal, signal == SIGINT ? &interruptBeforeLoops : &terminateBeforeLoops, nullptr);
@@ -69,6 +69,13 @@ bool StopSignalScope::requested() {
         }
     }
     return stopSignalArrived != 0;
+}
+
+void StopSignalScope::passOnToScript() {
+    if (openScopes > 0 || !stopSignalArrived) return;
+    const int signal = stopSignalArrived;
+    stopSignalArrived = 0;
+    std::raise(signal);
 }
 
 void StopSignalScope::setOtherThreadsTurn(void (*giveTurn)()) { otherThreadsTurn = giveTurn; }

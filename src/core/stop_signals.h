@@ -27,6 +27,12 @@ public:
     // lets it go for a moment. None is installed where no interpreter runs the engine.
     static void setOtherThreadsTurn(void (*giveTurn)());
 
+    // Called after a loop that hands control back to the script rather than ending its window
+    // (Window::advance) closed its scope: a signal that ended it would otherwise be lost, and a
+    // script that steps in a loop of its own could not be stopped. When no outer loop runs (one
+    // would end on the signal itself), it is raised again, for what it did before the loops.
+    static void passOnToScript();
+
 private:
     struct sigaction previousInterrupt {};
     struct sigaction previousTerminate {};

@@ -246,28 +246,89 @@ void Window::setMinFPSForAcceleratedSim(float fps) {
     minFPSForAcceleratedSim = fps;
 }
 
-void Window::run(int nbSteps, std::optional<int> renderEvery) {
+// What a loop sets up for as long as it runs, and puts back however it ends (script code may
+// throw from any step or frame): the stop signal handlers, `running`, a frame's drawing cut
+// short. A close request ends the loop it came in, and no other: an advance() that ends on one
+// leaves the window to the next call. The context is made current at the start only: whatever
+// draws after the loop (another window, a query) makes it current on its own window first.
+class Window::LoopScope {
+public:
+    LoopScope(Window& window, bool fastForward) : window(window) {
+        if (!window.windowless) window.makeContextCurrent();
+        // Fast-forward frames may lag the simulation: queries bring what they read up to date,
+        // in the loop and after it (between advance calls) alike.
+        window.screenQueries->followSimulation = fastForward;
+        window.running = true;
+        log("Running");
+    }
+    ~LoopScope() {
+        window.stopRendering();
+        window.running = false;
+        window.closeRequested = false;
+    }
+    LoopScope(const LoopScope&) = delete;
+    LoopScope& operator=(const LoopScope&) = delete;
+
+private:
+    Window& window;
+    const StopSignalScope stopSignals;
+};
+
+void Window::requireLoopCanStart(const char* what, std::optional<int> renderEvery) const {
     // First: from another thread, even "already running" would be the wrong answer.
     gl_context::requireOwningThread();
-    if (running)
-        throw std::runtime_error("Cannot call Window::run while the window is already running. Try using a Timer instead");
+    if (running) {
+        throw std::runtime_error(std::string("Cannot call Window::") + what +
+                                 " while the window is already running. Try using a Timer instead");
+    }
     if (renderEvery && *renderEvery < 0)
         throw std::invalid_argument("renderEvery must be 0 (render after the last step only) or a positive number of steps");
     requireOpen();
-    if (!windowless) makeContextCurrent();
+}
+
+void Window::run(int nbSteps, std::optional<int> renderEvery) {
+    requireLoopCanStart("run", renderEvery);
     if (nbSteps < 0) nbSteps = -1;
-    running = true;
-    log("Running");
-    const StopSignalScope stopSignals;
+    // Outside the try: a window whose context is gone cannot start, and stays as it was.
+    const LoopScope scope(*this, renderEvery.has_value());
     try {
-        if (windowless) runWindowless(nbSteps);
-        else if (renderEvery) runFastForward(nbSteps, *renderEvery);
-        else runRealTime(nbSteps);
+        loop(nbSteps, renderEvery);
     } catch (...) {
         endLoop();
         throw;
     }
     endLoop();
+}
+
+void Window::loop(int nbSteps, std::optional<int> renderEvery) {
+    if (windowless) runWindowless(nbSteps);
+    else if (renderEvery) runFastForward(nbSteps, *renderEvery);
+    else runRealTime(nbSteps);
+}
+
+int Window::advance(int nbSteps, int renderEvery) {
+    requireLoopCanStart("advance", renderEvery);
+    if (nbSteps < 0) throw std::invalid_argument("nbSteps must be 0 or a positive number of steps");
+    const std::int64_t stepBefore = simulationStep;
+    if (nbSteps > 0 || !windowless) {
+        {
+            const LoopScope scope(*this, true);
+            if (nbSteps > 0) loop(nbSteps, renderEvery);
+            else renderCurrentState();
+        }
+        // A stop signal ended this call, and the script goes on: it gets the signal as it would
+        // outside a loop (a KeyboardInterrupt, the end of the process for SIGTERM).
+        StopSignalScope::passOnToScript();
+    }
+    closeRequested = false;
+    return static_cast<int>(simulationStep - stepBefore);
+}
+
+void Window::renderCurrentState() {
+    if (closeRequested) return;
+    std::int64_t lastTicks = Clock::getAbsoluteTime();
+    renderTimedFrame(lastTicks);
+    completeLastFrame(lastTicks);
 }
 
 void Window::runRealTime(int nbSteps) {
@@ -290,7 +351,6 @@ void Window::runRealTime(int nbSteps) {
 // Paused, the loop renders frames without steps as the real-time loop does, so that input or
 // the interface can resume it.
 void Window::runFastForward(int nbSteps, int renderEvery) {
-    screenQueries->followSimulation = true;
     std::int64_t lastTicks = Clock::getAbsoluteTime();
     int stepsSinceFrame = 0;
     while (nbSteps != 0 && !closeRequested) {
@@ -414,16 +474,18 @@ void Window::putSceneOnScreen(const Camera& frameCamera, glm::ivec2 drawable) {
     screenRectangle->render();
 }
 
+void Window::stopRendering() {
+    if (!rendering) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    rendering = false;
+}
+
 void Window::endLoop() {
-    if (rendering) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        rendering = false;
-    }
+    stopRendering();
     // The SDL window and the context record go away now: keep what the window showed last.
     if (framesRendered && currentGLContext) finalFrame = readScreen();
     log("Closing window");
     screenQueries->followSimulation = false;
-    running = false;
     closeRequested = false;
     loopEnded = true;
     if (windowless) return;

@@ -48,6 +48,14 @@ public:
     // window shows, and captureFrame returns, the state the run ended in. std::invalid_argument
     // for a negative `renderEvery`.
     void run(int nbSteps = -1, std::optional<int> renderEvery = std::nullopt);
+    // Runs `nbSteps` steps as run(nbSteps, renderEvery) fast-forwards, then returns with the
+    // window open (the SDL window, the OpenGL context and the camera stay): a script can step
+    // the window, look at it and step again, and a run() may follow. advance(0) runs no step and
+    // renders one frame, so that the window shows, and captureFrame returns, the state as it is.
+    // A close request (Escape, a quit event, close()) or a stop signal ends the call early and
+    // is then forgotten; a stop signal then does what it does outside a loop. Returns the steps
+    // run. std::invalid_argument for a negative `nbSteps` or `renderEvery`.
+    int advance(int nbSteps, int renderEvery = 1);
     void close();
 
     // Every setter checks and builds first and commits last: when it throws, nothing changed.
@@ -67,7 +75,8 @@ public:
     static void useDrawState(glm::ivec2 viewport);
     // What screen-space queries ask before they answer (see ScreenQueries).
     ScreenQueries& getScreenQueries() { return *screenQueries; }
-    // Whether the main loop has ended: a window runs once and takes no new components after.
+    // Whether the main loop has ended (a run() returned): a window runs once and takes no new
+    // components after. advance() leaves it open.
     bool isClosed() const { return windowless ? loopEnded : sdlWindow == nullptr; }
     // A windowless window runs the simulation only: no SDL window, no OpenGL context, no frames.
     // Components that draw build no OpenGL objects for it, and their simulation never needs any.
@@ -110,7 +119,14 @@ private:
     friend class ScreenQueries;
     struct WindowlessTag {};
     explicit Window(WindowlessTag);
+    class LoopScope;
+    // What run and advance refuse before they change anything; `what` names the caller.
+    void requireLoopCanStart(const char* what, std::optional<int> renderEvery) const;
+    // The loop itself, run in a LoopScope: real time without `renderEvery`, fast-forward with it.
+    void loop(int nbSteps, std::optional<int> renderEvery);
     void runRealTime(int nbSteps);
+    // advance(0): one frame without steps, and the frames completeLastFrame adds.
+    void renderCurrentState();
     void runFastForward(int nbSteps, int renderEvery);
     void runWindowless(int nbSteps);
     // What paces the real-time loop's steps now.
@@ -133,6 +149,8 @@ private:
     // Releases the OpenGL objects the window owns while its context can still be current on it.
     void releaseGLObjects();
     void deleteComponents();
+    // Unbinds the scene frame buffer of a frame whose drawing was cut short.
+    void stopRendering();
     void endLoop();
     void makeContextCurrent() const;
     FrameCapture readScreen() const;

@@ -32,8 +32,9 @@ void registerWindow(py::module_& m) {
         m, "Window_",
         "An SDL window with the shared OpenGL 3.3 context, the manager of its components and their main loop.\n\n"
         "Components (EventManager, TimerManager, Heightmap, UnitManager, UIManager_ ...) are created\n"
-        "with window.create(Class, ...) and run in creation order. Times are in milliseconds. When the\n"
-        "loop ends, the SDL window is destroyed: a window runs once and takes no new components.\n\n"
+        "with window.create(Class, ...) and run in creation order. Times are in milliseconds. When\n"
+        "run() ends, the SDL window is destroyed: a window runs once and takes no new components.\n"
+        "advance() steps the window and returns with it open, as often as the script likes.\n\n"
         "Window_.maxStepsPerFrame (1000): the most simulation steps one frame runs; simulated time owed\n"
         "beyond them is dropped.\n"
         "Window_.undefinedPosition (536805376, SDL's SDL_WINDOWPOS_UNDEFINED): as the x or y of a window\n"
@@ -80,6 +81,21 @@ void registerWindow(py::module_& m) {
              "last one), so the last frame shows the state the run ended in.\n\n"
              "Raises RuntimeError when called while the loop runs or on a closed window, ValueError for a\n"
              "negative renderEvery; an exception raised by script code in the loop ends it and is re-raised.")
+        .def("advance", &Window::advance, py::arg("nbSteps"), py::arg("renderEvery") = 1,
+             "Run nbSteps simulation steps as run(nbSteps, renderEvery) fast-forwards them, then return\n"
+             "with the window open: the SDL window, the OpenGL context, the camera and the components\n"
+             "stay, so the script can look at the state (captureFrame, screen queries), change it and\n"
+             "advance again, any number of times; a run() may follow, and ends the window as always.\n\n"
+             "Every step runs, input is read at each frame, and a frame is rendered every renderEvery\n"
+             "steps and after the last one (renderEvery 0: after the last one only). advance(0) runs no\n"
+             "step and renders one frame, showing the state as it is. A windowless window runs the steps\n"
+             "only. A close request (Escape, a quit event, close()) ends the call early and is then\n"
+             "forgotten, the window staying open; Ctrl+C (SIGINT) or SIGTERM ends it early too, and then\n"
+             "does what it does outside the loop (KeyboardInterrupt, or the end of the process).\n"
+             "Returns the number of steps run.\n\n"
+             "Raises ValueError for a negative nbSteps or renderEvery; RuntimeError when called while the\n"
+             "loop runs or once run() has closed the window; an exception raised by script code during\n"
+             "the call ends it, leaves the window open and is re-raised.")
         .def("close", &Window::close, "Ask the main loop to end after the current frame (before the first one when it is not running).")
         .def_property("windowSize", &Window::getWindowSize, &Window::setWindowSize,
                       "Size of the window in pixels (iVec2). Setting it resizes the window and the scene.\n\n"

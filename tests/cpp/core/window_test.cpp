@@ -1,8 +1,11 @@
 // Window and the shared OpenGL context: what a window dropped without running leaves behind.
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 #include "../gl_fixture.h"
 #include "core/window.h"
+#include "core/component.h"
 #include "graphics/camera.h"
 
 namespace {
@@ -15,6 +18,41 @@ protected:
                                         SDL_WINDOW_HIDDEN);
     }
 };
+
+// Notes the step of every frame, and fails the step it is told to.
+class FrameRecorder : public Component {
+public:
+    explicit FrameRecorder(std::shared_ptr<Window> window) : Component(window), window(*window) {}
+    void updateSimulation(int) override {
+        if (window.simulationStep == failingStep) throw std::runtime_error("failed step");
+    }
+    void update(int, Camera*) override { frames.push_back(window.simulationStep); }
+
+    Window& window;
+    std::int64_t failingStep = -1;
+    std::vector<std::int64_t> frames;
+};
+
+TEST_F(WindowGLTest, AdvanceStepsAndRendersAsAFastForwardRunAndLeavesTheWindowOpen) {
+    auto window = hiddenWindow();
+    auto recorder = std::make_shared<FrameRecorder>(window);
+    window->adopt(recorder);
+    EXPECT_EQ(window->advance(5, 2), 5);
+    EXPECT_EQ(recorder->frames, (std::vector<std::int64_t>{2, 4, 5}));
+    EXPECT_FALSE(window->running);
+    EXPECT_FALSE(window->isClosed());
+    EXPECT_EQ(window->captureFrame().size, glm::ivec2(64, 48));
+
+    recorder->failingStep = 7;
+    EXPECT_THROW(window->advance(5, 0), std::runtime_error);
+    EXPECT_EQ(window->simulationStep, 7);
+    EXPECT_FALSE(window->running);
+    recorder->failingStep = -1;
+    EXPECT_EQ(window->advance(3, 0), 3);
+    EXPECT_EQ(recorder->frames, (std::vector<std::int64_t>{2, 4, 5, 10}));
+    EXPECT_THROW(window->advance(-1), std::invalid_argument);
+    EXPECT_EQ(window->simulationStep, 10);
+}
 
 TEST_F(WindowGLTest, WindowDroppedWithoutRunningDeletesItsCamerasNames) {
     GLuint sceneFrameBuffer = 0, sceneTexture = 0, depthFrameBuffer = 0;
