@@ -15,6 +15,7 @@
 #include "units/unit_asset.h"
 #include "units/unit_target.h"
 
+class StateHasher;
 class TerrainGrid;
 class UnitManager;
 
@@ -112,6 +113,12 @@ public:
     // The corners in normalised device coordinates through a view-projection and billboard
     // matrix, the way the vertex stage places them.
     void projectScreenCorners(const glm::mat4& viewProjection, const glm::mat4& billboard);
+
+    // The unit's simulated values into a state hash; `targetUnitIndex` is the place, in its
+    // manager's order, of the unit it follows, or -1 when it follows none of its manager's live
+    // units. What frames derive from the camera (facing, sprite, quad, normals, screen corners)
+    // and what only the display reads (gauge, text) are left out.
+    void hashState(StateHasher& hasher, std::int64_t targetUnitIndex) const;
 
     std::shared_ptr<UnitManager> getUnitManager() const { return unitManager.lock(); }
     // The manager while it exists and is not deleted: a deleted manager steps, draws and
