@@ -30,11 +30,7 @@ public:
     }
     void addI64(std::int64_t v) { addU64(static_cast<std::uint64_t>(v)); }
     void addBool(bool v) { addU32(v ? 1u : 0u); }
-    void addFloat(float v) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        addU32(bits);
-    }
+    void addFloat(float v) { addU32(bitsOf(v)); }
     void addDouble(double v) {
         std::uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
@@ -44,6 +40,14 @@ public:
     // Its length, then its bytes.
     void addString(const std::string& s) { addBytes(s.data(), s.size()); }
     void addBytes(const void* data, std::size_t size);
+    // The same as addU32 on each, four lanes at a time: the loop over many units packs each
+    // unit's values into one block.
+    void addU32s(const std::uint32_t* values, std::size_t count);
+    static std::uint32_t bitsOf(float v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return bits;
+    }
 
     // The digest of everything added so far; the hasher can go on taking values.
     std::uint64_t digest() const;

@@ -101,6 +101,14 @@ public:
     void prefetchStepFields() const { prefetchBytes(&speed, cornerWorldPositions + 4); }
     void prefetchFrameFields() const { prefetchBytes(&speed, cornerNormals + 4); }
     void prefetchVisibilityFields() const { prefetchBytes(&position, &lineOfSight + 1); }
+    // What hashState reads, scattered over the unit: the first lines, then a line each.
+    void prefetchStateFields() const {
+        prefetchBytes(this, cornerLayers + 1);
+        __builtin_prefetch(&sizeFactor);
+        __builtin_prefetch(&animationCallback);
+        __builtin_prefetch(&pathGoal);
+        __builtin_prefetch(&replannedAfterBlock);
+    }
     // (x, y, w, h) in window pixels from the top-left corner, through the projection of the last
     // frame (brought up to date first in fast-forward, see ScreenQueries); (0, 0, 0, 0) without
     // a window, the empty rectangle at the window's centre for a unit that is deleted, not
@@ -114,11 +122,11 @@ public:
     // matrix, the way the vertex stage places them.
     void projectScreenCorners(const glm::mat4& viewProjection, const glm::mat4& billboard);
 
-    // The unit's simulated values into a state hash; `targetUnitIndex` is the place, in its
-    // manager's order, of the unit it follows, or -1 when it follows none of its manager's live
-    // units. What frames derive from the camera (facing, sprite, quad, normals, screen corners)
+    // The unit's simulated values into a state hash, after `assetDigest`, what its assets are
+    // made of; `targetUnitIndex` is the place, in its manager's order, of the unit it follows,
+    // or -1 when it follows none of its manager's live units. What frames derive from the camera (facing, sprite, quad, normals, screen corners)
     // and what only the display reads (gauge, text) are left out.
-    void hashState(StateHasher& hasher, std::int64_t targetUnitIndex) const;
+    void hashState(StateHasher& hasher, std::uint64_t assetDigest, std::int64_t targetUnitIndex) const;
 
     std::shared_ptr<UnitManager> getUnitManager() const { return unitManager.lock(); }
     // The manager while it exists and is not deleted: a deleted manager steps, draws and

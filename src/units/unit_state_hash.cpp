@@ -9,6 +9,9 @@
 
 namespace {
 
+// Farther ahead than the step's walk: a unit's hash is shorter work over more of its lines.
+constexpr std::size_t hashPrefetchedAhead = 32;
+
 void hashVec2(StateHasher& hasher, glm::vec2 v) {
     hasher.addFloat(v.x);
     hasher.addFloat(v.y);
@@ -33,21 +36,20 @@ std::vector<std::size_t> ranks(const UnitVector& list, bool hasHoles) {
 
 // What an asset is made of, from its files and timings: the same in every process, unlike its
 // address.
-std::uint64_t assetDigest(const UnitAsset& asset) {
-    StateHasher hasher;
-    hasher.addSize(asset.assetPaths.size());
-    for (const std::string& path : asset.assetPaths) hasher.addString(path);
-    return hasher.digest();
-}
-
-std::uint64_t animationDigest(const AnimatedUnitAsset* asset) {
+std::uint64_t assetsDigest(const UnitAsset* asset, const AnimatedUnitAsset* animated) {
     StateHasher hasher;
     hasher.addBool(asset != nullptr);
-    if (!asset) return hasher.digest();
-    hasher.addSize(asset->animDurations.size());
-    for (float d : asset->animDurations) hasher.addFloat(d);
-    hasher.addSize(asset->replayDelays.size());
-    for (auto d : asset->replayDelays) hasher.addI64(d);
+    if (asset) {
+        hasher.addSize(asset->assetPaths.size());
+        for (const std::string& path : asset->assetPaths) hasher.addString(path);
+    }
+    hasher.addBool(animated != nullptr);
+    if (animated) {
+        hasher.addSize(animated->animDurations.size());
+        for (float d : animated->animDurations) hasher.addFloat(d);
+        hasher.addSize(animated->replayDelays.size());
+        for (std::int32_t d : animated->replayDelays) hasher.addI32(d);
+    }
     return hasher.digest();
 }
 
@@ -73,54 +75,49 @@ std::int64_t UnitStateOrder::indexOf(const Unit& unit) const {
     return static_cast<std::int64_t>(pending ? liveRegistered + place : place);
 }
 
-// Field by field, what is hashed: deleted; speed, direction, position, terrainHeight,
-// targetAcceptanceRadius, stopOnReachTarget, animPaused, targetIsStatic, type, lineOfSight; the
-// target (none, a point: staticTargetPosition, or a unit: its place in the order, or its position
-// and validity when it is no longer one of the manager's live units); the animation clock
-// (currentAnimFrame, msInCurrentFrame, animSpeedFactor, the current layer, whether a callback
-// waits for the end of a cycle); the path (its waypoints, pathGoal, planTicket, pathIncomplete,
-// replannedAfterBlock); sizeFactor and canBeSelected, which scripts set and picks read.
-// The asset goes in from the manager's loop, which digests each distinct asset once.
+// Field by field, what is hashed: the digest of its asset (given by the manager); deleted;
+// speed, direction, position, terrainHeight, targetAcceptanceRadius, stopOnReachTarget,
+// animPaused, targetIsStatic, type, lineOfSight; the target (none, a point: staticTargetPosition,
+// or a unit: its place in the order, or its position and deleted flag when it is no longer one of
+// the manager's live units); the animation clock (currentAnimFrame, msInCurrentFrame,
+// animSpeedFactor, the current layer, whether a callback waits for the end of a cycle); the path
+// (its waypoints, pathGoal, planTicket, pathIncomplete, replannedAfterBlock); sizeFactor and
+// canBeSelected, which scripts set and picks read.
 // Left out: lastCameraAngle, _orientation, currentAnimationOrientation, currentSprite and the
 // quad, normal and screen-corner caches, which every drawn frame rewrites from the camera (a
 // windowless run draws none, and the hash must not depend on how often frames are drawn); the
 // gauge and text fields, which only the display reads; the delegates and callbacks themselves,
 // which are script code.
-void Unit::hashState(StateHasher& hasher, std::int64_t targetUnitIndex) const {
-    hasher.addBool(deleted);
-    hasher.addFloat(speed);
-    hashVec2(hasher, direction);
-    hashVec2(hasher, position);
-    hasher.addFloat(terrainHeight);
-    hasher.addFloat(targetAcceptanceRadius);
-    hasher.addU32(std::uint32_t{stopOnReachTarget} | std::uint32_t{animPaused} << 1 | std::uint32_t{targetIsStatic} << 2 |
-                  std::uint32_t{animationCallback != nullptr} << 3 | std::uint32_t{canBeSelected} << 4 |
-                  std::uint32_t{pathIncomplete} << 5 | std::uint32_t{replannedAfterBlock} << 6);
-    hasher.addI32(type);
-    hasher.addFloat(lineOfSight);
-    if (!target) {
-        hasher.addI32(0);
-    } else if (targetIsStatic) {
-        hasher.addI32(1);
-        hashVec2(hasher, staticTargetPosition);
-    } else if (targetUnitIndex >= 0) {
-        hasher.addI32(2);
-        hasher.addI64(targetUnitIndex);
-    } else {
+void Unit::hashState(StateHasher& hasher, std::uint64_t assetDigest, std::int64_t targetUnitIndex) const {
+    auto bits = StateHasher::bitsOf;
+    auto low = [](std::uint64_t v) { return static_cast<std::uint32_t>(v); };
+    auto high = [](std::uint64_t v) { return static_cast<std::uint32_t>(v >> 32); };
+    std::uint32_t targetKind = 0, targetA = 0, targetB = 0, targetC = 0;
+    if (target && targetIsStatic) {
+        targetKind = 1, targetA = bits(staticTargetPosition.x), targetB = bits(staticTargetPosition.y);
+    } else if (target && targetUnitIndex >= 0) {
+        const auto index = static_cast<std::uint64_t>(targetUnitIndex);
+        targetKind = 2, targetA = low(index), targetB = high(index);
+    } else if (target) {
         const Unit& followed = static_cast<const Unit&>(*target);
-        hasher.addI32(3);
-        hasher.addBool(followed.deleted);
-        hashVec2(hasher, followed.position);
+        targetKind = 3, targetA = bits(followed.position.x), targetB = bits(followed.position.y);
+        targetC = followed.deleted ? 1u : 0u;
     }
-    hasher.addI32(currentAnimFrame);
-    hasher.addI32(msInCurrentFrame);
-    hasher.addFloat(animSpeedFactor);
-    hasher.addFloat(cornerLayers[0]);
-    hasher.addFloat(sizeFactor);
-    hasher.addSize(path.size());
+    const std::uint32_t flags = std::uint32_t{deleted} | std::uint32_t{stopOnReachTarget} << 1 |
+                                std::uint32_t{animPaused} << 2 | std::uint32_t{targetIsStatic} << 3 |
+                                std::uint32_t{animationCallback != nullptr} << 4 | std::uint32_t{canBeSelected} << 5 |
+                                std::uint32_t{pathIncomplete} << 6 | std::uint32_t{replannedAfterBlock} << 7;
+    // One block of a whole number of lane rounds (eight values), so that the next unit's block
+    // starts aligned too; the unused end is zero.
+    const std::uint32_t block[32] = {low(assetDigest), high(assetDigest), flags, bits(speed),
+                                     bits(direction.x), bits(direction.y), bits(position.x), bits(position.y),
+                                     bits(terrainHeight), bits(targetAcceptanceRadius), static_cast<std::uint32_t>(type),
+                                     bits(lineOfSight), targetKind, targetA, targetB, targetC,
+                                     static_cast<std::uint32_t>(currentAnimFrame), static_cast<std::uint32_t>(msInCurrentFrame),
+                                     bits(animSpeedFactor), bits(cornerLayers[0]), bits(sizeFactor), bits(pathGoal.x),
+                                     bits(pathGoal.y), low(planTicket), high(planTicket), low(path.size()), high(path.size())};
+    hasher.addU32s(block, 32);
     for (glm::vec2 point : path) hashVec2(hasher, point);
-    hashVec2(hasher, pathGoal);
-    hasher.addU64(planTicket);
 }
 
 void PathPlanner::hashState(StateHasher& hasher, const UnitStateOrder& order) const {
@@ -168,24 +165,27 @@ void UnitManager::hashState(StateHasher& hasher) const {
     const UnitStateOrder order(*this);
     planner.hashState(hasher, order);
     hasher.addSize(liveCount());
+    // Consecutive units mostly share their asset: each run of them digests it once.
     const UnitAsset* lastAsset = nullptr;
-    std::uint64_t lastAssetDigest = 0;
     const AnimatedUnitAsset* lastAnimation = nullptr;
-    std::uint64_t lastAnimationDigest = animationDigest(nullptr);
-    forEachInOrder([&](const Unit& unit) {
-        if (unit.asset.get() != lastAsset) {
-            lastAsset = unit.asset.get();
-            lastAssetDigest = lastAsset ? assetDigest(*lastAsset) : 0;
+    std::uint64_t lastDigest = 0;
+    auto hashUnits = [&](const UnitVector& list) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i + hashPrefetchedAhead < list.size() && list[i + hashPrefetchedAhead])
+                list[i + hashPrefetchedAhead]->prefetchStateFields();
+            if (!list[i]) continue;
+            const Unit& unit = *list[i];
+            if (unit.asset.get() != lastAsset || unit.animatedAsset.get() != lastAnimation || i == 0) {
+                lastAsset = unit.asset.get();
+                lastAnimation = unit.animatedAsset.get();
+                lastDigest = assetsDigest(lastAsset, lastAnimation);
+            }
+            const bool followsUnit = unit.target && !unit.targetIsStatic;
+            unit.hashState(hasher, lastDigest, followsUnit ? order.indexOf(static_cast<const Unit&>(*unit.target)) : -1);
         }
-        if (unit.animatedAsset.get() != lastAnimation) {
-            lastAnimation = unit.animatedAsset.get();
-            lastAnimationDigest = animationDigest(lastAnimation);
-        }
-        hasher.addU64(lastAssetDigest);
-        hasher.addU64(lastAnimationDigest);
-        const bool followsUnit = unit.target && !unit.targetIsStatic;
-        unit.hashState(hasher, followsUnit ? order.indexOf(static_cast<const Unit&>(*unit.target)) : -1);
-    });
+    };
+    hashUnits(elements);
+    hashUnits(pendingElements);
 }
 
 void UnitSelector::hashState(StateHasher& hasher) const {
