@@ -103,20 +103,21 @@ void Unit::hashState(StateHasher& hasher, std::uint64_t assetDigest, std::int64_
         targetKind = 3, targetA = bits(followed.position.x), targetB = bits(followed.position.y);
         targetC = followed.deleted ? 1u : 0u;
     }
-    const std::uint32_t flags = std::uint32_t{deleted} | std::uint32_t{stopOnReachTarget} << 1 |
+    // The flags, the kind of target and whether a followed unit is deleted share one value.
+    const std::uint32_t flags = targetKind << 8 | targetC << 10 | std::uint32_t{deleted} | std::uint32_t{stopOnReachTarget} << 1 |
                                 std::uint32_t{animPaused} << 2 | std::uint32_t{targetIsStatic} << 3 |
                                 std::uint32_t{animationCallback != nullptr} << 4 | std::uint32_t{canBeSelected} << 5 |
                                 std::uint32_t{pathIncomplete} << 6 | std::uint32_t{replannedAfterBlock} << 7;
     // One block of a whole number of lane rounds (eight values), so that the next unit's block
-    // starts aligned too; the unused end is zero.
-    const std::uint32_t block[32] = {low(assetDigest), high(assetDigest), flags, bits(speed),
+    // starts aligned too. A path of 2^32 waypoints would not fit in memory: its length is 32-bit.
+    const std::uint32_t block[24] = {low(assetDigest), high(assetDigest), flags, bits(speed),
                                      bits(direction.x), bits(direction.y), bits(position.x), bits(position.y),
                                      bits(terrainHeight), bits(targetAcceptanceRadius), static_cast<std::uint32_t>(type),
-                                     bits(lineOfSight), targetKind, targetA, targetB, targetC,
+                                     bits(lineOfSight), targetA, targetB,
                                      static_cast<std::uint32_t>(currentAnimFrame), static_cast<std::uint32_t>(msInCurrentFrame),
                                      bits(animSpeedFactor), bits(cornerLayers[0]), bits(sizeFactor), bits(pathGoal.x),
-                                     bits(pathGoal.y), low(planTicket), high(planTicket), low(path.size()), high(path.size())};
-    hasher.addU32s(block, 32);
+                                     bits(pathGoal.y), low(planTicket), high(planTicket), low(path.size())};
+    hasher.addU32s(block, 24);
     for (glm::vec2 point : path) hashVec2(hasher, point);
 }
 
