@@ -56,10 +56,13 @@ private:
     static constexpr std::uint64_t prime1 = 0x9E3779B185EBCA87ull;
     static constexpr std::uint64_t prime2 = 0xC2B2AE3D27D4EB4Full;
     static std::uint64_t rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
-    // One multiplication a word, so that the lanes' chains stay short; a bijection of the lane
-    // for each word and of the word for each lane, so that one changed word always changes the
-    // lane it went to, and the rotation carries high bits down for the next word.
-    static std::uint64_t round(std::uint64_t lane, std::uint64_t word) { return rotl((lane ^ word) * prime1, 31); }
+    // xxHash64's round: a bijection of the lane for each word and of the word for each lane, so
+    // that one changed word always changes the lane it went to; the multiplication after the
+    // rotation mixes the high bits that the first one leaves alone, so that changes of two words
+    // do not cancel.
+    static std::uint64_t round(std::uint64_t lane, std::uint64_t word) {
+        return rotl(lane + word * prime2, 31) * prime1;
+    }
     void addWord(std::uint64_t word) {
         lanes[words & 3] = round(lanes[words & 3], word);
         ++words;
