@@ -41,7 +41,7 @@ std::uint64_t StateHasher::digest() const {
     for (std::uint64_t lane : lanes) h = (h ^ round(0, lane)) * prime1 + 0x85EBCA77C2B2AE63ull;
     // The count of words and a pending half: a stream one zero word longer is another stream.
     h ^= words * 2 + (halfPending ? 1 : 0);
-    h = (h ^ round(0, pendingHalf)) * prime1;
+    h = (h ^ round(0, halfPending ? pendingHalf : 0)) * prime1;
     // Final avalanche, so that every input bit reaches every output bit.
     h ^= h >> 33;
     h *= prime2;
