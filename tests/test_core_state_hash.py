@@ -161,13 +161,16 @@ def test_another_seed_gives_another_hash(tmp_path):
 
 
 def test_frames_drawn_in_a_window_leave_the_hash_as_windowless(tmp_path):
-    # The window draws a frame after every step (sprites turned to the camera angle), the
-    # windowless one none.
-    hashes = []
+    # The window draws a frame after every step with its camera, which turns the sprites to the
+    # camera's angle; the windowless one draws none and has no camera.
+    hashes, facings = [], []
     for make in (lambda: oe.Window_(SMALL), oe.Window_.createWindowless):
         context = oe.Context(SEED)
-        hashes.append(build(make(), tmp_path)["window"].stateHash())
-        del context
+        w = build(make(), tmp_path)
+        hashes.append(w["window"].stateHash())
+        facings.append((w["walker"]._orientation, w["walker"].currentSprite))
+        del w, context
+    assert facings[0] != facings[1]
     assert hashes[0] == hashes[1]
 
 
