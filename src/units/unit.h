@@ -146,7 +146,9 @@ public:
     // What the simulation step and the frame update read for every unit comes first and
     // together, so that a walk over 100 000 units touches as few cache lines per unit as it
     // can; the quad data next; the fields only scripts read last. Keep it so: a field read every
-    // step but declared among the script-only ones costs a cache miss per unit per step.
+    // step but declared among the script-only ones costs a cache miss per unit per step. A field
+    // the simulation reads or writes goes into hashState too (unit_state_hash.cpp), and into
+    // prefetchStateFields when it lies on a line that one does not reach yet.
     float speed = 0.0f;
     glm::vec2 direction{0.0f, 0.0f};
     glm::vec2 position{0.0f, 0.0f};
