@@ -10,8 +10,6 @@ import omraengine as oe
 from common import median_seconds, print_row
 from units import CELLS, animated_asset
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tools"))
-
 
 def hash_seconds(count):
     context = oe.Context(1)
