@@ -2,6 +2,7 @@
 // so that components override only what they need.
 #include "core/component.h"
 
+#include "base/state_hasher.h"
 #include "core/window.h"
 
 namespace {
@@ -25,3 +26,4 @@ void Component::render(Camera*) {}
 bool Component::needsAnotherFrame() const { return false; }
 void Component::prepareScreenQueries(Camera&) {}
 void Component::renderSceneDepth(Camera&) {}
+void Component::hashState(StateHasher& hasher) const { hasher.addString("component"); }

@@ -6,6 +6,7 @@
 #include "core/managed_element.h"
 
 class Camera;
+class StateHasher;
 
 class Component : public ManagedElement {
 public:
@@ -38,4 +39,9 @@ public:
     // Draws the component's share of the scene's depth, while the window's scene frame buffer is
     // bound with colour writes off.
     virtual void renderSceneDepth(Camera& camera);
+
+    // Feeds what the component simulates into the window's state hash (Window::stateHash), its
+    // kind first: every value a simulation step reads or writes, none that only frames derive.
+    // The default is a component without simulated values of its own.
+    virtual void hashState(StateHasher& hasher) const;
 };

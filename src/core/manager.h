@@ -96,6 +96,22 @@ public:
         pendingElements.clear();
     }
 
+    // Every live element in the order the list will have once refreshed of its holes, the
+    // registered ones then the pending ones, without refreshing it: what a look at the state
+    // (a state hash) walks without changing it.
+    template <typename F>
+    void forEachInOrder(F&& f) const {
+        for (const auto& element : elements)
+            if (element) f(*element);
+        for (const auto& element : pendingElements)
+            if (element) f(*element);
+    }
+    std::size_t liveCount() const {
+        std::size_t n = 0;
+        forEachInOrder([&n](const T&) { ++n; });
+        return n;
+    }
+
     std::vector<std::shared_ptr<T>> elements;
     std::vector<std::shared_ptr<T>> pendingElements;
     bool elementsHaveHoles = false;

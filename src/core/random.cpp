@@ -4,6 +4,8 @@
 #include <ctime>
 #include <random>
 
+#include "base/state_hasher.h"
+
 namespace engine_random {
 
 namespace {
@@ -11,6 +13,7 @@ namespace {
 struct State {
     std::uint64_t seed = 0;
     std::mt19937_64 generator{0};
+    std::uint64_t draws = 0;
 };
 
 State& state() {
@@ -23,6 +26,7 @@ State& state() {
 void seed(std::uint64_t value) {
     state().seed = value;
     state().generator.seed(value);
+    state().draws = 0;
 }
 
 std::uint64_t currentSeed() { return state().seed; }
@@ -30,6 +34,14 @@ std::uint64_t currentSeed() { return state().seed; }
 std::uint64_t clockSeed() { return static_cast<std::uint64_t>(std::time(nullptr)); }
 
 // The top 31 bits: the best-mixed bits of the twister's output.
-std::uint32_t next31() { return static_cast<std::uint32_t>(state().generator() >> 33); }
+std::uint32_t next31() {
+    ++state().draws;
+    return static_cast<std::uint32_t>(state().generator() >> 33);
+}
+
+void hashState(StateHasher& hasher) {
+    hasher.addU64(state().seed);
+    hasher.addU64(state().draws);
+}
 
 }  // namespace engine_random

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class StateHasher;
+
 namespace engine_random {
 
 // Restarts the sequence from `seed`.
@@ -16,5 +18,8 @@ std::uint64_t currentSeed();
 std::uint64_t clockSeed();
 // The next value in [0, 2^31), the range of the C library's rand() on the platforms we run on.
 std::uint32_t next31();
+// The generator's state into the hasher: its seed and the number of draws since, which fix the
+// twister's whole state (nothing else moves it) at the cost of two words instead of 312.
+void hashState(StateHasher& hasher);
 
 }  // namespace engine_random

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include "base/state_hasher.h"
 #include "core/clock.h"
 #include "core/window.h"
 
@@ -76,5 +77,27 @@ void TimerManager::runTimers(TimerList& list, TimerQueue& queue, std::int64_t no
         const std::int64_t periods = (now - due) / timer->tickRate + 1;
         for (std::int64_t i = 0; i < periods && timer->isActive(); ++i) fire(*timer);
         if (timer->isActive()) queue.emplace(due + timer->tickRate * periods, std::move(timer));
+    }
+}
+
+namespace {
+
+void hashTimer(StateHasher& hasher, const Timer& timer) {
+    hasher.addI32(timer.tickRate);
+    hasher.addBool(timer.loop);
+    hasher.addBool(timer.absolute);
+    hasher.addBool(timer.isActive());
+}
+
+}  // namespace
+
+void TimerManager::hashState(StateHasher& hasher) const {
+    hasher.addString("timers");
+    hasher.addSize(everyStepTimers.size());
+    for (const auto& timer : everyStepTimers) hashTimer(hasher, *timer);
+    hasher.addSize(simulationTimers.size());
+    for (const auto& [due, timer] : simulationTimers) {
+        hasher.addI64(due);
+        hashTimer(hasher, *timer);
     }
 }

@@ -41,6 +41,10 @@ public:
 
     void updateSimulation(int msSimulationStep) override;
     void update(int msElapsed, Camera* camera) override;
+    // The timers of simulated time, in the order they run: due time (none for every-step ones),
+    // period, loop, active. Timers of real time are left out: their due times follow the
+    // machine's clock and frames, which the simulation does not.
+    void hashState(StateHasher& hasher) const override;
 
     TimerList everyStepTimers;
     TimerQueue simulationTimers;

@@ -95,6 +95,11 @@ public:
     FrameCapture captureFrame() const;
     void saveScreenshot(const std::string& path) const;
 
+    // A digest of the whole simulation state (see StateHasher): the window's clock and step
+    // time, the engine's random state, and every component's simulated values in order. Equal
+    // states give equal hashes in any process of one build; the camera is not part of it.
+    std::uint64_t stateHash() const;
+
     int getSimulationStepTime() const { return simulationStepTime; }
     // A positive number of milliseconds: the loop divides the owed time by it.
     void setSimulationStepTime(int ms);

@@ -126,6 +126,13 @@ void registerWindow(py::module_& m) {
                       "Raises ValueError for a negative or non-finite value.")
         .def_readwrite("paused", &Window::paused,
                        "While true no simulated time accumulates: no simulation step runs, frames are still drawn.")
+        .def("stateHash", &Window::stateHash,
+             "A 64-bit hash (an int in [0, 2**64)) of the whole simulation state: the simulated time and\n"
+             "steps, the step time, the engine's random state, and every component's simulated values\n"
+             "(terrain, units, paths being planned, timers of simulated time, selection) in order. Equal\n"
+             "states give equal hashes in any process of the same build; a change of any simulated\n"
+             "value changes it. What frames alone derive (the camera, sprites facing it) is left out,\n"
+             "so a windowless window and a window hash the same match the same.")
         .def("captureFrame", [](const Window& w) {
             FrameCapture frame = w.captureFrame();
             py::bytes pixels(reinterpret_cast<const char*>(frame.pixels.data()), frame.pixels.size());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/state_hasher.h"
 #include "core/window.h"
 #include "graphics/camera.h"
 #include "maths/frustum.h"
@@ -256,4 +257,9 @@ int Heightmap::loadTexture(const std::string& path) {
 std::shared_ptr<Texture> Heightmap::getTexture(int id) const {
     if (id < 0 || static_cast<std::size_t>(id) >= textures.size()) return nullptr;
     return textures[id];
+}
+
+void Heightmap::hashState(StateHasher& hasher) const {
+    hasher.addString("terrain");
+    terrain.hashState(hasher);
 }

@@ -49,6 +49,7 @@ public:
     void render(Camera* camera) override;
     void prepareScreenQueries(Camera& camera) override;
     void renderSceneDepth(Camera& camera) override;
+    void hashState(StateHasher& hasher) const override;
 
     // The terrain's data, for whatever reads it (see TerrainGrid).
     const TerrainGrid& grid() const { return terrain; }

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "base/state_hasher.h"
+
 const Color TerrainGrid::defaultColor{std::uint8_t(64), std::uint8_t(135), std::uint8_t(45), std::uint8_t(255)};
 
 namespace {
@@ -272,4 +274,26 @@ void TerrainGrid::resize(glm::ivec4 rect) {
         }
     }
     assign(newCells, std::move(newHeights), std::move(newColors), std::move(newIDs), std::move(newNavigation));
+}
+
+void TerrainGrid::hashState(StateHasher& hasher) const {
+    hasher.addI32(nbVertices.x);
+    hasher.addI32(nbVertices.y);
+    hasher.addSize(heights.size());
+    for (float h : heights) hasher.addFloat(h);
+    hasher.addSize(colors.size());
+    for (const Color& c : colors)
+        hasher.addU32(std::uint32_t{c.r} | std::uint32_t{c.g} << 8 | std::uint32_t{c.b} << 16 | std::uint32_t{c.a} << 24);
+    hasher.addSize(textureIDs.size());
+    for (int id : textureIDs) hasher.addI32(id);
+    // 32 flags a word.
+    hasher.addSize(navigation.size());
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < navigation.size(); ++i) {
+        if (navigation[i]) word |= 1u << (i % 32);
+        if (i % 32 == 31 || i + 1 == navigation.size()) {
+            hasher.addU32(word);
+            word = 0;
+        }
+    }
 }

@@ -12,6 +12,8 @@
 
 #include "graphics/color.h"
 
+class StateHasher;
+
 // Every per-vertex list is stored x-major (vertex (x, y) is element x * ny + y) and every per-cell
 // list likewise (cell (x, y) is element x * (ny - 1) + y); scripts exchange lists in that order.
 //
@@ -128,6 +130,11 @@ public:
     std::int64_t cellNormalIndex(glm::vec2 pos) const;
     // Changes whenever cell normals are computed again; no two terrains share one.
     std::uint64_t getCellNormalsVersion() const { return cellNormalsVersion; }
+
+    // The sizes, heights, colours, texture ids and navigation flags into a state hash. The
+    // normals are left out (the drawing computes them from the heights when it refreshes a
+    // chunk), and so are the revision counters, which differ between equal terrains.
+    void hashState(StateHasher& hasher) const;
 
     // --- Shape ---
     // rect = (x0, y0, cx', cy'): the new grid has cx' x cy' cells and its vertex (i, j) is the old

@@ -11,6 +11,8 @@
 
 #include "units/pathfinding.h"
 
+class StateHasher;
+class UnitStateOrder;
 class TerrainGrid;
 class Unit;
 
@@ -38,6 +40,11 @@ public:
     void work(const TerrainGrid& terrain);
 
     bool isIdle() const { return requests.empty(); }
+
+    // The budgets, the ticket count and the queue: each request's waiting units (by
+    // their place in `order`, -1 for one gone), starts, goal, ticket, kind, and whether its search began.
+    // The partial search itself is left out: it follows from those and the terrain.
+    void hashState(StateHasher& hasher, const UnitStateOrder& order) const;
 
     // Searches run here (the manager's findPath runs on its own Pathfinder, so that a script's
     // query never disturbs a search in progress).

@@ -15,6 +15,7 @@
 #include "units/unit_asset.h"
 #include "units/unit_target.h"
 
+class StateHasher;
 class TerrainGrid;
 class UnitManager;
 
@@ -100,6 +101,14 @@ public:
     void prefetchStepFields() const { prefetchBytes(&speed, cornerWorldPositions + 4); }
     void prefetchFrameFields() const { prefetchBytes(&speed, cornerNormals + 4); }
     void prefetchVisibilityFields() const { prefetchBytes(&position, &lineOfSight + 1); }
+    // What hashState reads, scattered over the unit: the first lines, then a line each.
+    void prefetchStateFields() const {
+        prefetchBytes(this, cornerLayers + 1);
+        __builtin_prefetch(&sizeFactor);
+        __builtin_prefetch(&animationCallback);
+        __builtin_prefetch(&pathGoal);
+        __builtin_prefetch(&replannedAfterBlock);
+    }
     // (x, y, w, h) in window pixels from the top-left corner, through the projection of the last
     // frame (brought up to date first in fast-forward, see ScreenQueries); (0, 0, 0, 0) without
     // a window, the empty rectangle at the window's centre for a unit that is deleted, not
@@ -112,6 +121,12 @@ public:
     // The corners in normalised device coordinates through a view-projection and billboard
     // matrix, the way the vertex stage places them.
     void projectScreenCorners(const glm::mat4& viewProjection, const glm::mat4& billboard);
+
+    // The unit's simulated values into a state hash, after `assetDigest`, what its assets are
+    // made of; `targetUnitIndex` is the place, in its manager's order, of the unit it follows,
+    // or -1 when it follows none of its manager's live units. What frames derive from the camera (facing, sprite, quad, normals, screen corners)
+    // and what only the display reads (gauge, text) are left out.
+    void hashState(StateHasher& hasher, std::uint64_t assetDigest, std::int64_t targetUnitIndex) const;
 
     std::shared_ptr<UnitManager> getUnitManager() const { return unitManager.lock(); }
     // The manager while it exists and is not deleted: a deleted manager steps, draws and
@@ -131,7 +146,9 @@ public:
     // What the simulation step and the frame update read for every unit comes first and
     // together, so that a walk over 100 000 units touches as few cache lines per unit as it
     // can; the quad data next; the fields only scripts read last. Keep it so: a field read every
-    // step but declared among the script-only ones costs a cache miss per unit per step.
+    // step but declared among the script-only ones costs a cache miss per unit per step. A field
+    // the simulation reads or writes goes into hashState too (unit_state_hash.cpp), and into
+    // prefetchStateFields when it lies on a line that one does not reach yet.
     float speed = 0.0f;
     glm::vec2 direction{0.0f, 0.0f};
     glm::vec2 position{0.0f, 0.0f};

@@ -35,6 +35,25 @@ struct VisibilityEntry {
     VisibilityGrid grid;
 };
 
+class UnitManager;
+
+// Where each live unit of a manager stands in the manager's order (Manager::forEachInOrder):
+// how a state hash names the unit another one follows, or a selected one, the same in every
+// process. Built once per hash; it allocates only while the lists have holes.
+class UnitStateOrder {
+public:
+    explicit UnitStateOrder(const UnitManager& manager);
+    // -1 for a unit that is deleted or not one of the manager's.
+    std::int64_t indexOf(const Unit& unit) const;
+
+private:
+    const UnitManager& manager;
+    std::weak_ptr<const ManagerBase> owner;
+    std::size_t liveRegistered = 0;
+    // The live units before each slot, for a list with holes; empty for one without.
+    std::vector<std::size_t> registeredRanks, pendingRanks;
+};
+
 class UnitManager : public Component, public Manager<Unit> {
 public:
     // std::invalid_argument "Invalid Heightmap object" for an empty terrain; the errors of
@@ -50,6 +69,9 @@ public:
     void render(Camera* camera) override;
     void prepareScreenQueries(Camera& camera) override;
     void renderSceneDepth(Camera& camera) override;
+    // Its settings (size factor, wrapping, visibility table by type, path budgets), the path
+    // planner's queue, and every unit in order (see Unit::hashState).
+    void hashState(StateHasher& hasher) const override;
 
     // --- Visibility ---
     // std::out_of_range for a type without an entry; std::invalid_argument for a non-finite

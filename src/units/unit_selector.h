@@ -27,6 +27,8 @@ public:
     void update(int msElapsed, Camera* camera) override;
     void render(Camera* camera) override;
     void prepareScreenQueries(Camera& camera) override;
+    // The selected units, by their place in the manager's order (-1 for one gone or deleted).
+    void hashState(StateHasher& hasher) const override;
 
     std::shared_ptr<Unit> getSelectableUnit(glm::ivec2 point, float maxDistance);
     // An empty filter accepts every unit.
