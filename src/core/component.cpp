@@ -27,3 +27,6 @@ bool Component::needsAnotherFrame() const { return false; }
 void Component::prepareScreenQueries(Camera&) {}
 void Component::renderSceneDepth(Camera&) {}
 void Component::hashState(StateHasher& hasher) const { hasher.addString("component"); }
+std::shared_ptr<ComponentState> Component::saveState() const { return nullptr; }
+void Component::checkState(const ComponentState*) const {}
+void Component::restoreState(const ComponentState*) {}

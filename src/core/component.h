@@ -8,6 +8,12 @@
 class Camera;
 class StateHasher;
 
+// What a component saves of its simulated values for a snapshot (Window::saveState): each
+// component derives its own, and only it reads it back.
+struct ComponentState {
+    virtual ~ComponentState() = default;
+};
+
 class Component : public ManagedElement {
 public:
     // std::runtime_error for a window whose main loop has ended.
@@ -44,4 +50,13 @@ public:
     // kind first: every value a simulation step reads or writes, none that only frames derive.
     // The default is a component without simulated values of its own.
     virtual void hashState(StateHasher& hasher) const;
+
+    // The snapshot of what hashState covers, kept in memory (script objects and callables by
+    // reference); null for a component without simulated values, the default.
+    virtual std::shared_ptr<ComponentState> saveState() const;
+    // std::invalid_argument, saying what differs, when `state` (from this component's saveState)
+    // cannot be put back as it is now; changes nothing. The default accepts.
+    virtual void checkState(const ComponentState* state) const;
+    // Puts back what saveState saved; called only after checkState accepted it.
+    virtual void restoreState(const ComponentState* state);
 };

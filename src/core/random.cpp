@@ -8,16 +8,16 @@
 
 namespace engine_random {
 
-namespace {
-
-struct State {
+struct GeneratorState {
     std::uint64_t seed = 0;
     std::mt19937_64 generator{0};
     std::uint64_t draws = 0;
 };
 
-State& state() {
-    static State s;
+namespace {
+
+GeneratorState& state() {
+    static GeneratorState s;
     return s;
 }
 
@@ -43,5 +43,9 @@ void hashState(StateHasher& hasher) {
     hasher.addU64(state().seed);
     hasher.addU64(state().draws);
 }
+
+std::shared_ptr<const GeneratorState> saveState() { return std::make_shared<GeneratorState>(state()); }
+
+void restoreState(const GeneratorState& saved) { state() = saved; }
 
 }  // namespace engine_random

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class StateHasher;
 
@@ -21,5 +22,11 @@ std::uint32_t next31();
 // The generator's state into the hasher: its seed and the number of draws since, which fix the
 // twister's whole state (nothing else moves it) at the cost of two words instead of 312.
 void hashState(StateHasher& hasher);
+
+// The whole generator (seed, twister and draw count), for snapshots: restoring it makes the
+// sequence go on from where it was saved.
+struct GeneratorState;
+std::shared_ptr<const GeneratorState> saveState();
+void restoreState(const GeneratorState& saved);
 
 }  // namespace engine_random

@@ -33,10 +33,18 @@ public:
         if (void* released = std::exchange(object, nullptr); released && release) release(released);
     }
 
+    // Another owning reference to the same object (a snapshot keeps one); empty for an empty handle.
+    ScriptHandle share() const {
+        if (object && retain) retain(object);
+        return ScriptHandle(retain ? object : nullptr);
+    }
+
     // Installed by the script layer before it makes its first handle.
     static void setRelease(Release function) { release = function; }
+    static void setRetain(Release function) { retain = function; }
 
 private:
     static inline Release release = nullptr;
+    static inline Release retain = nullptr;
     void* object = nullptr;
 };

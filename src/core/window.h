@@ -20,6 +20,25 @@
 #include "graphics/textured_rectangle.h"
 
 class Camera;
+namespace engine_random {
+struct GeneratorState;
+}
+
+// Everything Window::saveState keeps of a window's simulation, in memory: its clock, the random
+// generator, each component's own state in order, and the camera's pose.
+struct WindowState {
+    std::weak_ptr<const ManagerBase> window;
+    std::int64_t simulationTime = 0;
+    std::int64_t simulationStep = 0;
+    int simulationStepTime = 16;
+    std::uint64_t stateHash = 0;
+    std::shared_ptr<const engine_random::GeneratorState> random;
+    // The live components in order, and what each saved (null for one without simulated values).
+    std::vector<std::shared_ptr<Component>> components;
+    std::vector<std::shared_ptr<ComponentState>> states;
+    std::shared_ptr<Camera> camera;
+    std::shared_ptr<Camera> cameraPose;
+};
 
 class Window : public Manager<Component> {
 public:
@@ -99,6 +118,16 @@ public:
     // time, the engine's random state, and every component's simulated values in order. Equal
     // states give equal hashes in any process of one build; the camera is not part of it.
     std::uint64_t stateHash() const;
+
+    // A snapshot of the simulation in memory (window_snapshot.cpp): what stateHash covers, plus
+    // the camera's pose. Allowed at any time, in a callback of the loop too.
+    std::shared_ptr<const WindowState> saveState() const;
+    // Puts a snapshot of this window back: afterwards stateHash() is the snapshot's and the
+    // steps that follow repeat those that followed it. Checks everything first: std::invalid_argument
+    // for another window's snapshot, components that differ from the snapshot's, or a component
+    // that refuses its state (another terrain size), and then nothing changed; std::runtime_error
+    // while the loop runs.
+    void restoreState(const WindowState& state);
 
     int getSimulationStepTime() const { return simulationStepTime; }
     // A positive number of milliseconds: the loop divides the owed time by it.

@@ -128,3 +128,19 @@ glm::vec2 Camera::worldPosInDrawnDepth(glm::ivec2 pixel) {
     const glm::vec4 world = glm::inverse(viewProjectionMatrix) * ndc;
     return glm::vec2(world.x / world.w, world.y / world.w);
 }
+
+void Camera::takePose(const Camera& saved) {
+    fov = saved.fov;
+    nearPlane = saved.nearPlane;
+    farPlane = saved.farPlane;
+    targetPosition = saved.targetPosition;
+    targetDirection = saved.targetDirection;
+    targetUpVector = saved.targetUpVector;
+    currentPosition = saved.currentPosition;
+    currentDirection = saved.currentDirection;
+    currentUpVector = saved.currentUpVector;
+    lerpTimeMs = saved.lerpTimeMs;
+    projectionMatrix = saved.projectionMatrix;
+    viewMatrix = saved.viewMatrix;
+    viewProjectionMatrix = saved.viewProjectionMatrix;
+}

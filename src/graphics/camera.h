@@ -62,6 +62,11 @@ public:
     const glm::mat4& getViewProjectionMatrix() const { return viewProjectionMatrix; }
     std::shared_ptr<FrameBufferObject> getSceneFrameBuffer() const { return sceneFrameBuffer; }
 
+    // A copy of the camera's pose, for a snapshot; takePose puts a saved pose back (the frame
+    // buffers stay this camera's own). A derived camera with a pose of its own saves and takes it too.
+    virtual std::shared_ptr<Camera> savePose() const { return std::make_shared<Camera>(*this); }
+    virtual void takePose(const Camera& saved);
+
     // The program that draws a depth texture as colours screenToWorldPos can decode.
     static Program& depthToColorProgram();
 

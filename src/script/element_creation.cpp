@@ -18,12 +18,18 @@ void releaseScriptObject(void* object) {
     releaseWithGil(released);
 }
 
+void retainScriptObject(void* object) {
+    py::gil_scoped_acquire gil;
+    Py_INCREF(static_cast<PyObject*>(object));
+}
+
 }  // namespace
 
 ScriptHandle scriptHandleOf(const py::object& instance) {
     // Installed with each handle rather than at module load, so that every way of loading the
     // script layer (the module, an embedding program, its tests) releases what it holds.
     ScriptHandle::setRelease(releaseScriptObject);
+    ScriptHandle::setRetain(retainScriptObject);
     return ScriptHandle(py::object(instance).release().ptr());
 }
 

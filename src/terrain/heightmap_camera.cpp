@@ -73,3 +73,17 @@ void HeightmapCamera::update(int msElapsed) {
     targetUpVector = glm::vec3(std::cos(t) * std::sin(alpha), std::sin(t) * std::sin(alpha), std::cos(alpha));
     Camera::update(msElapsed);
 }
+
+void HeightmapCamera::takePose(const Camera& saved) {
+    Camera::takePose(saved);
+    const auto* orbit = dynamic_cast<const HeightmapCamera*>(&saved);
+    if (!orbit) return;
+    aim2DPosition = orbit->aim2DPosition;
+    aimHeight = orbit->aimHeight;
+    followTerrainHeight = orbit->followTerrainHeight;
+    radius = orbit->radius;
+    theta = orbit->theta;
+    phi = orbit->phi;
+    additionalHeight = orbit->additionalHeight;
+    lockedOnTarget = orbit->lockedOnTarget;
+}

@@ -19,6 +19,9 @@ public:
     HeightmapCamera(const HeightmapCamera&) = default;
 
     void update(int msElapsed) override;
+    std::shared_ptr<Camera> savePose() const override { return std::make_shared<HeightmapCamera>(*this); }
+    // The orbit too when `saved` is a HeightmapCamera's pose.
+    void takePose(const Camera& saved) override;
 
     // The setters refuse a NaN or an infinity with std::invalid_argument and change nothing: the
     // orbit would put the camera nowhere and every frame would come out empty. Finite values
