@@ -101,3 +101,56 @@ void TimerManager::hashState(StateHasher& hasher) const {
         hashTimer(hasher, *timer);
     }
 }
+
+namespace {
+
+struct SavedTimer {
+    std::shared_ptr<Timer> timer;
+    std::shared_ptr<Callback> callback;
+    int tickRate;
+    bool loop;
+    bool absolute;
+};
+
+struct TimersState : ComponentState {
+    std::vector<SavedTimer> everyStep, everyFrame;
+    std::vector<std::pair<std::int64_t, SavedTimer>> simulation, absolute;
+};
+
+SavedTimer save(const std::shared_ptr<Timer>& timer) {
+    return {timer, timer->callback, timer->tickRate, timer->loop, timer->absolute};
+}
+
+const std::shared_ptr<Timer>& restored(const SavedTimer& saved) {
+    saved.timer->callback = saved.callback;
+    saved.timer->tickRate = saved.tickRate;
+    saved.timer->loop = saved.loop;
+    saved.timer->absolute = saved.absolute;
+    return saved.timer;
+}
+
+}  // namespace
+
+std::shared_ptr<ComponentState> TimerManager::saveState() const {
+    auto state = std::make_shared<TimersState>();
+    for (const auto& timer : everyStepTimers) state->everyStep.push_back(save(timer));
+    for (const auto& timer : everyFrameTimers) state->everyFrame.push_back(save(timer));
+    for (const auto& [due, timer] : simulationTimers) state->simulation.emplace_back(due, save(timer));
+    for (const auto& [due, timer] : absoluteTimers) state->absolute.emplace_back(due, save(timer));
+    return state;
+}
+
+void TimerManager::restoreState(const ComponentState* state) {
+    const auto& saved = static_cast<const TimersState&>(*state);
+    TimerList steps, frames;
+    TimerQueue simulation, absolute;
+    for (const auto& timer : saved.everyStep) steps.push_back(restored(timer));
+    for (const auto& timer : saved.everyFrame) frames.push_back(restored(timer));
+    for (const auto& [due, timer] : saved.simulation) simulation.emplace_hint(simulation.end(), due, restored(timer));
+    for (const auto& [due, timer] : saved.absolute) absolute.emplace_hint(absolute.end(), due, restored(timer));
+    // The timers dropped are released once the lists are in place: a finaliser may add one.
+    steps.swap(everyStepTimers);
+    frames.swap(everyFrameTimers);
+    simulation.swap(simulationTimers);
+    absolute.swap(absoluteTimers);
+}

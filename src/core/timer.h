@@ -45,6 +45,11 @@ public:
     // period, loop, active. Timers of real time are left out: their due times follow the
     // machine's clock and frames, which the simulation does not.
     void hashState(StateHasher& hasher) const override;
+    // Every timer of the four lists, with its due time, period, loop flag and callable (by
+    // reference): a restore puts back the same Timer objects as they were, and drops the timers
+    // added since.
+    std::shared_ptr<ComponentState> saveState() const override;
+    void restoreState(const ComponentState* state) override;
 
     TimerList everyStepTimers;
     TimerQueue simulationTimers;

@@ -28,6 +28,7 @@ PYBIND11_MODULE(omraengine, m) {
     registerComponent(m);
     registerContext(m);
     registerWindow(m);
+    registerSnapshots(m);
     registerManagedElementWindow(m);
     registerClocks(m);
     registerColor(m);

@@ -31,6 +31,8 @@ void registerCamera(py::module_& m);
 void registerComponent(py::module_& m);
 void registerContext(py::module_& m);
 void registerWindow(py::module_& m);
+// Snapshot, and Window_.snapshot and Window_.restore.
+void registerSnapshots(py::module_& m);
 void registerClocks(py::module_& m);
 void registerColor(py::module_& m);
 void registerDelegate(py::module_& m);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <utility>
+#include <stdexcept>
+#include <string>
 
 #include "base/state_hasher.h"
 #include "core/window.h"
@@ -263,3 +265,28 @@ void Heightmap::hashState(StateHasher& hasher) const {
     hasher.addString("terrain");
     terrain.hashState(hasher);
 }
+
+namespace {
+
+struct TerrainState : ComponentState {
+    TerrainGrid::Saved grid;
+};
+
+std::string cellsText(glm::ivec2 cells) { return std::to_string(cells.x) + " x " + std::to_string(cells.y); }
+
+}  // namespace
+
+std::shared_ptr<ComponentState> Heightmap::saveState() const {
+    auto state = std::make_shared<TerrainState>();
+    state->grid = terrain.save();
+    return state;
+}
+
+void Heightmap::checkState(const ComponentState* state) const {
+    const glm::ivec2 saved = static_cast<const TerrainState&>(*state).grid.nbVertices - 1;
+    if (saved != getNbCells())
+        throw std::invalid_argument("The terrain has " + cellsText(getNbCells()) + " cells, the snapshot's " +
+                                    cellsText(saved) + ": a snapshot is restored into a terrain of its size");
+}
+
+void Heightmap::restoreState(const ComponentState* state) { terrain.restore(static_cast<const TerrainState&>(*state).grid); }

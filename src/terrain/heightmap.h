@@ -50,6 +50,11 @@ public:
     void prepareScreenQueries(Camera& camera) override;
     void renderSceneDepth(Camera& camera) override;
     void hashState(StateHasher& hasher) const override;
+    // The grid's heights, colours, texture ids and navigation; a restore makes every chunk stale,
+    // so the next frame draws the terrain as saved. checkState refuses a terrain of another size.
+    std::shared_ptr<ComponentState> saveState() const override;
+    void checkState(const ComponentState* state) const override;
+    void restoreState(const ComponentState* state) override;
 
     // The terrain's data, for whatever reads it (see TerrainGrid).
     const TerrainGrid& grid() const { return terrain; }

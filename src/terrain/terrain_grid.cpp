@@ -156,6 +156,16 @@ void TerrainGrid::setIsNavigable(glm::ivec2 pos, bool flag) {
     navigationChanged();
 }
 
+void TerrainGrid::restore(const Saved& saved) {
+    heights = saved.heights;
+    colors = saved.colors;
+    textureIDs = saved.textureIDs;
+    navigation = saved.navigation;
+    navigationRevision = saved.navigationRevision;
+    markAllStale(vertexHalf);
+    markAllStale(indexHalf);
+}
+
 void TerrainGrid::navigationChanged() {
     // One count for all terrains, so that no two states of any two terrains share a revision.
     static std::uint64_t lastRevision = 0;

@@ -136,6 +136,21 @@ public:
     // chunk), and so are the revision counters, which differ between equal terrains.
     void hashState(StateHasher& hasher) const;
 
+    // What hashState covers, for a snapshot, with the navigation's revision: a revision names
+    // one content of the flags, so caches built for it are right again once the flags are back.
+    struct Saved {
+        glm::ivec2 nbVertices{1, 1};
+        std::vector<float> heights;
+        std::vector<Color> colors;
+        std::vector<int> textureIDs;
+        std::vector<bool> navigation;
+        std::uint64_t navigationRevision = 0;
+    };
+    Saved save() const { return {nbVertices, heights, colors, textureIDs, navigation, navigationRevision}; }
+    // Puts saved data of a grid of the same size back (the caller checks the size), every chunk
+    // stale.
+    void restore(const Saved& saved);
+
     // --- Shape ---
     // rect = (x0, y0, cx', cy'): the new grid has cx' x cy' cells and its vertex (i, j) is the old
     // vertex (x0 + i, y0 + j) where that exists, default ground elsewhere. Normals reset to

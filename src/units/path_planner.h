@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -46,6 +47,12 @@ public:
     // The partial search itself is left out: it follows from those and the terrain.
     void hashState(StateHasher& hasher, const UnitStateOrder& order) const;
 
+    // The queue, the budgets and the ticket count, for a snapshot, with the search under way (a
+    // copy of the pathfinder) when the first request's search has begun.
+    struct Saved;
+    std::shared_ptr<const Saved> save() const;
+    void restore(const Saved& saved);
+
     // Searches run here (the manager's findPath runs on its own Pathfinder, so that a script's
     // query never disturbs a search in progress).
     Pathfinder pathfinder;
@@ -80,4 +87,13 @@ private:
 
     std::unique_ptr<NavigationGrid> grid;
     std::uint64_t gridRevision = 0;
+
+public:
+    struct Saved {
+        std::deque<Request> requests;
+        int stepBudget, nodesLeft, nodeBudget;
+        std::uint64_t lastTicket, gridRevision;
+        std::int64_t nodesExpanded;
+        std::optional<Pathfinder> search;
+    };
 };

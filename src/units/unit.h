@@ -88,6 +88,17 @@ public:
     // Through the manager; std::runtime_error once the manager is deleted or gone.
     std::vector<std::shared_ptr<Unit>> getVisibleUnits();
 
+    // Every field hashState covers, with the asset, the target, the path, the callables and
+    // the delegates' bindings by reference, the facing and the display values, and the unit's
+    // place in its manager's lists: what a snapshot of the manager keeps of each unit
+    // (unit_snapshot.cpp). Kept in the snapshot, the unit and its script object stay alive.
+    struct Saved;
+    Saved save() const;
+    // Puts the saved fields back and re-registers the unit at the saved place of its manager's
+    // list (the manager installs the lists): a deleted unit lives again, its script object held
+    // again. The drawing's caches are brought up to date with the restored sprite and position.
+    void restore(const Saved& saved);
+
     // One simulation step of ms milliseconds: target handling, movement, animation clock.
     void simulateStep(int ms, UnitManager& manager);
     // Once per rendered frame, with the camera's angle in degrees: facing and sprite.
@@ -249,6 +260,32 @@ private:
     }
 
     std::weak_ptr<UnitManager> unitManager;
+};
+
+struct Unit::Saved {
+    std::shared_ptr<Unit> unit;
+    ScriptHandle script;
+    bool pendingInsertion = false;
+    std::size_t indexInManager = 0;
+    int requestedIndex = -1;
+    float speed, terrainHeight, targetAcceptanceRadius, lineOfSight, animSpeedFactor, lastCameraAngle, orientation, layer,
+        sizeFactor, displayablePercentageValue;
+    glm::vec2 direction, position, staticTargetPosition, pathGoal;
+    std::int32_t type, currentAnimFrame, msInCurrentFrame, currentAnimationOrientation, currentSprite;
+    bool stopOnReachTarget, animPaused, targetIsStatic, canBeSelected, shouldDisplayGauge, pathIncomplete,
+        replannedAfterBlock;
+    std::uint64_t planTicket;
+    glm::vec4 displayableValueColor;
+    std::string displayableText;
+    std::shared_ptr<TargetInterface> target;
+    std::shared_ptr<AnimatedUnitAsset> animatedAsset;
+    std::shared_ptr<UnitAsset> asset;
+    std::vector<glm::vec2> path;
+    std::shared_ptr<Callback> animationCallback;
+    // The bindings of onTargetOrDirectionSet, onStoppedMoving and onTeleported, and whether each
+    // took new ones.
+    std::vector<Delegate::Entry> bindings[3];
+    bool bindingAllowed[3];
 };
 
 using UnitVector = std::vector<std::shared_ptr<Unit>>;

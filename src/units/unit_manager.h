@@ -72,6 +72,12 @@ public:
     // Its settings (size factor, wrapping, visibility table by type, path budgets), the path
     // planner's queue, and every unit in order (see Unit::hashState).
     void hashState(StateHasher& hasher) const override;
+    // What hashState covers (unit_snapshot.cpp): the settings, the visibility table, the
+    // planner's queue and every unit by reference with its fields (Unit::save). A restore puts
+    // back the units of the snapshot in their order (deleted ones live again) and deletes those
+    // made since, then rebuilds the grids from the units they held.
+    std::shared_ptr<ComponentState> saveState() const override;
+    void restoreState(const ComponentState* state) override;
 
     // --- Visibility ---
     // std::out_of_range for a type without an entry; std::invalid_argument for a non-finite

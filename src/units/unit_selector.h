@@ -29,6 +29,9 @@ public:
     void prepareScreenQueries(Camera& camera) override;
     // The selected units, by their place in the manager's order (-1 for one gone or deleted).
     void hashState(StateHasher& hasher) const override;
+    // The selection, in order.
+    std::shared_ptr<ComponentState> saveState() const override;
+    void restoreState(const ComponentState* state) override;
 
     std::shared_ptr<Unit> getSelectableUnit(glm::ivec2 point, float maxDistance);
     // An empty filter accepts every unit.
