@@ -23,7 +23,10 @@ void keepAttributes(const ManagedElement& element, ScriptSnapshot& snapshot) {
     auto object = py::reinterpret_borrow<py::object>(static_cast<PyObject*>(element.scriptHandle.get()));
     py::object attributes = py::getattr(object, "__dict__", py::none());
     if (!py::isinstance<py::dict>(attributes)) return;
-    snapshot.attributes.emplace_back(object, py::dict(py::reinterpret_borrow<py::dict>(attributes)));
+    // A new dict: copying a py::dict copies the reference only.
+    PyObject* copy = PyDict_Copy(attributes.ptr());
+    if (!copy) throw py::error_already_set();
+    snapshot.attributes.emplace_back(object, py::reinterpret_steal<py::dict>(copy));
 }
 
 std::shared_ptr<ScriptSnapshot> takeSnapshot(const Window& window, py::object scriptState) {
