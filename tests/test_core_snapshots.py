@@ -79,6 +79,8 @@ def test_units_deleted_since_come_back_in_their_place_and_units_made_since_are_d
     first, second, third = field["first"], field["second"], field["third"]
     second.setTarget(first)
     second.speed = 1.0
+    stopped = []
+    second.onStoppedMoving.bind(lambda: stopped.append(window.simulationStep))
     snapshot = window.snapshot()
     second.delete()
     made = units.create(Marked, field["asset"], oe.Vec2(12.5, 12.5))
@@ -95,6 +97,40 @@ def test_units_deleted_since_come_back_in_their_place_and_units_made_since_are_d
     assert window.stateHash() == snapshot.stateHash
     window.advance(5)
     assert second.position != oe.Vec2(5.5, 4.5), "the restored unit walks again"
+    second.stopMoving()
+    assert stopped == [window.simulationStep], "its bindings come back with it"
+
+
+def test_the_random_sequence_goes_on_from_the_snapshot(field):
+    window, units = field["window"], field["units"]
+    snapshot = window.snapshot()
+    # A new unit draws its facing from the engine's generator.
+    facings = [units.create(oe.Unit, field["asset"], oe.Vec2(6.5, 6.5))._orientation for _ in range(3)]
+    after = window.stateHash()
+    window.restore(snapshot)
+    assert [units.create(oe.Unit, field["asset"], oe.Vec2(6.5, 6.5))._orientation for _ in range(3)] == facings
+    assert window.stateHash() == after
+
+
+def test_a_search_under_way_goes_on_as_it_did(field):
+    window, units, terrain = field["window"], field["units"], field["terrain"]
+    # A wall with one gap, and a budget that spreads the search over several steps.
+    flags = [not (x == 8 and y != 14) for x in range(16) for y in range(16)]
+    terrain.setNavigation(flags)
+    units.pathStepBudget = 4
+    walker = field["first"]
+    walker.speed = 2.0
+    walker.moveTo(oe.Vec2(13.5, 3.5))
+    window.advance(2)
+    assert walker.waitingForPath
+    snapshot = window.snapshot()
+    window.advance(60)
+    arrived, after = walker.position, window.stateHash()
+    assert not walker.waitingForPath and arrived != oe.Vec2(2.5, 4.5)
+    window.restore(snapshot)
+    assert walker.waitingForPath
+    window.advance(60)
+    assert (walker.position, window.stateHash()) == (arrived, after)
 
 
 def test_timers_added_since_are_gone_and_those_that_fired_since_fire_again(field):
