@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/state_hasher.h"
 #include "terrain/terrain_grid.h"
 #include "terrain/terrain_mesh.h"
 
@@ -354,3 +356,38 @@ TEST(TerrainGrid, ConstructorsRefuseWhatTheGridCannotHold) {
 }
 
 }  // namespace
+
+// --- Saving and restoring (snapshots) ---
+
+namespace {
+
+std::uint64_t gridHash(const TerrainGrid& grid) {
+    StateHasher hasher;
+    grid.hashState(hasher);
+    return hasher.digest();
+}
+
+}  // namespace
+
+TEST(TerrainGridSnapshot, RestoringPutsBackTheDataTheRevisionAndLeavesEveryChunkStale) {
+    TerrainGrid grid({40, 40});
+    grid.setHeight({3, 3}, 2.0f);
+    const TerrainGrid::Saved saved = grid.save();
+    const std::uint64_t hash = gridHash(grid), revision = grid.getNavigationRevision();
+    refreshAll(grid);
+    for (std::size_t c = 0; c < grid.chunkCount(); ++c) grid.markIndicesCurrent(c);
+    grid.setHeight({5, 5}, 4.0f);
+    grid.setColor({1, 1}, Color(1.0f, 0.0f, 0.0f));
+    grid.setTextureID({2, 2}, 3);
+    grid.setIsNavigable({4, 4}, false);
+    ASSERT_NE(gridHash(grid), hash);
+    ASSERT_NE(grid.getNavigationRevision(), revision);
+
+    grid.restore(saved);
+    EXPECT_EQ(gridHash(grid), hash);
+    EXPECT_EQ(grid.getNavigationRevision(), revision);
+    for (std::size_t c = 0; c < grid.chunkCount(); ++c) {
+        EXPECT_TRUE(grid.isStale(c, TerrainGrid::vertexHalf));
+        EXPECT_TRUE(grid.isStale(c, TerrainGrid::indexHalf));
+    }
+}
