@@ -16,9 +16,10 @@ from unit_world import sheet_asset
 SEED = 7
 
 
-def build(window, tmp_path):
+def build(window, tmp_path, select_the_unselectable=False):
     """A small match on a 16 x 16 terrain: a walker following a watcher, an animated asset, a
-    visibility table, a timer and a selection, stepped a few times."""
+    visibility table, a timer and a selection, stepped a few times. The watcher is not
+    selectable: selected too, frames drop it from the list and reads of the selection skip it."""
     window.simulationStepTime = 50
     window.minFPSForAcceleratedSim = 0
     window.simulationSpeedFactor = 50
@@ -36,8 +37,12 @@ def build(window, tmp_path):
     walker.setTarget(watcher)
     walker.startAnimation(0)
     timers.addTimer(lambda: None, 2.0, True)
-    walker.canBeSelected = True  # a frame drops a selected unit that is not selectable
+    walker.canBeSelected = True
     selector.addToSelection(walker)
+    if select_the_unselectable:
+        watcher.canBeSelected = True
+        selector.addToSelection(watcher)
+        watcher.canBeSelected = False
     window.run(6, 1) if not window.windowless else window.run(6)
     return dict(window=window, terrain=terrain, units=units, timers=timers, selector=selector,
                 walker=walker, watcher=watcher, asset=asset)
@@ -160,13 +165,14 @@ def test_another_seed_gives_another_hash(tmp_path):
     assert hashes[0] != hashes[1]
 
 
-def test_frames_drawn_in_a_window_leave_the_hash_as_windowless(tmp_path):
+@pytest.mark.parametrize("select_the_unselectable", [False, True])
+def test_frames_drawn_in_a_window_leave_the_hash_as_windowless(tmp_path, select_the_unselectable):
     # The window draws a frame after every step with its camera, which turns the sprites to the
-    # camera's angle; the windowless one draws none and has no camera.
+    # camera's angle and cleans the selection; the windowless one draws none and has no camera.
     hashes, facings = [], []
     for make in (lambda: oe.Window_(SMALL), oe.Window_.createWindowless):
         context = oe.Context(SEED)
-        w = build(make(), tmp_path)
+        w = build(make(), tmp_path, select_the_unselectable)
         hashes.append(w["window"].stateHash())
         facings.append((w["walker"]._orientation, w["walker"].currentSprite))
         del w, context

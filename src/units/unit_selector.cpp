@@ -81,12 +81,14 @@ bool UnitSelector::isBeyondNearPlane(const Unit& unit) const {
     return glm::distance(feet, lastCameraPosition) > unitManager->elementNearPlane;
 }
 
+bool UnitSelector::staysSelected(const std::weak_ptr<Unit>& entry) {
+    const auto unit = entry.lock();
+    return unit && !unit->isDeleted() && unit->canBeSelected;
+}
+
 void UnitSelector::cleanSelection() {
     selection.erase(std::remove_if(selection.begin(), selection.end(),
-                                   [](const std::weak_ptr<Unit>& entry) {
-                                       auto unit = entry.lock();
-                                       return !unit || unit->isDeleted() || !unit->canBeSelected;
-                                   }),
+                                   [](const std::weak_ptr<Unit>& entry) { return !staysSelected(entry); }),
                     selection.end());
 }
 

@@ -49,7 +49,9 @@ public:
     void moveSelectionTo(glm::vec2 goal);
     UnitVector getSelection();
 
-    // Drops the units that are gone, deleted or no longer selectable, keeping the order.
+    // Whether a selection entry stays: its unit lives, is not deleted and is still selectable.
+    static bool staysSelected(const std::weak_ptr<Unit>& entry);
+    // Drops the entries that do not stay, keeping the order.
     void cleanSelection();
     void projectUnits(Camera& camera);
 

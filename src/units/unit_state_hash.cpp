@@ -189,13 +189,13 @@ void UnitManager::hashState(StateHasher& hasher) const {
     hashUnits(pendingElements);
 }
 
+// The selection as every read of it gives it: frames clean the list of units no longer
+// selectable, and whether a frame came since must not change the hash.
 void UnitSelector::hashState(StateHasher& hasher) const {
     hasher.addString("selector");
-    hasher.addSize(selection.size());
+    hasher.addSize(static_cast<std::size_t>(std::count_if(selection.begin(), selection.end(), staysSelected)));
     if (!unitManager) return;
     const UnitStateOrder order(*unitManager);
-    for (const auto& weak : selection) {
-        const std::shared_ptr<Unit> unit = weak.lock();
-        hasher.addI64(unit ? order.indexOf(*unit) : -1);
-    }
+    for (const auto& weak : selection)
+        if (staysSelected(weak)) hasher.addI64(order.indexOf(*weak.lock()));
 }
