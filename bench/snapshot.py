@@ -3,14 +3,11 @@ animated units of a script subclass (each with an attribute, so every unit's att
 copied too) walking to targets, of two types that see each other, after a few steps: the median
 time of one snapshot and of one restore over repeated calls. A restore includes the rebuild of
 the visibility grids."""
-import pathlib
-import random
 import sys
-import tempfile
 
 import omraengine as oe
 from common import median_seconds, print_row
-from units import CELLS, animated_asset
+from units import windowless_walkers
 
 
 class Walker(oe.Unit):
@@ -18,27 +15,11 @@ class Walker(oe.Unit):
 
 
 def snapshot_and_restore_seconds(count):
-    context = oe.Context(1)
-    window = oe.Window_.createWindowless()
-    terrain = window.create(oe.Heightmap, oe.iVec2(CELLS, CELLS))
-    units = window.create(oe.UnitManager, terrain)
-    units.setVisibleTypes(1, [2], 4.0)
-    units.setVisibleTypes(2, [1], 4.0)
-    rng = random.Random(1)
-    with tempfile.TemporaryDirectory() as folder:
-        asset = animated_asset(pathlib.Path(folder), 2)
-        for i in range(count):
-            unit = units.create(Walker, asset, oe.Vec2(rng.uniform(0, CELLS), rng.uniform(0, CELLS)))
-            unit.health = 5
-            unit.type = 1 + i % 2
-            unit.speed = rng.uniform(0.5, 2.0)
-            unit.setTarget(oe.Vec2(rng.uniform(0, CELLS), rng.uniform(0, CELLS)))
-            unit.startAnimation(0)
-    window.advance(3)
+    context, window = windowless_walkers(count, Walker, lambda unit: setattr(unit, "health", 5))
     snapshot = window.snapshot()
     taken = median_seconds(window.snapshot, repeats=11, warmup=2)
     restored = median_seconds(lambda: window.restore(snapshot), repeats=11, warmup=2)
-    del snapshot, units, terrain, window, context
+    del snapshot, window, context
     return taken, restored
 
 

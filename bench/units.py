@@ -65,6 +65,40 @@ class Bracket:
             self.started = None
 
 
+def add_walkers(units, asset, count, kind=oe.Unit, prepare=None):
+    """`count` units of two types scattered over the terrain, each walking to a point of it, from
+    a fixed seed; `prepare(unit)` finishes each one."""
+    rng = random.Random(1)
+    for i in range(count):
+        unit = units.create(kind, asset, oe.Vec2(rng.uniform(0, CELLS), rng.uniform(0, CELLS)))
+        unit.type = 1 + i % 2
+        unit.speed = rng.uniform(0.5, 2.0)
+        unit.setTarget(oe.Vec2(rng.uniform(0, CELLS), rng.uniform(0, CELLS)))
+        if prepare is not None:
+            prepare(unit)
+
+
+def windowless_walkers(count, kind=oe.Unit, prepare=None):
+    """A windowless window with a 256 x 256-cell terrain and `count` animated walkers of two types
+    that see each other (add_walkers), after three steps: (context, window)."""
+    context = oe.Context(1)
+    window = oe.Window_.createWindowless()
+    terrain = window.create(oe.Heightmap, oe.iVec2(CELLS, CELLS))
+    units = window.create(oe.UnitManager, terrain)
+    units.setVisibleTypes(1, [2], 4.0)
+    units.setVisibleTypes(2, [1], 4.0)
+
+    def animate(unit):
+        unit.startAnimation(0)
+        if prepare is not None:
+            prepare(unit)
+
+    with tempfile.TemporaryDirectory() as folder:
+        add_walkers(units, animated_asset(pathlib.Path(folder), 2), count, kind, animate)
+    window.advance(3)
+    return context, window
+
+
 def measure(count, side, frames):
     context = oe.Context()
     # The frame-rate floor stays on: a slow frame then runs one simulation step, not all the
@@ -79,14 +113,8 @@ def measure(count, side, frames):
     units.baseUnitSizeFactor = 0.05
     units.setVisibleTypes(1, [2], 4.0)
     units.setVisibleTypes(2, [1], 4.0)
-    rng = random.Random(1)
     with tempfile.TemporaryDirectory() as folder:
-        asset = animated_asset(pathlib.Path(folder), side)
-        for i in range(count):
-            unit = units.create(oe.Unit, asset, oe.Vec2(rng.uniform(0, CELLS), rng.uniform(0, CELLS)))
-            unit.type = 1 + i % 2
-            unit.speed = rng.uniform(0.5, 2.0)
-            unit.setTarget(oe.Vec2(rng.uniform(0, CELLS), rng.uniform(0, CELLS)))
+        add_walkers(units, animated_asset(pathlib.Path(folder), side), count)
     camera = oe.HeightmapCamera(terrain)
     camera.radius = 40
     window.camera = camera
