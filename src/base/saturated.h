@@ -22,4 +22,11 @@ inline std::int32_t toInt32(std::int64_t value) {
     return static_cast<std::int32_t>(value);
 }
 
+// a + b, held at the ends of the 64-bit range instead of wrapping.
+inline std::int64_t add(std::int64_t a, std::int64_t b) {
+    std::int64_t sum;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
 }  // namespace saturated

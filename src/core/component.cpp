@@ -30,3 +30,5 @@ void Component::hashState(StateHasher& hasher) const { hasher.addString("compone
 std::shared_ptr<ComponentState> Component::saveState() const { return nullptr; }
 void Component::checkState(const ComponentState*) const {}
 void Component::restoreState(const ComponentState*) {}
+void Component::writeState(const ComponentState&, StateWriter&, StateLinks&) const {}
+std::shared_ptr<ComponentState> Component::readState(StateReader&, StateLinks&) const { return nullptr; }

@@ -7,6 +7,9 @@
 
 class Camera;
 class StateHasher;
+class StateLinks;
+class StateReader;
+class StateWriter;
 
 // What a component saves of its simulated values for a snapshot (Window::saveState): each
 // component derives its own, and only it reads it back.
@@ -59,4 +62,14 @@ public:
     virtual void checkState(const ComponentState* state) const;
     // Puts back what saveState saved; called only after checkState accepted it.
     virtual void restoreState(const ComponentState* state);
+
+    // A saved state (from this component's class) as bytes, with what it refers to outside
+    // itself through `links`; std::invalid_argument, naming what holds it, for something that
+    // cannot be written (a callable the script layer cannot save). The default writes nothing.
+    virtual void writeState(const ComponentState& state, StateWriter& out, StateLinks& links) const;
+    // A state of this component read back from what writeState wrote, made anew (a unit of the
+    // bytes is a new unit): restoreState then puts it back as it does a snapshot's. Changes
+    // nothing of the component; StateFormatError for bytes this build did not write. The default
+    // reads nothing and gives null.
+    virtual std::shared_ptr<ComponentState> readState(StateReader& in, StateLinks& links) const;
 };

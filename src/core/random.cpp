@@ -3,7 +3,9 @@
 
 #include <ctime>
 #include <random>
+#include <sstream>
 
+#include "base/state_bytes.h"
 #include "base/state_hasher.h"
 
 namespace engine_random {
@@ -47,5 +49,24 @@ void hashState(StateHasher& hasher) {
 std::shared_ptr<const GeneratorState> saveState() { return std::make_shared<GeneratorState>(state()); }
 
 void restoreState(const GeneratorState& saved) { state() = saved; }
+
+// The twister in the standard's text form, which every library reads back as the same state.
+void writeState(const GeneratorState& saved, StateWriter& out) {
+    out.u64(saved.seed);
+    out.u64(saved.draws);
+    std::ostringstream text;
+    text << saved.generator;
+    out.string(text.str());
+}
+
+std::shared_ptr<const GeneratorState> readState(StateReader& in) {
+    auto saved = std::make_shared<GeneratorState>();
+    saved->seed = in.u64();
+    saved->draws = in.u64();
+    std::istringstream text(in.string());
+    text >> saved->generator;
+    if (text.fail()) StateReader::fail("the random generator's state is not one");
+    return saved;
+}
 
 }  // namespace engine_random

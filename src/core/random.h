@@ -7,6 +7,8 @@
 #include <memory>
 
 class StateHasher;
+class StateReader;
+class StateWriter;
 
 namespace engine_random {
 
@@ -28,5 +30,8 @@ void hashState(StateHasher& hasher);
 struct GeneratorState;
 std::shared_ptr<const GeneratorState> saveState();
 void restoreState(const GeneratorState& saved);
+// A saved generator as bytes and back (StateFormatError for bytes that are not one).
+void writeState(const GeneratorState& saved, StateWriter& out);
+std::shared_ptr<const GeneratorState> readState(StateReader& in);
 
 }  // namespace engine_random

@@ -8,8 +8,11 @@
 
 #include <SDL.h>
 
+#include "base/saturated.h"
+#include "base/state_bytes.h"
 #include "base/state_hasher.h"
 #include "core/clock.h"
+#include "core/state_links.h"
 #include "core/window.h"
 
 int Timer::toMilliseconds(float seconds) {
@@ -153,4 +156,88 @@ void TimerManager::restoreState(const ComponentState* state) {
     frames.swap(everyFrameTimers);
     simulation.swap(simulationTimers);
     absolute.swap(absoluteTimers);
+}
+
+namespace {
+
+void writeTimer(const SavedTimer& saved, StateWriter& out, StateLinks& links, const std::string& holder) {
+    out.u32(links.saveObject(saved.timer));
+    out.u32(links.saveCallback(saved.callback, holder));
+    out.i32(saved.tickRate);
+    out.boolean(saved.loop);
+    out.boolean(saved.absolute);
+}
+
+SavedTimer readTimer(StateReader& in, StateLinks& links) {
+    SavedTimer saved;
+    // A timer added twice is one timer in two places.
+    const std::uint32_t number = in.u32();
+    saved.timer = links.findObject<Timer>(number);
+    if (!saved.timer) {
+        saved.timer = std::make_shared<Timer>();
+        links.setObject(number, saved.timer);
+    }
+    saved.callback = links.loadCallback(in.u32());
+    saved.tickRate = in.i32();
+    saved.loop = in.boolean();
+    saved.absolute = in.boolean();
+    return saved;
+}
+
+// A timer's callable is named for the refusal by its list and place: "the every-step timer 2".
+void writeTimers(const std::vector<SavedTimer>& timers, const char* kind, StateWriter& out, StateLinks& links) {
+    out.count(timers.size());
+    for (std::size_t i = 0; i < timers.size(); ++i)
+        writeTimer(timers[i], out, links, std::string("the ") + kind + " timer " + std::to_string(i));
+}
+
+void writeTimers(const std::vector<std::pair<std::int64_t, SavedTimer>>& timers, const char* kind, StateWriter& out,
+                 StateLinks& links) {
+    out.count(timers.size());
+    for (std::size_t i = 0; i < timers.size(); ++i) {
+        out.i64(timers[i].first);
+        writeTimer(timers[i].second, out, links, std::string("the ") + kind + " timer " + std::to_string(i));
+    }
+}
+
+// A timer is at least its number, its callable's slot, its tick rate and two flags.
+constexpr std::size_t savedTimerSize = 14;
+
+std::vector<SavedTimer> readTimers(StateReader& in, StateLinks& links) {
+    std::vector<SavedTimer> timers(in.count(savedTimerSize));
+    for (auto& timer : timers) timer = readTimer(in, links);
+    return timers;
+}
+
+std::vector<std::pair<std::int64_t, SavedTimer>> readQueuedTimers(StateReader& in, StateLinks& links, std::int64_t shift) {
+    std::vector<std::pair<std::int64_t, SavedTimer>> timers(in.count(savedTimerSize + 8));
+    std::int64_t previous = std::numeric_limits<std::int64_t>::min();
+    for (auto& [due, timer] : timers) {
+        due = in.i64();
+        if (due < previous) StateReader::fail("the due times of the timers are not in order");
+        previous = due;
+        timer = readTimer(in, links);
+        if (timer.tickRate <= 0) StateReader::fail("a queued timer has no period");
+        due = saturated::add(due, shift);
+    }
+    return timers;
+}
+
+}  // namespace
+
+void TimerManager::writeState(const ComponentState& state, StateWriter& out, StateLinks& links) const {
+    const auto& saved = static_cast<const TimersState&>(state);
+    writeTimers(saved.everyStep, "every-step", out, links);
+    writeTimers(saved.everyFrame, "every-frame", out, links);
+    writeTimers(saved.simulation, "simulation-time", out, links);
+    writeTimers(saved.absolute, "real-time", out, links);
+}
+
+std::shared_ptr<ComponentState> TimerManager::readState(StateReader& in, StateLinks& links) const {
+    auto state = std::make_shared<TimersState>();
+    state->everyStep = readTimers(in, links);
+    state->everyFrame = readTimers(in, links);
+    state->simulation = readQueuedTimers(in, links, 0);
+    state->absolute = readQueuedTimers(in, links, links.absoluteTimeShift);
+    return state;
 }

@@ -50,6 +50,9 @@ public:
     // added since.
     std::shared_ptr<ComponentState> saveState() const override;
     void restoreState(const ComponentState* state) override;
+    // Each timer with its callable's slot; the timers read back are new Timer objects.
+    void writeState(const ComponentState& state, StateWriter& out, StateLinks& links) const override;
+    std::shared_ptr<ComponentState> readState(StateReader& in, StateLinks& links) const override;
 
     TimerList everyStepTimers;
     TimerQueue simulationTimers;

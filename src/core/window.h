@@ -20,6 +20,9 @@
 #include "graphics/textured_rectangle.h"
 
 class Camera;
+class StateLinks;
+class StateReader;
+class StateWriter;
 namespace engine_random {
 struct GeneratorState;
 }
@@ -32,6 +35,8 @@ struct WindowState {
     std::int64_t simulationStep = 0;
     int simulationStepTime = 16;
     std::uint64_t stateHash = 0;
+    // The real-time clock when it was taken, which the due times of real-time timers follow.
+    std::int64_t absoluteTime = 0;
     std::shared_ptr<const engine_random::GeneratorState> random;
     // The live components in order, and what each saved (null for one without simulated values).
     std::vector<std::shared_ptr<Component>> components;
@@ -128,6 +133,18 @@ public:
     // that refuses its state (another terrain size), and then nothing changed; std::runtime_error
     // while the loop runs.
     void restoreState(const WindowState& state);
+    // A snapshot as bytes (window_snapshot.cpp): the clock, the random generator, the class and
+    // the state of each component in order, and the camera's pose; what it refers to outside
+    // itself goes through `links`, whose components writeState fills in with the snapshot's.
+    // std::invalid_argument, naming what holds it, for something the links cannot save.
+    static void writeState(const WindowState& state, StateWriter& out, StateLinks& links);
+    // The bytes of writeState read back into a snapshot of this window, which restoreState then
+    // puts back. Changes nothing of the window. std::invalid_argument saying what differs for a
+    // window whose components are not those the bytes were written from (their number or
+    // classes); StateFormatError for bytes this build did not write.
+    std::shared_ptr<WindowState> readState(StateReader& in, StateLinks& links) const;
+    // std::runtime_error while the loop runs: a snapshot is restored between advance() calls.
+    void requireRestorable() const;
 
     int getSimulationStepTime() const { return simulationStepTime; }
     // A positive number of milliseconds: the loop divides the owed time by it.

@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/finite.h"
+#include "base/state_bytes.h"
 
 void Camera::update(int msElapsed) {
     if (lerpTimeMs > 0) {
@@ -143,4 +144,26 @@ void Camera::takePose(const Camera& saved) {
     projectionMatrix = saved.projectionMatrix;
     viewMatrix = saved.viewMatrix;
     viewProjectionMatrix = saved.viewProjectionMatrix;
+}
+
+void Camera::writePose(StateWriter& out) const {
+    out.f32(fov), out.f32(nearPlane), out.f32(farPlane);
+    out.vec3(targetPosition), out.vec3(targetDirection), out.vec3(targetUpVector);
+    out.vec3(currentPosition), out.vec3(currentDirection), out.vec3(currentUpVector);
+    out.i32(lerpTimeMs);
+    out.mat4(projectionMatrix), out.mat4(viewMatrix), out.mat4(viewProjectionMatrix);
+}
+
+void Camera::readPoseValues(StateReader& in) {
+    fov = in.f32(), nearPlane = in.f32(), farPlane = in.f32();
+    targetPosition = in.vec3(), targetDirection = in.vec3(), targetUpVector = in.vec3();
+    currentPosition = in.vec3(), currentDirection = in.vec3(), currentUpVector = in.vec3();
+    lerpTimeMs = in.i32();
+    projectionMatrix = in.mat4(), viewMatrix = in.mat4(), viewProjectionMatrix = in.mat4();
+}
+
+std::shared_ptr<Camera> Camera::readPose(StateReader& in) const {
+    auto pose = std::make_shared<Camera>(*this);
+    pose->readPoseValues(in);
+    return pose;
 }

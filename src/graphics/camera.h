@@ -21,6 +21,9 @@ public:
 // renders the scene into sceneFrameBuffer; screenToWorldPos reads that scene's depth back. The
 // frame buffers exist from the first setViewportSize on (the window calls it when the camera is
 // installed). A copy shares the frame buffers and the depth rectangle with its original.
+class StateReader;
+class StateWriter;
+
 class Camera {
 public:
     Camera() = default;
@@ -66,6 +69,10 @@ public:
     // buffers stay this camera's own). A derived camera with a pose of its own saves and takes it too.
     virtual std::shared_ptr<Camera> savePose() const { return std::make_shared<Camera>(*this); }
     virtual void takePose(const Camera& saved);
+    // A saved pose as bytes, and a pose read back from them: a copy of this camera with the
+    // pose's values (what it follows is not part of a pose, and stays this camera's).
+    virtual void writePose(StateWriter& out) const;
+    virtual std::shared_ptr<Camera> readPose(StateReader& in) const;
 
     // The program that draws a depth texture as colours screenToWorldPos can decode.
     static Program& depthToColorProgram();
@@ -89,6 +96,10 @@ public:
     std::shared_ptr<TexturedRectangle> depthRectangle;
     // The window this camera is installed on; empty while it is installed on none.
     std::weak_ptr<SceneDepthSource> depthSource;
+
+protected:
+    // What writePose wrote of the base camera, into this one.
+    void readPoseValues(StateReader& in);
 
 private:
     void requireViewport() const;

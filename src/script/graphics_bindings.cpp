@@ -88,6 +88,10 @@ void registerColor(py::module_& m) {
         .def(py::init<float, float, float, float>(), py::arg("r"), py::arg("g"), py::arg("b"), py::arg("a"), py::pos_only(),
              "A colour from four floats from 0.0 to 1.0 (each byte is int(x * 255)).\n\n"
              "Raises ValueError for a value outside 0..1 (integers outside 0..255 end here too).")
+        .def(py::pickle([](const Color& c) { return Bytes4(c.r, c.g, c.b, c.a); },
+                        [](const Bytes4& bytes) {
+                            return Color(std::get<0>(bytes), std::get<1>(bytes), std::get<2>(bytes), std::get<3>(bytes));
+                        }))
         .def_readwrite("r", &Color::r, "Red, an integer from 0 to 255.")
         .def_readwrite("g", &Color::g, "Green, an integer from 0 to 255.")
         .def_readwrite("b", &Color::b, "Blue, an integer from 0 to 255.")

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <type_traits>
 
 #include <glm/glm.hpp>
@@ -163,6 +164,20 @@ void registerVector(py::module_& m, const char* name, const char* doc) {
     defineOperators<N, S>(cls);
     // Vectors are mutable: a hash would change under a dictionary's feet.
     cls.attr("__hash__") = py::none();
+    // Pickled as their components, so that a game's own records holding vectors can be saved.
+    cls.def(py::pickle(
+        [](const Vector<N, S>& v) {
+            py::tuple components(N);
+            for (glm::length_t i = 0; i < N; ++i) components[static_cast<std::size_t>(i)] = v[i];
+            return components;
+        },
+        [](const py::tuple& components) {
+            if (components.size() != static_cast<std::size_t>(N))
+                throw py::value_error("A pickled vector of " + std::to_string(N) + " components holds " + std::to_string(components.size()));
+            Vector<N, S> v;
+            for (glm::length_t i = 0; i < N; ++i) v[i] = components[static_cast<std::size_t>(i)].cast<S>();
+            return v;
+        }));
 }
 
 template <glm::length_t N>

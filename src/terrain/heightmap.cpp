@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/state_bytes.h"
 #include "base/state_hasher.h"
 #include "core/window.h"
 #include "graphics/camera.h"
@@ -274,6 +275,12 @@ struct TerrainState : ComponentState {
 
 std::string cellsText(glm::ivec2 cells) { return std::to_string(cells.x) + " x " + std::to_string(cells.y); }
 
+void requireSnapshotSize(glm::ivec2 cells, glm::ivec2 saved) {
+    if (saved != cells)
+        throw std::invalid_argument("The terrain has " + cellsText(cells) + " cells, the snapshot's " + cellsText(saved) +
+                                    ": a snapshot is restored into a terrain of its size");
+}
+
 }  // namespace
 
 std::shared_ptr<ComponentState> Heightmap::saveState() const {
@@ -283,10 +290,23 @@ std::shared_ptr<ComponentState> Heightmap::saveState() const {
 }
 
 void Heightmap::checkState(const ComponentState* state) const {
-    const glm::ivec2 saved = static_cast<const TerrainState&>(*state).grid.nbVertices - 1;
-    if (saved != getNbCells())
-        throw std::invalid_argument("The terrain has " + cellsText(getNbCells()) + " cells, the snapshot's " +
-                                    cellsText(saved) + ": a snapshot is restored into a terrain of its size");
+    requireSnapshotSize(getNbCells(), static_cast<const TerrainState&>(*state).grid.nbVertices - 1);
 }
 
 void Heightmap::restoreState(const ComponentState* state) { terrain.restore(static_cast<const TerrainState&>(*state).grid); }
+
+void Heightmap::writeState(const ComponentState& state, StateWriter& out, StateLinks&) const {
+    TerrainGrid::writeSaved(static_cast<const TerrainState&>(state).grid, out);
+}
+
+std::shared_ptr<ComponentState> Heightmap::readState(StateReader& in, StateLinks&) const {
+    // The size first, for the refusal a snapshot of another size gets.
+    StateReader size = in;
+    const int x = size.i32(), y = size.i32();
+    requireSnapshotSize(getNbCells(), glm::ivec2(x, y) - 1);
+    auto state = std::make_shared<TerrainState>();
+    state->grid = terrain.readSaved(in);
+    return state;
+}
+
+const TerrainGrid::Saved& Heightmap::savedGrid(const ComponentState& state) { return static_cast<const TerrainState&>(state).grid; }

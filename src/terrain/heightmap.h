@@ -55,6 +55,10 @@ public:
     std::shared_ptr<ComponentState> saveState() const override;
     void checkState(const ComponentState* state) const override;
     void restoreState(const ComponentState* state) override;
+    void writeState(const ComponentState& state, StateWriter& out, StateLinks& links) const override;
+    std::shared_ptr<ComponentState> readState(StateReader& in, StateLinks& links) const override;
+    // The grid a state of a heightmap (saveState, readState) holds.
+    static const TerrainGrid::Saved& savedGrid(const ComponentState& state);
 
     // The terrain's data, for whatever reads it (see TerrainGrid).
     const TerrainGrid& grid() const { return terrain; }

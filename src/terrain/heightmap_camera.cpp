@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/finite.h"
+#include "base/state_bytes.h"
 
 namespace {
 
@@ -86,4 +87,18 @@ void HeightmapCamera::takePose(const Camera& saved) {
     phi = orbit->phi;
     additionalHeight = orbit->additionalHeight;
     lockedOnTarget = orbit->lockedOnTarget;
+}
+
+void HeightmapCamera::writePose(StateWriter& out) const {
+    Camera::writePose(out);
+    out.vec2(aim2DPosition), out.f32(aimHeight), out.boolean(followTerrainHeight);
+    out.f32(radius), out.f32(theta), out.f32(phi), out.f32(additionalHeight);
+}
+
+std::shared_ptr<Camera> HeightmapCamera::readPose(StateReader& in) const {
+    auto pose = std::make_shared<HeightmapCamera>(*this);
+    pose->readPoseValues(in);
+    pose->aim2DPosition = in.vec2(), pose->aimHeight = in.f32(), pose->followTerrainHeight = in.boolean();
+    pose->radius = in.f32(), pose->theta = in.f32(), pose->phi = in.f32(), pose->additionalHeight = in.f32();
+    return pose;
 }

@@ -22,6 +22,8 @@ public:
     std::shared_ptr<Camera> savePose() const override { return std::make_shared<HeightmapCamera>(*this); }
     // The orbit too when `saved` is a HeightmapCamera's pose.
     void takePose(const Camera& saved) override;
+    void writePose(StateWriter& out) const override;
+    std::shared_ptr<Camera> readPose(StateReader& in) const override;
 
     // The setters refuse a NaN or an infinity with std::invalid_argument and change nothing: the
     // orbit would put the camera nowhere and every frame would come out empty. Finite values

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "base/state_bytes.h"
 #include "base/state_hasher.h"
 
 const Color TerrainGrid::defaultColor{std::uint8_t(64), std::uint8_t(135), std::uint8_t(45), std::uint8_t(255)};
@@ -166,10 +167,48 @@ void TerrainGrid::restore(const Saved& saved) {
     markAllStale(indexHalf);
 }
 
-void TerrainGrid::navigationChanged() {
+void TerrainGrid::navigationChanged() { navigationRevision = newNavigationRevision(); }
+
+std::uint64_t TerrainGrid::newNavigationRevision() {
     // One count for all terrains, so that no two states of any two terrains share a revision.
     static std::uint64_t lastRevision = 0;
-    navigationRevision = ++lastRevision;
+    return ++lastRevision;
+}
+
+void TerrainGrid::writeSaved(const Saved& saved, StateWriter& out) {
+    out.i32(saved.nbVertices.x);
+    out.i32(saved.nbVertices.y);
+    out.values(saved.heights);
+    out.values(saved.colors);
+    out.values(saved.textureIDs);
+    // Eight flags a byte.
+    std::vector<std::uint8_t> flags((saved.navigation.size() + 7) / 8, 0);
+    for (std::size_t i = 0; i < saved.navigation.size(); ++i)
+        if (saved.navigation[i]) flags[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+    out.count(saved.navigation.size());
+    out.values(flags);
+}
+
+TerrainGrid::Saved TerrainGrid::readSaved(StateReader& in) const {
+    Saved saved;
+    saved.nbVertices.x = in.i32();
+    saved.nbVertices.y = in.i32();
+    if (saved.nbVertices != nbVertices) StateReader::fail("its terrain is not of the terrain's size");
+    saved.heights = in.values<float>();
+    saved.colors = in.values<Color>();
+    saved.textureIDs = in.values<int>();
+    // Checked against the grid's own count below, which bounds it.
+    const std::uint64_t flagCount = in.u64();
+    const auto flags = in.values<std::uint8_t>();
+    if (saved.heights.size() != heights.size() || saved.colors.size() != colors.size() ||
+        saved.textureIDs.size() != textureIDs.size() || flagCount != navigation.size() || flags.size() != (flagCount + 7) / 8)
+        StateReader::fail("its terrain's lists are not of the terrain's size");
+    for (float h : saved.heights)
+        if (!std::isfinite(h)) StateReader::fail("its terrain holds a height that is not a number");
+    saved.navigation.resize(navigation.size());
+    for (std::size_t i = 0; i < navigation.size(); ++i) saved.navigation[i] = (flags[i / 8] >> (i % 8)) & 1u;
+    saved.navigationRevision = newNavigationRevision();
+    return saved;
 }
 
 // --- Normals ---

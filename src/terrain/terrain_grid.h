@@ -13,6 +13,8 @@
 #include "graphics/color.h"
 
 class StateHasher;
+class StateReader;
+class StateWriter;
 
 // Every per-vertex list is stored x-major (vertex (x, y) is element x * ny + y) and every per-cell
 // list likewise (cell (x, y) is element x * (ny - 1) + y); scripts exchange lists in that order.
@@ -150,6 +152,13 @@ public:
     // Puts saved data of a grid of the same size back (the caller checks the size), every chunk
     // stale.
     void restore(const Saved& saved);
+    // Saved data as bytes, and read back for this grid: StateFormatError for lists that are not
+    // of this grid's size or a height that is not finite. The navigation read back gets a
+    // revision of its own (revisions name contents within one process only).
+    static void writeSaved(const Saved& saved, StateWriter& out);
+    // A revision no terrain has had yet.
+    static std::uint64_t newNavigationRevision();
+    Saved readSaved(StateReader& in) const;
 
     // --- Shape ---
     // rect = (x0, y0, cx', cy'): the new grid has cx' x cy' cells and its vertex (i, j) is the old

@@ -12,7 +12,11 @@
 
 #include "units/pathfinding.h"
 
+class Heightmap;
 class StateHasher;
+class StateLinks;
+class StateReader;
+class StateWriter;
 class UnitStateOrder;
 class TerrainGrid;
 class Unit;
@@ -52,6 +56,12 @@ public:
     struct Saved;
     std::shared_ptr<const Saved> save() const;
     void restore(const Saved& saved);
+    // A saved queue as bytes, each waiting unit by its number; `navigationRevision` is the
+    // terrain's when it was saved, which tells whether the search under way goes on.
+    static void writeSaved(const Saved& saved, StateWriter& out, StateLinks& links, std::uint64_t navigationRevision);
+    // Read back, its units linked and the search under way done again up to where it was, on
+    // the navigation of the terrain as read, once every component has read its state.
+    static std::shared_ptr<const Saved> readSaved(StateReader& in, StateLinks& links, const std::shared_ptr<Heightmap>& terrain);
 
     // Searches run here (the manager's findPath runs on its own Pathfinder, so that a script's
     // query never disturbs a search in progress).

@@ -98,6 +98,9 @@ public:
     // list (the manager installs the lists): a deleted unit lives again, its script object held
     // again. The drawing's caches are brought up to date with the restored sprite and position.
     void restore(const Saved& saved);
+    // The same for a unit that no manager lists (one deleted but still followed, say): its
+    // fields, its deleted flag, no place in a list.
+    void restoreUnlisted(const Saved& saved, bool isDeleted);
 
     // One simulation step of ms milliseconds: target handling, movement, animation clock.
     void simulateStep(int ms, UnitManager& manager);

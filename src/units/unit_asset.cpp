@@ -73,6 +73,25 @@ SpriteRect mirrored(const SpriteRect& r) {
     return SpriteRect{wrappingAdd(r.x, r.w), r.y, wrappingSub(0, r.w), r.h, wrappingSub(r.w, r.hotspotX), r.hotspotY};
 }
 
+namespace {
+
+// Never destroyed: an asset the interpreter releases at exit may outlive static destruction.
+std::vector<const UnitAsset*>& registry() {
+    static auto* assets = new std::vector<const UnitAsset*>;
+    return *assets;
+}
+
+}  // namespace
+
+UnitAsset::Registration::Registration(const UnitAsset* asset) : asset(asset) { registry().push_back(asset); }
+
+UnitAsset::Registration::~Registration() {
+    auto& assets = registry();
+    assets.erase(std::find(assets.begin(), assets.end(), asset));
+}
+
+const std::vector<const UnitAsset*>& UnitAsset::liveAssets() { return registry(); }
+
 UnitAsset::UnitAsset(Color placeholderColor, glm::ivec2 placeholderSize)
     : placeholderColor(placeholderColor), placeholderSize(placeholderSize) {}
 

@@ -18,7 +18,7 @@
 // A still asset: a unit shows one sprite of layer 0. A layer's path picks its source: empty (a
 // placeholder rectangle), "x.slp" (an SLP sprite file), "image" (one sprite), or
 // "image:description" (an image cut by a sprite-sheet description file).
-class UnitAsset {
+class UnitAsset : public std::enable_shared_from_this<UnitAsset> {
 public:
     // One placeholder layer of the default colour and size.
     UnitAsset() = default;
@@ -68,10 +68,24 @@ public:
     Color playerColor{std::uint8_t(38), std::uint8_t(89), std::uint8_t(242), std::uint8_t(255)};
     std::optional<TextureArray> textureArray;
 
+    // Every asset alive in this process, in the order they were made: a state read back from
+    // bytes takes, for each asset it names, the first of these made of the same files.
+    static const std::vector<const UnitAsset*>& liveAssets();
+
 protected:
     virtual void loadLayers(bool withTextures);
 
 private:
+    // Keeps the asset in liveAssets from its construction to its destruction, whichever
+    // constructor made it.
+    struct Registration {
+        explicit Registration(const UnitAsset* asset);
+        ~Registration();
+        Registration(const Registration&) = delete;
+        Registration& operator=(const Registration&) = delete;
+        const UnitAsset* asset;
+    };
+    Registration registration{this};
     std::vector<glm::ivec2> layerSizes;
     glm::ivec2 maxLayerSize{0, 0};
     bool opaqueThroughout = false;

@@ -78,6 +78,10 @@ public:
     // made since, then rebuilds the grids from the units they held.
     std::shared_ptr<ComponentState> saveState() const override;
     void restoreState(const ComponentState* state) override;
+    // The same as bytes (unit_state_bytes.cpp): units, the units they follow and the planner's
+    // waiting units by number, assets through the links' table, callables through their slots.
+    void writeState(const ComponentState& state, StateWriter& out, StateLinks& links) const override;
+    std::shared_ptr<ComponentState> readState(StateReader& in, StateLinks& links) const override;
 
     // --- Visibility ---
     // std::out_of_range for a type without an entry; std::invalid_argument for a non-finite

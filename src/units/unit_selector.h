@@ -32,6 +32,8 @@ public:
     // The selection, in order.
     std::shared_ptr<ComponentState> saveState() const override;
     void restoreState(const ComponentState* state) override;
+    void writeState(const ComponentState& state, StateWriter& out, StateLinks& links) const override;
+    std::shared_ptr<ComponentState> readState(StateReader& in, StateLinks& links) const override;
 
     std::shared_ptr<Unit> getSelectableUnit(glm::ivec2 point, float maxDistance);
     // An empty filter accepts every unit.

@@ -6,6 +6,7 @@
 #include "units/unit.h"
 #include "units/unit_manager.h"
 #include "units/unit_selector.h"
+#include "units/unit_snapshot.h"
 
 Unit::Saved Unit::save() const {
     Saved s;
@@ -76,6 +77,11 @@ void Unit::restore(const Saved& s) {
     else quadLayer = -1;
 }
 
+void Unit::restoreUnlisted(const Saved& s, bool isDeleted) {
+    restore(s);
+    deleted = isDeleted;
+}
+
 std::shared_ptr<const PathPlanner::Saved> PathPlanner::save() const {
     auto s = std::make_shared<Saved>();
     s->requests = requests;
@@ -97,32 +103,6 @@ void PathPlanner::restore(const Saved& s) {
     gridRevision = s.gridRevision;
 }
 
-namespace {
-
-struct SavedVisibility {
-    int type;
-    std::vector<int> visibleTypes;
-    float defaultLineOfSight;
-};
-
-struct UnitsState : ComponentState {
-    std::vector<Unit::Saved> units;
-    std::vector<SavedVisibility> visibility;
-    std::unordered_map<int, std::vector<int>> observersOfType;
-    std::shared_ptr<Heightmap> heightmap;
-    float baseUnitSizeFactor;
-    bool unitsCanWrapAroundWorld;
-    int pathNodeBudget;
-    std::int64_t pathNodesExpanded;
-    std::shared_ptr<const PathPlanner::Saved> planner;
-    std::shared_ptr<UnitVector> gridUnits;
-};
-
-struct SelectionState : ComponentState {
-    std::vector<std::weak_ptr<Unit>> selection;
-};
-
-}  // namespace
 
 std::shared_ptr<ComponentState> UnitManager::saveState() const {
     auto s = std::make_shared<UnitsState>();
@@ -137,6 +117,7 @@ std::shared_ptr<ComponentState> UnitManager::saveState() const {
     s->pathNodesExpanded = pathNodesExpanded;
     s->planner = planner.save();
     s->gridUnits = gridUnits;
+    s->navigationRevision = heightmap->grid().getNavigationRevision();
     return s;
 }
 

@@ -1,0 +1,331 @@
+// Snapshots in memory and as bytes. The engine writes its state with links (ScriptLinks) that
+// gather what only the script layer can save: callables, the classes of script objects, engine
+// objects named by the script's own records. Those are pickled beside the engine's bytes, and
+// read back by a restricted unpickler (state_pickle.py), once the engine's objects are made.
+#include "script/snapshot_bytes.h"
+
+#include <unordered_map>
+
+#include <pybind11/eval.h>
+
+#include "base/state_bytes.h"
+#include "core/random.h"
+#include "core/timer.h"
+#include "script/element_creation.h"
+#include "script/script_callable.h"
+#include "script/state_pickle_source.h"
+#include "units/unit_links.h"
+#include "units/unit_manager.h"
+
+namespace {
+
+// omraengine._statepickle, run once from the source built into the module; never released, as
+// the module objects of the interpreter are not.
+py::module_& statePickle() {
+    static py::module_* helper = [] {
+        py::module_ types = py::module_::import("types");
+        auto* module = new py::module_(types.attr("ModuleType")("omraengine._statepickle").cast<py::module_>());
+        py::exec(statePickleSource, module->attr("__dict__"));
+        py::module_::import("sys").attr("modules")["omraengine._statepickle"] = *module;
+        return module;
+    }();
+    return *helper;
+}
+
+py::object scriptObjectOf(const ScriptHandle& handle) {
+    return py::reinterpret_borrow<py::object>(static_cast<PyObject*>(handle.get()));
+}
+
+std::string qualifiedName(const py::handle& type) {
+    return py::str(type.attr("__module__")).cast<std::string>() + "." + py::str(type.attr("__qualname__")).cast<std::string>();
+}
+
+class ScriptLinks : public UnitLinks {
+public:
+    // --- Saving ---
+    std::uint32_t saveCallback(const std::shared_ptr<Callback>& callback, const std::string& holder) override {
+        return saveCallable(dynamic_cast<const ScriptCallable*>(callback.get()), callback != nullptr, holder);
+    }
+    std::uint32_t saveDelegateEntry(const Delegate::Entry& entry, const std::string& holder) override {
+        return saveCallable(dynamic_cast<const ScriptCallable*>(entry.get()), entry != nullptr, holder);
+    }
+    void saveScriptObject(std::uint32_t object, const ScriptHandle& script) override { scriptObjects[object] = scriptObjectOf(script); }
+
+    std::vector<py::object> callables;
+    std::unordered_map<std::uint32_t, py::object> scriptObjects;
+
+    // --- Reading ---
+    std::shared_ptr<Callback> loadCallback(std::uint32_t slot) override { return placeholder(slot); }
+    Delegate::Entry loadDelegateEntry(std::uint32_t slot) override { return placeholder(slot); }
+    ScriptHandle loadScriptObject(std::uint32_t object) override {
+        auto found = madeScriptObjects.find(object);
+        return found == madeScriptObjects.end() ? ScriptHandle() : scriptHandleOf(found->second);
+    }
+    std::shared_ptr<Unit> makeUnit(std::uint32_t object, bool scripted, const std::shared_ptr<UnitManager>& manager,
+                                   const std::shared_ptr<UnitAsset>& asset, glm::vec2 position) override {
+        if (!scripted) return UnitLinks::makeUnit(object, scripted, manager, asset, position);
+        auto found = unitClasses.find(object);
+        if (found == unitClasses.end()) StateReader::fail("a unit's script class is not among the saved classes");
+        // As pickle makes an object: without the class's own __init__, whose attributes come
+        // back with the rest of the script's side; the engine's part made by Unit's.
+        py::object instance = found->second.attr("__new__")(found->second);
+        py::module_::import("omraengine").attr("Unit").attr("__init__")(instance, manager, asset, position);
+        madeScriptObjects[object] = instance;
+        return instance.cast<std::shared_ptr<Unit>>();
+    }
+
+    std::unordered_map<std::uint32_t, py::object> unitClasses;
+    std::unordered_map<std::uint32_t, py::object> madeScriptObjects;
+    std::unordered_map<std::uint32_t, std::shared_ptr<ScriptCallable>> placeholders;
+
+    // The script object of the engine object numbered `number`, as it was made on reading.
+    py::object madeObject(std::uint32_t number) const {
+        if (auto script = madeScriptObjects.find(number); script != madeScriptObjects.end()) return script->second;
+        if (auto unit = findObject<Unit>(number)) return py::cast(unit);
+        if (auto timer = findObject<Timer>(number)) return py::cast(timer);
+        StateReader::fail("the script's side names an engine object " + std::to_string(number) + " that the state does not hold");
+    }
+
+private:
+    std::uint32_t saveCallable(const ScriptCallable* callable, bool present, const std::string& holder) {
+        if (!present) return 0;
+        if (!callable) throw std::invalid_argument(holder + " holds a callable the engine made, which cannot be saved");
+        auto [found, added] = callableSlots.try_emplace(callable, static_cast<std::uint32_t>(callables.size() + 1));
+        if (!added) return found->second;
+        if (!statePickle().attr("restorable_callable")(callable->object).cast<bool>()) {
+            callableSlots.erase(found);
+            throw py::value_error(holder + " holds " + py::repr(callable->object).cast<std::string>() +
+                                  ", which cannot be saved: a saved state brings back the functions defined in the game's "
+                                  "modules and the methods bound to them, not lambdas, closures or built-in functions");
+        }
+        callables.push_back(callable->object);
+        return found->second;
+    }
+    std::shared_ptr<ScriptCallable> placeholder(std::uint32_t slot) {
+        if (slot == 0) return nullptr;
+        auto& made = placeholders[slot];
+        // Filled in once the script's side is read, before anything can call it.
+        if (!made) made = std::make_shared<ScriptCallable>(py::none());
+        return made;
+    }
+
+    std::unordered_map<const ScriptCallable*, std::uint32_t> callableSlots;
+};
+
+// What a script's records may name of the engine, by persistent id: ("e", number) an engine
+// object of the state (a unit, a timer), ("c", index) a component, ("w",) the window,
+// ("a", slot) a unit asset.
+struct ScriptReferences {
+    py::dict byId;
+    // Kept alive while pickling: ids are those of living objects.
+    py::list kept;
+
+    void add(const py::object& object, py::tuple pid) {
+        kept.append(object);
+        byId[py::int_(reinterpret_cast<std::uintptr_t>(object.ptr()))] = std::move(pid);
+    }
+};
+
+ScriptReferences referencesOf(const WindowState& state, ScriptLinks& links) {
+    ScriptReferences references;
+    if (auto window = std::const_pointer_cast<ManagerBase>(state.window.lock())) references.add(py::cast(window), py::make_tuple("w"));
+    for (std::size_t i = 0; i < state.components.size(); ++i) references.add(py::cast(state.components[i]), py::make_tuple("c", i));
+    for (std::size_t i = 0; i < links.objects.size(); ++i) {
+        const auto number = static_cast<std::uint32_t>(i + 1);
+        py::object object;
+        if (auto script = links.scriptObjects.find(number); script != links.scriptObjects.end()) object = script->second;
+        else if (*links.objectTypes[i] == typeid(Unit)) object = py::cast(std::static_pointer_cast<Unit>(links.objects[i]));
+        else if (*links.objectTypes[i] == typeid(Timer)) object = py::cast(std::static_pointer_cast<Timer>(links.objects[i]));
+        else continue;
+        references.add(object, py::make_tuple("e", number));
+    }
+    return references;
+}
+
+std::string pickleBytes(const py::object& value, const py::list& parts, const ScriptReferences& references, ScriptLinks& links) {
+    py::cpp_function assetId([&links](const std::shared_ptr<UnitAsset>& asset) { return py::make_tuple("a", links.saveAsset(asset)); });
+    py::object unitAsset = py::module_::import("omraengine").attr("UnitAsset");
+    return statePickle().attr("dumps")(value, parts, references.byId, unitAsset, assetId).cast<std::string>();
+}
+
+}  // namespace
+
+std::shared_ptr<ScriptSnapshot> takeSnapshot(const Window& window, py::object scriptState) {
+    auto snapshot = std::make_shared<ScriptSnapshot>();
+    snapshot->state = window.saveState();
+    snapshot->scriptState = std::move(scriptState);
+    auto keepAttributes = [&snapshot](const ManagedElement& element) {
+        if (!element.scriptHandle) return;
+        py::object object = scriptObjectOf(element.scriptHandle);
+        py::object attributes = py::getattr(object, "__dict__", py::none());
+        if (!py::isinstance<py::dict>(attributes)) return;
+        // A new dict: copying a py::dict copies the reference only.
+        PyObject* copy = PyDict_Copy(attributes.ptr());
+        if (!copy) throw py::error_already_set();
+        snapshot->attributes.emplace_back(object, py::reinterpret_steal<py::dict>(copy));
+    };
+    for (const auto& component : snapshot->state->components) {
+        keepAttributes(*component);
+        if (const auto* units = dynamic_cast<const UnitManager*>(component.get()))
+            units->forEachInOrder([&keepAttributes](const Unit& unit) { keepAttributes(unit); });
+    }
+    return snapshot;
+}
+
+namespace {
+
+void restoreInMemory(Window& window, const ScriptSnapshot& snapshot) {
+    window.restoreState(*snapshot.state);
+    for (const auto& [object, attributes] : snapshot.attributes) {
+        py::dict current = object.attr("__dict__");
+        current.clear();
+        for (const auto& [name, value] : attributes) current[name] = value;
+    }
+}
+
+// The classes of the components as the script made them, by the names a reader knows.
+py::list componentClassNames(const std::vector<std::shared_ptr<Component>>& components) {
+    py::list names;
+    for (const auto& component : components) names.append(qualifiedName(py::type::of(py::cast(component))));
+    return names;
+}
+
+// Reads the file into a snapshot in memory of `window`: every object made anew, nothing of the
+// window changed.
+ScriptSnapshot readIntoMemory(Window& window, const StateFile& file) {
+    ScriptLinks links;
+    // The classes first: the units of the engine's state are made of them.
+    py::cpp_function noEngineObjects([](const py::object&) -> py::object { StateReader::fail("the classes name an engine object"); });
+    py::list classes = statePickle().attr("loads")(py::bytes(file.classes), noEngineObjects);
+    if (classes.size() != 2) StateReader::fail("its saved classes are not a list of two");
+    py::object unitClass = py::module_::import("omraengine").attr("Unit");
+    for (const auto& entry : py::reinterpret_borrow<py::list>(classes[1])) {
+        auto pair = py::reinterpret_borrow<py::tuple>(entry);
+        if (pair.size() != 2 || !py::isinstance<py::type>(pair[1]) || !PyObject_IsSubclass(pair[1].ptr(), unitClass.ptr()))
+            StateReader::fail("a saved unit class is not a class of units");
+        links.unitClasses[pair[0].cast<std::uint32_t>()] = py::reinterpret_borrow<py::object>(pair[1]);
+    }
+
+    StateReader assets(file.assets);
+    links.readAssets(assets);
+    assets.expectEnd();
+    StateReader engine(file.engine);
+    ScriptSnapshot snapshot;
+    snapshot.state = window.readState(engine, links);
+
+    const py::list saved = py::reinterpret_borrow<py::list>(classes[0]);
+    const py::list live = componentClassNames(snapshot.state->components);
+    for (std::size_t i = 0; i < live.size() && i < saved.size(); ++i) {
+        if (!live[i].equal(saved[i]))
+            throw std::invalid_argument("Component " + std::to_string(i) + " of the window is a " + py::str(live[i]).cast<std::string>() +
+                                        ", the snapshot's a " + py::str(saved[i]).cast<std::string>());
+    }
+
+    const auto& components = snapshot.state->components;
+    py::cpp_function resolve([&links, &components, &window](const py::tuple& pid) -> py::object {
+        const std::string kind = pid.size() ? py::str(pid[0]).cast<std::string>() : "";
+        if (kind == "w" && pid.size() == 1) return py::cast(window.shared_from_this());
+        if (kind == "c" && pid.size() == 2) {
+            const auto index = pid[1].cast<std::size_t>();
+            if (index < components.size()) return py::cast(components[index]);
+        }
+        if (kind == "e" && pid.size() == 2) return links.madeObject(pid[1].cast<std::uint32_t>());
+        if (kind == "a" && pid.size() == 2) {
+            if (auto asset = links.loadAsset(pid[1].cast<std::uint32_t>())) return py::cast(asset);
+        }
+        StateReader::fail("the script's side names an engine object the state does not hold");
+    });
+    py::list script = statePickle().attr("loads")(py::bytes(file.script), resolve);
+    if (script.size() != 3) StateReader::fail("its script side is not a list of three");
+    const py::list callables = script[0];
+    for (const auto& [slot, callable] : links.placeholders) {
+        if (slot > callables.size()) StateReader::fail("a callable of the state is not among the saved callables");
+        callable->object = callables[slot - 1];
+    }
+    for (const auto& entry : py::reinterpret_borrow<py::list>(script[1])) {
+        auto pair = py::reinterpret_borrow<py::tuple>(entry);
+        if (pair.size() != 2 || !py::isinstance<py::dict>(pair[1]) || !py::hasattr(pair[0], "__dict__"))
+            StateReader::fail("saved attributes are not those of an engine object");
+        snapshot.attributes.emplace_back(pair[0], py::reinterpret_borrow<py::dict>(pair[1]));
+    }
+    snapshot.scriptState = script[2];
+    return snapshot;
+}
+
+}  // namespace
+
+py::object restoreSnapshot(Window& window, const ScriptSnapshot& snapshot) {
+    if (snapshot.state) {
+        restoreInMemory(window, snapshot);
+        return snapshot.scriptState;
+    }
+    window.requireRestorable();
+    // Units made while reading draw from the engine's random sequence: it is put back whatever
+    // happens, and the snapshot's own comes with it when the snapshot is restored.
+    const auto random = engine_random::saveState();
+    ScriptSnapshot read;
+    try {
+        read = readIntoMemory(window, *snapshot.file);
+    } catch (...) {
+        engine_random::restoreState(*random);
+        throw;
+    }
+    engine_random::restoreState(*random);
+    restoreInMemory(window, read);
+    return read.scriptState;
+}
+
+std::string snapshotBytes(const ScriptSnapshot& snapshot) {
+    if (snapshot.file) return snapshot.file->toBytes();
+    const WindowState& state = *snapshot.state;
+    ScriptLinks links;
+    StateWriter engine;
+    Window::writeState(state, engine, links);
+
+    py::list unitClasses;
+    for (const auto& [number, object] : links.scriptObjects) unitClasses.append(py::make_tuple(number, py::type::of(object)));
+    py::list classes;
+    classes.append(componentClassNames(state.components));
+    classes.append(unitClasses);
+    const ScriptReferences noReferences;
+    py::list classParts;
+    classParts.append(py::make_tuple("the classes of the units", unitClasses));
+
+    const ScriptReferences references = referencesOf(state, links);
+    py::list attributes, parts;
+    for (const auto& [object, dict] : snapshot.attributes) {
+        attributes.append(py::make_tuple(object, dict));
+        parts.append(py::make_tuple("the attributes of " + py::repr(object).cast<std::string>(), dict));
+    }
+    parts.append(py::make_tuple("scriptState", snapshot.scriptState));
+
+    StateFile file;
+    file.step = state.simulationStep;
+    file.simulationTime = state.simulationTime;
+    file.stateHash = state.stateHash;
+    file.engine = std::move(engine.bytes);
+    file.classes = pickleBytes(classes, classParts, noReferences, links);
+    py::list script;
+    py::list callables;
+    for (const auto& callable : links.callables) callables.append(callable);
+    script.append(callables);
+    script.append(attributes);
+    script.append(snapshot.scriptState);
+    file.script = pickleBytes(script, parts, references, links);
+    StateWriter assets;
+    links.writeAssets(assets);
+    file.assets = std::move(assets.bytes);
+    return file.toBytes();
+}
+
+py::bytes snapshotToBytes(const ScriptSnapshot& snapshot) { return py::bytes(snapshotBytes(snapshot)); }
+
+std::shared_ptr<ScriptSnapshot> snapshotFromBytes(const std::string& bytes, const std::string& errorPrefix) {
+    auto snapshot = std::make_shared<ScriptSnapshot>();
+    try {
+        snapshot->file = StateFile::fromBytes(bytes);
+    } catch (const StateFormatError& error) {
+        throw py::value_error(errorPrefix + error.what());
+    }
+    return snapshot;
+}
