@@ -18,7 +18,6 @@ import argparse
 import functools
 import math
 import pathlib
-import struct
 from typing import Callable
 
 import omraengine as oe
@@ -27,8 +26,6 @@ import demo_units
 from checkout import use_checkout_resources
 
 TEXTURES = ["grass", "dirt", "rock", "sand"]
-SDL_KEYDOWN = 0x300
-KEY_ESCAPE = 27
 BRUSH_COLOUR = oe.Color(255, 240, 120, 110)
 
 
@@ -74,12 +71,9 @@ class Brush(oe.EventListener_):
         self.demo = demo
 
     def handleEvent_(self, window: oe.Window_, event: oe.SDL_Event) -> bool:
-        raw = bytes(memoryview(event))
-        kind: int = struct.unpack_from("<I", raw, 0)[0]
-        if kind != SDL_KEYDOWN:
+        if event.type != oe.KEYDOWN:
             return False
-        key: int = struct.unpack_from("<i", raw, 20)[0]
-        return self.demo.key(key)
+        return self.demo.key(event.key)
 
 
 class Demo:
@@ -119,17 +113,17 @@ class Demo:
 
     def key(self, key: int) -> bool:
         keys: dict[int, Callable[[], object]] = {
-            ord("r"): lambda: self.raise_under_brush(0.5),
-            ord("f"): lambda: self.raise_under_brush(-0.5),
-            ord("p"): self.paint_under_brush,
-            ord("w"): lambda: setattr(self.terrain, "wireframe", not self.terrain.wireframe),
+            oe.K_r: lambda: self.raise_under_brush(0.5),
+            oe.K_f: lambda: self.raise_under_brush(-0.5),
+            oe.K_p: self.paint_under_brush,
+            oe.K_w: lambda: setattr(self.terrain, "wireframe", not self.terrain.wireframe),
             ord("+"): lambda: self.resize_brush(1), ord("="): lambda: self.resize_brush(1),
             ord("-"): lambda: self.resize_brush(-1),
-            0x40000050: lambda: self.turn(-0.1), 0x4000004F: lambda: self.turn(0.1),  # left, right
-            0x40000052: lambda: self.zoom(0.9), 0x40000051: lambda: self.zoom(1.1),  # up, down
+            oe.K_LEFT: lambda: self.turn(-0.1), oe.K_RIGHT: lambda: self.turn(0.1),
+            oe.K_UP: lambda: self.zoom(0.9), oe.K_DOWN: lambda: self.zoom(1.1),
         }
         for index in range(len(TEXTURES)):
-            keys[ord("1") + index] = functools.partial(setattr, self, "current_texture", index)
+            keys[oe.K_1 + index] = functools.partial(setattr, self, "current_texture", index)
         action = keys.get(key)
         if action is None:
             return False

@@ -19,7 +19,6 @@ import argparse
 import math
 import pathlib
 import random
-import struct
 from typing import Callable
 
 import omraengine as oe
@@ -27,9 +26,6 @@ import omraengine as oe
 from checkout import use_checkout_resources
 
 IDLE, WALK, ATTACK, DEATH = range(4)
-SDL_KEYDOWN = 0x300
-SDL_MOUSEWHEEL = 0x403
-KEY_LEFT, KEY_RIGHT, KEY_DOWN, KEY_UP = 0x40000050, 0x4000004F, 0x40000051, 0x40000052
 WALK_SPEED = 1.6
 # Cells lower than this are water: soldiers find their way around it.
 SHORE = 0.3
@@ -112,16 +108,16 @@ class Army:
     def key(self, key: int) -> bool:
         camera = self.camera
         actions: dict[int, Callable[[], object]] = {
-            KEY_LEFT: lambda: camera.translateInCameraCoordinates(-2, 0),
-            KEY_RIGHT: lambda: camera.translateInCameraCoordinates(2, 0),
-            KEY_UP: lambda: camera.translateInCameraCoordinates(0, -2),
-            KEY_DOWN: lambda: camera.translateInCameraCoordinates(0, 2),
-            ord("q"): lambda: setattr(camera, "theta", camera.theta - 10),
-            ord("e"): lambda: setattr(camera, "theta", camera.theta + 10),
-            ord("z"): lambda: self.zoom(0.85),
-            ord("x"): lambda: self.zoom(1.15),
-            ord("l"): self.lock_next,
-            ord(" "): lambda: setattr(camera, "lockedOnUnit", None),
+            oe.K_LEFT: lambda: camera.translateInCameraCoordinates(-2, 0),
+            oe.K_RIGHT: lambda: camera.translateInCameraCoordinates(2, 0),
+            oe.K_UP: lambda: camera.translateInCameraCoordinates(0, -2),
+            oe.K_DOWN: lambda: camera.translateInCameraCoordinates(0, 2),
+            oe.K_q: lambda: setattr(camera, "theta", camera.theta - 10),
+            oe.K_e: lambda: setattr(camera, "theta", camera.theta + 10),
+            oe.K_z: lambda: self.zoom(0.85),
+            oe.K_x: lambda: self.zoom(1.15),
+            oe.K_l: self.lock_next,
+            oe.K_SPACE: lambda: setattr(camera, "lockedOnUnit", None),
         }
         action = actions.get(key)
         if action is None:
@@ -147,14 +143,10 @@ class CameraKeys(oe.EventListener_):
         self.army = army
 
     def handleEvent_(self, window: oe.Window_, event: oe.SDL_Event) -> bool:
-        raw = bytes(memoryview(event))
-        kind: int = struct.unpack_from("<I", raw, 0)[0]
-        if kind == SDL_KEYDOWN:
-            key: int = struct.unpack_from("<i", raw, 20)[0]
-            return self.army.key(key)
-        if kind == SDL_MOUSEWHEEL:
-            wheel_y: int = struct.unpack_from("<i", raw, 20)[0]
-            self.army.zoom(0.9 if wheel_y > 0 else 1.1)
+        if event.type == oe.KEYDOWN:
+            return self.army.key(event.key)
+        if event.type == oe.MOUSEWHEEL:
+            self.army.zoom(0.9 if event.wheel.y > 0 else 1.1)
             return True
         return False
 

@@ -13,10 +13,8 @@ With --frames N the example runs N frames by itself, selecting a rectangle of so
 closes; with --screenshot PATH it saves its last frame there.
 """
 import argparse
-import ctypes
 import pathlib
 import random
-import struct
 import sys
 
 import omraengine as oe
@@ -25,17 +23,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import demo_units  # noqa: E402  (the soldier art and its animations)
 from checkout import use_checkout_resources  # noqa: E402
 
-SDL_KEYDOWN = 0x300
-SDL_MOUSEBUTTONDOWN = 0x401
-KEY_DELETE = 127
-KMOD_SHIFT = 0x0003
 # Each team's name and colour: its soldiers' tunics and their health gauges.
 TEAMS = [("Blue", oe.Color(0.2, 0.5, 1.0)), ("Gold", oe.Color(1.0, 0.8, 0.1))]
-
-
-def int_at(event: oe.SDL_Event, offset: int) -> int:
-    value: int = struct.unpack_from("<i", bytes(memoryview(event)), offset)[0]
-    return value
 
 
 class Commands(oe.EventListener_):
@@ -43,41 +32,41 @@ class Commands(oe.EventListener_):
 
     def __init__(self, events: oe.EventManager, game: "Game") -> None:
         super().__init__(events)
+        self.events = events
         self.game = game
         self.drag_start: tuple[int, int] | None = None
         self.adding = False
 
     def handleEvent_(self, window: oe.Window_, event: oe.SDL_Event) -> bool:
-        kind = int_at(event, 0)
+        kind = event.type
         selector = self.game.selector
         if kind == oe.EVENT_CLICK:
-            unit = selector.getSelectableUnit(oe.iVec2(int_at(event, 20), int_at(event, 24)), 4.0)
+            unit = selector.getSelectableUnit(event.pos, 4.0)
             selector.clearSelection()
             if unit is not None:
                 selector.addToSelection(unit)
             return True
         if kind == oe.EVENT_DRAG_BEGIN:
-            x, y = int_at(event, 20), int_at(event, 24)
-            self.drag_start = (x - int_at(event, 28), y - int_at(event, 32))
-            self.adding = bool(oe_mod_state() & KMOD_SHIFT)
-            self.stretch(x, y)
+            press = event.pos - event.rel
+            self.drag_start = (press.x, press.y)
+            self.adding = bool(self.events.modifiers & oe.KMOD_SHIFT)
+            self.stretch(event.pos.x, event.pos.y)
             selector.displaySelectionRectangle = True
             return True
         if kind == oe.EVENT_DRAG_MOTION and self.drag_start is not None:
-            self.stretch(int_at(event, 20), int_at(event, 24))
+            self.stretch(event.pos.x, event.pos.y)
             return True
         if kind == oe.EVENT_DRAG_END and self.drag_start is not None:
-            self.stretch(int_at(event, 20), int_at(event, 24))
+            self.stretch(event.pos.x, event.pos.y)
             selector.select(selector.selectionRectangle, self.adding)
             selector.displaySelectionRectangle = False
             self.drag_start = None
             return True
-        if kind == SDL_MOUSEBUTTONDOWN and bytes(memoryview(event))[16] == 3:
-            pixel = oe.iVec2(int_at(event, 20), int_at(event, 24))
-            selector.moveSelectionTo(window.camera.screenToWorldPos(pixel))
+        if kind == oe.MOUSEBUTTONDOWN and event.button == oe.BUTTON_RIGHT:
+            selector.moveSelectionTo(window.camera.screenToWorldPos(event.pos))
             return True
-        if kind == SDL_KEYDOWN:
-            return self.key(int_at(event, 20))
+        if kind == oe.KEYDOWN:
+            return self.key(event.key)
         return False
 
     def stretch(self, x: int, y: int) -> None:
@@ -87,21 +76,15 @@ class Commands(oe.EventListener_):
 
     def key(self, key: int) -> bool:
         selector = self.game.selector
-        if key == ord("h"):
+        if key == oe.K_h:
             selector.goBackToSelection(self.game.camera)
-        elif key == KEY_DELETE:
+        elif key == oe.K_DELETE:
             selector.deleteOneInSelection()
-        elif key == ord("b"):
+        elif key == oe.K_b:
             selector.displayUnitSelectionHitboxes = not selector.displayUnitSelectionHitboxes
         else:
             return False
         return True
-
-
-def oe_mod_state() -> int:
-    """SDL's modifier-key state, read from the SDL library the engine uses."""
-    state: int = ctypes.CDLL("libSDL2-2.0.so.0").SDL_GetModState()
-    return state
 
 
 class Game:

@@ -30,8 +30,6 @@ HEALTH = 5
 THINK_SECONDS = 0.25
 # The tunics of the blue team (type 0) and of the red one (type 1).
 TEAM_COLOURS = (oe.Color(40, 100, 245), oe.Color(225, 45, 35))
-SDL_EVENT_TYPE = struct.Struct("<I")
-SDL_BUTTON_POSITION = struct.Struct("<ii")
 
 
 class Soldier:
@@ -138,10 +136,9 @@ class Rally(oe.EventListener_):
         self.skirmish = skirmish
 
     def handleEvent_(self, window: oe.Window_, event: oe.SDL_Event) -> bool:
-        raw = bytes(memoryview(event))
-        if SDL_EVENT_TYPE.unpack_from(raw, 0)[0] != oe.EVENT_CLICK:
+        if event.type != oe.EVENT_CLICK:
             return False
-        self.skirmish.rally(*SDL_BUTTON_POSITION.unpack_from(raw, 20))
+        self.skirmish.rally(event.pos.x, event.pos.y)
         return True
 
 

@@ -8,29 +8,16 @@ right-click the ground to send the selection there. Labels are drawn by the user
 the window gets a UIManager_.
 """
 import argparse
-import struct
-from typing import Any, cast
 
 import omraengine as oe
 
 import tutorial_run
 from tutorial_03_units import Army, island_with_army
 
-SDL_MOUSEBUTTONDOWN = 0x401
-RIGHT_BUTTON = 3
-
-
-def event_bytes(event: oe.SDL_Event) -> bytes:
-    """The event's 56 bytes in SDL's layout, which it hands out through the buffer protocol (a
-    protocol type checkers learn of from the class's __buffer__, which compiled classes may not
-    declare)."""
-    return bytes(memoryview(cast(Any, event)))
-
 
 class Commands(oe.EventListener_):
-    """Gestures to selector calls. The engine's gesture events carry the pointer like SDL's mouse
-    button events: x and y as 32-bit integers at bytes 20 and 24, the drag's displacement at 28
-    and 32."""
+    """Gestures to selector calls. The engine's gesture events carry the pointer in `pos`, like
+    SDL's mouse events; the drag's begin carries its displacement from the press in `rel`."""
 
     def __init__(self, events: oe.EventManager, selector: oe.UnitSelector) -> None:
         super().__init__(events)
@@ -38,25 +25,23 @@ class Commands(oe.EventListener_):
         self.drag_start = oe.iVec2(0)
 
     def handleEvent_(self, window: oe.Window_, event: oe.SDL_Event) -> bool:
-        raw = event_bytes(event)
-        kind, = struct.unpack_from("<I", raw, 0)
-        x, y, dx, dy = struct.unpack_from("<iiii", raw, 20)
+        kind = event.type
         if kind == oe.EVENT_CLICK:
             self.selector.clearSelection()
-            unit = self.selector.getSelectableUnit(oe.iVec2(x, y), 4.0)
+            unit = self.selector.getSelectableUnit(event.pos, 4.0)
             if unit is not None:
                 self.selector.addToSelection(unit)
         elif kind == oe.EVENT_DRAG_BEGIN:
-            self.drag_start = oe.iVec2(x - dx, y - dy)
+            self.drag_start = event.pos - event.rel
             self.selector.displaySelectionRectangle = True
         elif kind in (oe.EVENT_DRAG_MOTION, oe.EVENT_DRAG_END):
-            start = self.drag_start
-            self.selector.selectionRectangle = oe.iVec4(start.x, start.y, x - start.x, y - start.y)
+            start, end = self.drag_start, event.pos
+            self.selector.selectionRectangle = oe.iVec4(start.x, start.y, end.x - start.x, end.y - start.y)
             if kind == oe.EVENT_DRAG_END:
                 self.selector.select(self.selector.selectionRectangle, False)
                 self.selector.displaySelectionRectangle = False
-        elif kind == SDL_MOUSEBUTTONDOWN and raw[16] == RIGHT_BUTTON:
-            self.selector.moveSelection(window.camera.screenToWorldPos(oe.iVec2(x, y)))
+        elif kind == oe.MOUSEBUTTONDOWN and event.button == oe.BUTTON_RIGHT:
+            self.selector.moveSelection(window.camera.screenToWorldPos(event.pos))
         else:
             return False
         return True

@@ -9,8 +9,6 @@ this listener turns those into selector calls and orders, and keys into camera m
   arrows, screen edge pan        Q / E  rotate        Z / X, wheel  zoom
   P  pause     W  wireframe     F1  help     Escape  quit
 """
-import ctypes
-import struct
 from typing import TYPE_CHECKING, Callable, Dict, Optional, Tuple
 
 import omraengine as oe
@@ -18,92 +16,73 @@ import omraengine as oe
 if TYPE_CHECKING:
     from game.match import Match
 
-SDL_KEYDOWN = 0x300
-SDL_MOUSEMOTION = 0x400
-SDL_MOUSEBUTTONDOWN = 0x401
-SDL_MOUSEWHEEL = 0x403
-SDL_WINDOWEVENT = 0x200
-SDL_WINDOWEVENT_ENTER, SDL_WINDOWEVENT_LEAVE = 10, 11
-BUTTON_RIGHT = 3
-KMOD_SHIFT = 0x0003
-KEY_LEFT, KEY_RIGHT, KEY_DOWN, KEY_UP, KEY_F1 = 0x40000050, 0x4000004F, 0x40000051, 0x40000052, 0x4000003A
+# SDL's kind of window event (the byte after the window id) for the pointer leaving the window.
+SDL_WINDOWEVENT_LEAVE = 11
 # Pixels from the window's border where the pointer pans the camera.
 EDGE = 3
 PAN_STEP = 0.6
 PAN_SECONDS = 0.02
 CLICK_RADIUS = 6.0
 
-_SDL = ctypes.CDLL("libSDL2-2.0.so.0")
-
-
-def shift_held() -> bool:
-    """SDL's modifier state, read from the SDL library the engine uses."""
-    return bool(_SDL.SDL_GetModState() & KMOD_SHIFT)
-
-
-def field(raw: bytes, offset: int) -> int:
-    value: int = struct.unpack_from("<i", raw, offset)[0]
-    return value
-
-
 class Controls(oe.EventListener_):
     def __init__(self, events: oe.EventManager, match: "Match") -> None:
         super().__init__(events)
+        self.events = events
         self.match = match
         self.drag_start: Optional[Tuple[int, int]] = None
         self.adding = False
         self.pointer: Optional[Tuple[int, int]] = None
         camera = match.camera
         self.keys: Dict[int, Callable[[], None]] = {
-            KEY_LEFT: lambda: camera.translateInCameraCoordinates(-2, 0),
-            KEY_RIGHT: lambda: camera.translateInCameraCoordinates(2, 0),
-            KEY_UP: lambda: camera.translateInCameraCoordinates(0, -2),
-            KEY_DOWN: lambda: camera.translateInCameraCoordinates(0, 2),
-            ord("q"): lambda: setattr(camera, "theta", camera.theta - 10),
-            ord("e"): lambda: setattr(camera, "theta", camera.theta + 10),
-            ord("z"): lambda: match.zoom(0.85),
-            ord("x"): lambda: match.zoom(1.15),
-            ord("h"): match.look_at_selection,
-            ord("f"): match.follow_selection,
-            ord(" "): lambda: setattr(camera, "lockedOnUnit", None),
-            ord("p"): match.toggle_pause,
-            ord("w"): match.toggle_wireframe,
-            KEY_F1: match.panel.toggle_help,
+            oe.K_LEFT: lambda: camera.translateInCameraCoordinates(-2, 0),
+            oe.K_RIGHT: lambda: camera.translateInCameraCoordinates(2, 0),
+            oe.K_UP: lambda: camera.translateInCameraCoordinates(0, -2),
+            oe.K_DOWN: lambda: camera.translateInCameraCoordinates(0, 2),
+            oe.K_q: lambda: setattr(camera, "theta", camera.theta - 10),
+            oe.K_e: lambda: setattr(camera, "theta", camera.theta + 10),
+            oe.K_z: lambda: match.zoom(0.85),
+            oe.K_x: lambda: match.zoom(1.15),
+            oe.K_h: match.look_at_selection,
+            oe.K_f: match.follow_selection,
+            oe.K_SPACE: lambda: setattr(camera, "lockedOnUnit", None),
+            oe.K_p: match.toggle_pause,
+            oe.K_w: match.toggle_wireframe,
+            oe.K_F1: match.panel.toggle_help,
         }
         match.timers.addAbsoluteTimer(self.pan_at_edges, PAN_SECONDS, True)
 
     def handleEvent_(self, window: oe.Window_, event: oe.SDL_Event) -> bool:
-        raw = bytes(memoryview(event))
-        kind = field(raw, 0)
+        kind = event.type
         if kind == oe.EVENT_CLICK:
-            self.click(field(raw, 20), field(raw, 24))
+            self.click(event.pos.x, event.pos.y)
         elif kind == oe.EVENT_DRAG_BEGIN:
-            x, y = field(raw, 20), field(raw, 24)
-            self.drag_start = (x - field(raw, 28), y - field(raw, 32))
-            self.adding = shift_held()
-            self.stretch(x, y)
+            press = event.pos - event.rel
+            self.drag_start = (press.x, press.y)
+            self.adding = self.shift_held()
+            self.stretch(event.pos.x, event.pos.y)
             self.match.selector.displaySelectionRectangle = True
         elif kind == oe.EVENT_DRAG_MOTION and self.drag_start is not None:
-            self.stretch(field(raw, 20), field(raw, 24))
+            self.stretch(event.pos.x, event.pos.y)
         elif kind == oe.EVENT_DRAG_END and self.drag_start is not None:
-            self.stretch(field(raw, 20), field(raw, 24))
+            self.stretch(event.pos.x, event.pos.y)
             selector = self.match.selector
             selector.select(selector.selectionRectangle, self.adding)
             selector.displaySelectionRectangle = False
             self.drag_start = None
-        elif kind == SDL_MOUSEBUTTONDOWN:
-            return self.button(raw)
-        elif kind == SDL_MOUSEMOTION:
-            self.pointer = (field(raw, 20), field(raw, 24))
+        elif kind == oe.MOUSEBUTTONDOWN:
+            return self.button(event)
+        elif kind == oe.MOUSEMOTION:
+            self.pointer = (event.pos.x, event.pos.y)
             return False
-        elif kind == SDL_WINDOWEVENT:
-            if raw[12] == SDL_WINDOWEVENT_LEAVE:
+        elif kind == oe.WINDOWEVENT:
+            # The kind of window event has no field of its own: it is the byte after the window id.
+            if bytes(memoryview(event))[12] == SDL_WINDOWEVENT_LEAVE:
                 self.pointer = None
             return False
-        elif kind == SDL_MOUSEWHEEL:
-            self.match.zoom(0.9 if field(raw, 20) > 0 else 1.1)
-        elif kind == SDL_KEYDOWN:
-            action = self.keys.get(field(raw, 20))
+        elif kind == oe.MOUSEWHEEL:
+            self.match.zoom(0.9 if event.wheel.y > 0 else 1.1)
+        elif kind == oe.KEYDOWN:
+            action = self.keys.get(event.key)
             if action is None:
                 return False
             action()
@@ -111,18 +90,20 @@ class Controls(oe.EventListener_):
             return False
         return True
 
+    def shift_held(self) -> bool:
+        return bool(self.events.modifiers & oe.KMOD_SHIFT)
+
     def click(self, x: int, y: int) -> None:
         selector = self.match.selector
         unit = selector.getSelectableUnit(oe.iVec2(x, y), CLICK_RADIUS)
-        if not shift_held():
+        if not self.shift_held():
             selector.clearSelection()
         if unit is not None and unit not in selector.selection:
             selector.addToSelection(unit)
 
-    def button(self, raw: bytes) -> bool:
-        if raw[16] == BUTTON_RIGHT:
-            pixel = oe.iVec2(field(raw, 20), field(raw, 24))
-            self.match.send_selection(self.match.camera.screenToWorldPos(pixel))
+    def button(self, event: oe.SDL_Event) -> bool:
+        if event.button == oe.BUTTON_RIGHT:
+            self.match.send_selection(self.match.camera.screenToWorldPos(event.pos))
             return True
         # The engine recognises clicks and drags from this press: leave it to the gestures.
         return False

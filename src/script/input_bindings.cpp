@@ -7,6 +7,10 @@
 #include "input/engine_events.h"
 #include "input/event_listener.h"
 #include "input/event_manager.h"
+#include "input/input_state.h"
+#include "script/event_properties.h"
+
+#include <pybind11/stl.h>
 
 namespace {
 
@@ -21,12 +25,18 @@ struct ListenerKind {
 static_assert(sizeof(SDL_Event) == 56, "SDL_Event is expected to be 56 bytes");
 
 void registerEventListeners(py::module_& m) {
-    py::class_<SDL_Event>(m, "SDL_Event", py::buffer_protocol(),
-                          "An SDL event as handed to handleEvent_: no fields, its 56 raw bytes in SDL's own layout\n"
-                          "through the buffer protocol (memoryview(event)); the type is the first 4 bytes.").def_buffer([](SDL_Event& event) {
+    auto event = py::class_<SDL_Event>(
+        m, "SDL_Event", py::buffer_protocol(),
+        "An SDL event as handed to handleEvent_. Read it by name: `type` for every event, then the\n"
+        "fields of its type (key, scancode, mod and repeat for keys; pos, rel, button and clicks for\n"
+        "the mouse and the engine's gestures; wheel; text), each raising AttributeError on an event\n"
+        "type that does not carry it. Its 56 raw bytes in SDL's own layout stay readable through the\n"
+        "buffer protocol (memoryview(event)); the type is the first 4 bytes.");
+    event.def_buffer([](SDL_Event& event) {
         return py::buffer_info(&event, 1, py::format_descriptor<unsigned char>::format(), 1,
                                {static_cast<py::ssize_t>(sizeof(SDL_Event))}, {static_cast<py::ssize_t>(1)});
     });
+    defineEventFields(event);
 
     py::class_<EventListener, ManagedElement, PyEventListener, std::shared_ptr<EventListener>>(
         m, "EventListener_",
@@ -75,7 +85,25 @@ void registerEventManager(py::module_& m) {
              "the window to a side outside 1 to 8192 pixels (the replay makes the window and its scene that\n"
              "size; 8192 is the same on every machine and wider than an 8K display); ValueError for a path\n"
              "holding a NUL byte.")
-        .def_property_readonly("replaying", &EventManager::isReplaying, "Whether a recording is being replayed.");
+        .def_property_readonly("replaying", &EventManager::isReplaying, "Whether a recording is being replayed.")
+        // The state queries read SDL's live devices, which every EventManager shares; they are
+        // methods of the event manager because that is what keeps SDL's state up to date.
+        .def("isKeyPressed", [](const EventManager&, long long key) { return input_state::isKeyPressed(key); }, py::arg("key"),
+             py::pos_only(),
+             "Whether the key with SDL keycode `key` (K_a, K_ESCAPE...) is held now, as of this frame's\n"
+             "poll of SDL's events; False for a keycode this keyboard has no key for. Reads the live\n"
+             "keyboard, also while a recording is replayed. Events a script pushes change nothing here.\n\n"
+             "Raises ValueError for an int that is no SDL keycode (not a character code from 0 to\n"
+             "0x10FFFF nor a scancode with bit 30 set), TypeError for a value that is not an int.")
+        .def_property_readonly("modifiers", [](const EventManager&) { return input_state::modifiers(); },
+                               "The modifier keys held now, a mask to test with KMOD_SHIFT, KMOD_CTRL, KMOD_ALT...\n"
+                               "(SDL's modifier state as of this frame's poll; the live keyboard, also during a replay).")
+        .def_property_readonly("mousePosition", [](const EventManager&) { return input_state::mousePosition(); },
+                               "The pointer now, in pixels of the window that has the mouse focus (iVec2; SDL's mouse\n"
+                               "state as of this frame's poll; the live mouse, also during a replay).")
+        .def_property_readonly("mouseButtons", [](const EventManager&) { return input_state::mouseButtons(); },
+                               "The mouse buttons held now, as a list of button numbers in ascending order (test with\n"
+                               "`BUTTON_LEFT in manager.mouseButtons`; the live mouse, also during a replay).");
     defineElementCreation<ListenerKind>(m, eventManager);
 
     m.attr("EVENT_CLICK") = EVENT_CLICK;
@@ -85,4 +113,5 @@ void registerEventManager(py::module_& m) {
     m.attr("EVENT_DRAG_BEGIN") = EVENT_DRAG_BEGIN;
     m.attr("EVENT_DRAG_MOTION") = EVENT_DRAG_MOTION;
     m.attr("EVENT_DRAG_END") = EVENT_DRAG_END;
+    registerInputConstants(m);
 }
