@@ -26,12 +26,14 @@ SoundChannel UnitSounds::play(const Unit& unit, std::shared_ptr<Unit> followed, 
 void UnitSounds::update(const Camera& camera) {
     listener = listenerOf(camera);
     std::size_t kept = 0;
-    for (Playing& sound : playing) {
-        const std::shared_ptr<Unit> unit = sound.unit.lock();
-        if (!unit || !unit->isValid() || !sound.channel.isPlaying()) continue;
+    for (std::size_t i = 0; i < playing.size(); ++i) {
+        const std::shared_ptr<Unit> unit = playing[i].unit.lock();
+        if (!unit || !unit->isValid() || !playing[i].channel.isPlaying()) continue;
         const SoundPlacement placement = placeSound(hearingPosition(*unit), *listener);
-        sound.channel.place(placement.gain, placement.pan);
-        playing[kept++] = std::move(sound);
+        playing[i].channel.place(placement.gain, placement.pan);
+        // A weak pointer moved onto itself would let go of its unit.
+        if (kept != i) playing[kept] = std::move(playing[i]);
+        ++kept;
     }
     playing.resize(kept);
 }
