@@ -42,10 +42,10 @@ def advance_until_mixed(window, frames, bound=200000):
     """Steps the window, a frame drawn after each step, until the audio device has been given
     `frames` more sample frames: the device runs on its own clock, so the loop waits for that
     clock rather than for a number of steps. Returns the mixed-frame count reached."""
-    target = oe.Audio.mixedFrames + frames
+    target = oe.audio.mixedFrames + frames
     for _ in range(bound):
-        if oe.Audio.mixedFrames >= target:
-            return oe.Audio.mixedFrames
+        if oe.audio.mixedFrames >= target:
+            return oe.audio.mixedFrames
         window.advance(1)
     raise AssertionError(f"the audio device did not reach {frames} more frames")
 

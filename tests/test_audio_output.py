@@ -24,7 +24,7 @@ def disk(tmp_path, monkeypatch):
     monkeypatch.setenv("SDL_DISKAUDIOFILE", str(out))
     audio = DiskAudio(out)
     audio.context = oe.Context()
-    assert oe.Audio.available
+    assert oe.audio.available
 
     def close(*objects):
         audio.context = None
@@ -34,9 +34,9 @@ def disk(tmp_path, monkeypatch):
     audio.close = close
     yield audio
     audio.context = None
-    oe.Audio.masterVolume = 1.0
-    oe.Audio.musicVolume = 1.0
-    oe.Audio.hearingDistance = 40.0
+    oe.audio.masterVolume = 1.0
+    oe.audio.musicVolume = 1.0
+    oe.audio.hearingDistance = 40.0
 
 
 @pytest.fixture
@@ -47,15 +47,15 @@ def tone(tmp_path):
 def test_a_played_sound_is_heard_and_a_stopped_one_ends(disk, tone):
     window = oe.Window_(SMALL)
     sound = oe.Sound(str(tone))
-    start = oe.Audio.mixedFrames
+    start = oe.audio.mixedFrames
     channel = sound.play(loops=-1)
     assert channel.playing
     advance_until_mixed(window, RATE // 4)
-    stop = oe.Audio.mixedFrames
+    stop = oe.audio.mixedFrames
     channel.stop()
     assert not channel.playing
     advance_until_mixed(window, RATE // 4)
-    end = oe.Audio.mixedFrames
+    end = oe.audio.mixedFrames
     del window
     disk.close()
     assert disk.peak(start, stop + MARGIN) > 0.4 * 32767
@@ -85,8 +85,8 @@ def test_the_volume_and_the_master_volume_scale_the_samples(disk, tone, volume):
     sound = oe.Sound(str(tone))
     marks = []
     for play_volume, master in ((1.0, 1.0), (volume, 1.0), (1.0, volume)):
-        oe.Audio.masterVolume = master
-        start = oe.Audio.mixedFrames
+        oe.audio.masterVolume = master
+        start = oe.audio.mixedFrames
         channel = sound.play(play_volume, loops=-1)
         end = advance_until_mixed(window, RATE // 4)
         channel.stop()
@@ -101,18 +101,18 @@ def test_the_volume_and_the_master_volume_scale_the_samples(disk, tone, volume):
 
 def test_music_plays_at_its_volume_and_stops(disk):
     window = oe.Window_(SMALL)
-    oe.Audio.playMusic(str(SOUNDS / "music.ogg"))
-    assert oe.Audio.musicPlaying
-    start = oe.Audio.mixedFrames
+    oe.audio.playMusic(str(SOUNDS / "music.ogg"))
+    assert oe.audio.musicPlaying
+    start = oe.audio.mixedFrames
     loud = advance_until_mixed(window, RATE // 2)
-    oe.Audio.musicVolume = 0.0
+    oe.audio.musicVolume = 0.0
     advance_until_mixed(window, MARGIN)
-    quiet_start = oe.Audio.mixedFrames
+    quiet_start = oe.audio.mixedFrames
     quiet_end = advance_until_mixed(window, RATE // 4)
-    oe.Audio.musicVolume = 1.0
-    oe.Audio.stopMusic()
-    assert not oe.Audio.musicPlaying
-    stop = oe.Audio.mixedFrames
+    oe.audio.musicVolume = 1.0
+    oe.audio.stopMusic()
+    assert not oe.audio.musicPlaying
+    stop = oe.audio.mixedFrames
     end = advance_until_mixed(window, RATE // 4)
     del window
     disk.close()
@@ -133,7 +133,7 @@ def unit_scene(window):
 def play_from(window, unit, sound):
     """Plays the sound from the unit for a quarter second: the frames it filled."""
     window.advance(0)
-    start = oe.Audio.mixedFrames
+    start = oe.audio.mixedFrames
     channel = unit.playSound(sound, loops=-1)
     end = advance_until_mixed(window, RATE // 4)
     channel.stop()
@@ -189,7 +189,7 @@ def test_a_unit_sound_follows_the_unit_frame_by_frame(disk, tone):
     near_end = advance_until_mixed(window, RATE // 4)
     unit.position = oe.Vec2(AIM[0], AIM[1] + 30)
     window.advance(0)
-    far_start = oe.Audio.mixedFrames + MARGIN
+    far_start = oe.audio.mixedFrames + MARGIN
     far_end = advance_until_mixed(window, RATE // 4)
     channel.stop()
     del window, world, unit

@@ -44,15 +44,16 @@ void registerSoundClasses(py::module_& m) {
 void registerAudioSettings(py::module_& m) {
     py::class_<AudioMixer>(
         m, "Audio",
-        (std::string("The engine's audio output: music, volumes and how far unit sounds carry. The mixer opens on\n"
+        (std::string("The engine's audio output, the one object omraengine.audio: music, volumes and how far unit\n"
+                     "sounds carry. The mixer opens on\n"
                      "first use (a sound loaded or played, music started, `available` read) while a Context lives, at\n"
                      "44100 Hz, 16-bit stereo, and closes with the last Context.\n") +
          silentWithoutDevice)
             .c_str())
-        .def_property_readonly_static("available", [](py::object) { return AudioMixer::ensureOpen(); },
+        .def_property_readonly("available", [](const AudioMixer&) { return AudioMixer::ensureOpen(); },
                                       "Whether an audio device is open (it opens now if it was not tried yet).")
-        .def_static("playMusic",
-                    [](const FilePath& path, int loops) {
+        .def("playMusic",
+                    [](const AudioMixer&, const FilePath& path, int loops) {
                         checkLoops(loops);
                         auto bytes = std::make_shared<const std::string>(readSoundFile(path.bytes, "music"));
                         AudioMixer::playMusic(std::move(bytes), loops, "Couldn't load music " + path.bytes + ": ");
@@ -62,25 +63,26 @@ void registerAudioSettings(py::module_& m) {
                     "more times after the first (-1: until stopped). It streams from memory (at most 64 MiB).\n\n"
                     "Raises RuntimeError naming the file when it cannot be read or decoded, and without a living\n"
                     "Context; ValueError for loops below -1 or a path holding a NUL byte.")
-        .def_static("stopMusic", &AudioMixer::stopMusic, "Stop the music, if any plays.")
-        .def_property_readonly_static("musicPlaying", [](py::object) { return AudioMixer::isMusicPlaying(); },
+        .def("stopMusic", [](const AudioMixer&) { AudioMixer::stopMusic(); }, "Stop the music, if any plays.")
+        .def_property_readonly("musicPlaying", [](const AudioMixer&) { return AudioMixer::isMusicPlaying(); },
                                       "Whether music plays now.")
-        .def_property_static(
-            "musicVolume", [](py::object) { return AudioMixer::getMusicVolume(); },
-            [](py::object, float volume) { AudioMixer::setMusicVolume(volume); },
+        .def_property(
+            "musicVolume", [](const AudioMixer&) { return AudioMixer::getMusicVolume(); },
+            [](const AudioMixer&, float volume) { AudioMixer::setMusicVolume(volume); },
             "The music's volume from 0 to 1 (times masterVolume); 1 at first.\n\nRaises ValueError outside [0, 1] or for NaN.")
-        .def_property_static(
-            "masterVolume", [](py::object) { return AudioMixer::getMasterVolume(); },
-            [](py::object, float volume) { AudioMixer::setMasterVolume(volume); },
+        .def_property(
+            "masterVolume", [](const AudioMixer&) { return AudioMixer::getMasterVolume(); },
+            [](const AudioMixer&, float volume) { AudioMixer::setMasterVolume(volume); },
             "The volume of every sound and the music, from 0 to 1; 1 at first.\n\nRaises ValueError outside [0, 1] or for NaN.")
-        .def_property_static(
-            "hearingDistance", [](py::object) { return hearingDistance(); },
-            [](py::object, float distance) { setHearingDistance(distance); },
+        .def_property(
+            "hearingDistance", [](const AudioMixer&) { return hearingDistance(); },
+            [](const AudioMixer&, float distance) { setHearingDistance(distance); },
             "How far from the camera's aim point unit sounds are heard, in world units on the ground: a\n"
             "unit's sound is at full volume at the aim point and fades linearly to silence at this\n"
             "distance. 40 at first.\n\nRaises ValueError unless positive and finite.")
-        .def_property_readonly_static("mixedFrames", [](py::object) { return AudioMixer::mixedFrames(); },
+        .def_property_readonly("mixedFrames", [](const AudioMixer&) { return AudioMixer::mixedFrames(); },
                                       "Sample frames the device has been given since the mixer opened (44100 a second).");
+    m.attr("audio") = py::cast(new AudioMixer(), py::return_value_policy::take_ownership);
 }
 
 }  // namespace
@@ -92,7 +94,7 @@ void registerAudio(py::module_& m) {
     auto unit = py::reinterpret_borrow<py::class_<Unit, ManagedElement, std::shared_ptr<Unit>>>(m.attr("Unit"));
     unit.def("playSound", &playUnitSound, py::arg("sound"), py::arg("volume") = 1.0f, py::arg("loops") = 0,
              "Play `sound` from this unit: its volume falls with the unit's distance to the camera's aim\n"
-             "point (Audio.hearingDistance) and it comes from the unit's side of the screen, followed in\n"
+             "point (audio.hearingDistance) and it comes from the unit's side of the screen, followed in\n"
              "every rendered frame while it plays. Not simulation state: the state hash does not change.\n"
              "A deleted unit's sound stays where it was last heard. Returns its SoundChannel.\n\n"
              "Raises ValueError for a volume outside [0, 1] or NaN, or loops below -1; RuntimeError when\n"
