@@ -46,6 +46,30 @@ class Soldier:
         self.unit.startAnimation(WALK)
 
 
+class SkirmishSounds:
+    """The match's sounds (res/sounds/, made by tools/make_sounds.py): steps, strikes and falls
+    heard from the soldiers that make them, a few of each kind per round of thinking so that a
+    battle of hundreds stays a clatter rather than a roar, and the music loop. Sound is not part
+    of the match: it changes no state hash, and a machine without audio plays it silently."""
+
+    PER_ROUND = 4
+
+    def __init__(self) -> None:
+        root = oe.resourceRoot()
+        self.kinds = {name: oe.Sound(f"{root}/res/sounds/{name}.wav") for name in ("step", "strike", "fall")}
+        self.played: dict[str, int] = {}
+        oe.audio.musicVolume = 0.5
+        oe.audio.playMusic(f"{root}/res/sounds/music.ogg")
+
+    def new_round(self) -> None:
+        self.played.clear()
+
+    def play(self, kind: str, unit: oe.Unit) -> None:
+        if self.played.get(kind, 0) < self.PER_ROUND:
+            self.played[kind] = self.played.get(kind, 0) + 1
+            unit.playSound(self.kinds[kind], 0.6)
+
+
 class Skirmish:
     """The field, the soldiers and their rules. Components are created in the order the rules
     need: units move first in each step, then the timers think about where they went."""
@@ -75,9 +99,13 @@ class Skirmish:
             camera.aim2DPosition = oe.Vec2(FIELD / 2, FIELD / 2)
             camera.radius, camera.phi, camera.theta = FIELD * 0.9, 55.0, -120.0
             window.camera = camera
+        # Heard through the camera: a windowless match has none, and no one to hear it.
+        self.sounds = None if window.windowless else SkirmishSounds()
 
     def think(self) -> None:
         """Every soldier that sees an enemy goes for the nearest one, and strikes it when in reach."""
+        if self.sounds:
+            self.sounds.new_round()
         for soldier in list(self.soldiers.values()):
             if soldier.health <= 0:  # killed earlier in this round
                 continue
@@ -88,17 +116,24 @@ class Skirmish:
                 # Stopped by a target that died, or by arriving: off again.
                 if unit.speed == 0:
                     soldier.wander()
+                    self.hear("step", unit)
                 continue
             here = unit.position
             nearest = min(enemies, key=lambda e: (oe.distance(e.unit.position, here), e.ident))
             if oe.distance(nearest.unit.position, here) < REACH:
                 unit.startAnimation(ATTACK)
+                self.hear("strike", unit)
                 nearest.health -= 1
                 if nearest.health == 0:
+                    self.hear("fall", nearest.unit)
                     del self.soldiers[nearest.unit]
                     nearest.unit.delete()
             else:
                 unit.setTarget(nearest.unit)
+
+    def hear(self, kind: str, unit: oe.Unit) -> None:
+        if self.sounds:
+            self.sounds.play(kind, unit)
 
     def rally(self, x: int, y: int) -> None:
         """Sends the blue team toward a point of the field given in window pixels."""

@@ -20,8 +20,9 @@ LAYERS = {
     "input": ["base", "maths", "graphics", "core"],
     "terrain": ["base", "maths", "graphics", "core", "input"],
     "ui": ["base", "maths", "graphics", "core", "input"],
-    "units": ["base", "maths", "graphics", "core", "input", "terrain"],
-    "script": ["base", "maths", "graphics", "core", "input", "terrain", "ui", "units"],
+    "audio": ["base", "maths", "graphics", "core"],
+    "units": ["base", "maths", "graphics", "core", "input", "terrain", "audio"],
+    "script": ["base", "maths", "graphics", "core", "input", "terrain", "ui", "audio", "units"],
 }
 INTERPRETER_LAYERS = {"script"}
 INTERPRETER_HEADERS = re.compile(r"^(pybind11/|Python\.h$)")

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <SDL_image.h>
 
@@ -13,6 +14,11 @@
 #include "graphics/gl_context.h"
 
 namespace {
+
+std::vector<void (*)()>& shutdownSteps() {
+    static std::vector<void (*)()> steps;
+    return steps;
+}
 
 // On a machine without a display server (a build or training server), SDL would find no video
 // driver: its offscreen driver then gives windows an EGL context that renders to no screen, so
@@ -51,10 +57,18 @@ Context::Context(std::optional<std::uint64_t> seed) {
 Context::~Context() {
     if (--liveContexts > 0) return;
     logLine(LogLevel::Info, "Shutting down Omra Engine");
+    for (void (*step)() : shutdownSteps()) step();
     if (currentGLContext) SDL_GL_DeleteContext(currentGLContext);
     gl_context::withdraw();
     IMG_Quit();
     SDL_Quit();
+}
+
+void Context::addShutdownStep(void (*step)()) {
+    auto& steps = shutdownSteps();
+    for (void (*known)() : steps)
+        if (known == step) return;
+    steps.push_back(step);
 }
 
 bool Context::isLive() { return liveContexts > 0; }

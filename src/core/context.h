@@ -36,6 +36,11 @@ public:
     // The seed the draws last started from (given, or chosen from the clock).
     static std::uint64_t getSeed();
 
+    // Adds a step that the shutdown of the last Context runs before SDL quits (a subsystem
+    // above this layer, the audio mixer, closes itself there); a step added twice runs once.
+    // Steps run in the order they were added, and stay for later Contexts.
+    static void addShutdownStep(void (*step)());
+
 private:
     static inline int liveContexts = 0;
 };

@@ -40,6 +40,7 @@ PYBIND11_MODULE(omraengine, m) {
     registerHeightmapSelector(m);
     registerUnitAssets(m);
     registerUnits(m);
+    registerAudio(m);
     registerHeightmapCamera(m);
     registerUnitSelector(m);
     registerTexture(m);

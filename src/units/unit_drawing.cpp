@@ -81,6 +81,7 @@ void UnitManager::update(int, Camera* camera) {
     const auto uploadStart = std::chrono::steady_clock::now();
     uploadQuads();
     lastUploadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - uploadStart).count();
+    if (camera) sounds.update(*camera);
 }
 
 // The frame update turns units to the camera and fills their quads; run again for the same

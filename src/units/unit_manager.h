@@ -18,6 +18,7 @@
 #include "units/path_planner.h"
 #include "units/pathfinding.h"
 #include "units/unit.h"
+#include "units/unit_sounds.h"
 #include "units/visibility_grid.h"
 
 // How many units ahead the walks over all units ask for the memory of the unit they will reach:
@@ -169,6 +170,8 @@ public:
     // False sends every batch through the blended pass: the reference drawing that skipping the
     // opaque assets must reproduce.
     bool skipOpaqueAssetsWhenBlending = true;
+    // The units' playing sounds, placed anew in every frame update (never in a step).
+    UnitSounds sounds;
 
 private:
     // A new unit enters the grids of the types that see it, or rebuilds them when it sees
