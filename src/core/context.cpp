@@ -10,6 +10,7 @@
 #include "base/engine_log.h"
 #include "core/random.h"
 #include "core/stop_signals.h"
+#include "core/system_cursor.h"
 #include "graphics/gl_context.h"
 
 namespace {
@@ -53,6 +54,7 @@ Context::~Context() {
     logLine(LogLevel::Info, "Shutting down Omra Engine");
     if (currentGLContext) SDL_GL_DeleteContext(currentGLContext);
     gl_context::withdraw();
+    system_cursor::release();
     IMG_Quit();
     SDL_Quit();
 }
