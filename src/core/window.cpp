@@ -226,9 +226,7 @@ void Window::followWindowResize(glm::ivec2 size) {
     installCamera(camera, sceneSize);
     // A size the window already has changes nothing; one that came in an event pushed by a
     // script is taken by the SDL window too, when OpenGL can draw into all of it.
-    // A fullscreen window is not resized: SDL would take the size as the one to restore when
-    // the window leaves fullscreen.
-    if (sceneSize == size && !isFullscreen()) SDL_SetWindowSize(sdlWindow, size.x, size.y);
+    if (sceneSize == size) SDL_SetWindowSize(sdlWindow, size.x, size.y);
 }
 
 namespace {
