@@ -32,6 +32,7 @@ SHORT_RUNS = {
     "tutorial_05_interface.py": ["--frames", "16"],
     # Samples every 0.25 s: the chart has a few points after 40 steps.
     "tutorial_06_plots.py": ["--frames", "40"],
+    "tutorial_07_sheets.py": ["--frames", "3"],
 }
 WITHOUT_SCREENSHOT = {"timers.py"}
 
@@ -107,6 +108,11 @@ def is_hit_box(r, g, b):
     return b > 200 and r < 40 and g < 40
 
 
+def is_beetle_shell(r, g, b):
+    # The beetles' red shells: no other colour of the island is this red.
+    return r > 150 and g < 80 and b < 80
+
+
 def is_plot_line(r, g, b):
     # The second series of the chart is drawn in orange.
     return r > 200 and 90 < g < 170 and b < 110
@@ -120,6 +126,7 @@ TUTORIAL_PICTURES = [
     ("tutorial_04_selection.py", lambda p: share(p, is_hit_box) > 0.001),
     ("tutorial_05_interface.py", lambda p: share(p, lambda r, g, b: r > 200 and 150 < g < 200 and b < 60) > 0.005),
     ("tutorial_06_plots.py", lambda p: share(p, is_plot_line) > 0.0005),
+    ("tutorial_07_sheets.py", lambda p: share(p, is_grass) > 0.1 and share(p, is_beetle_shell) > 0.01),
 ]
 
 

@@ -163,6 +163,94 @@ class TestDescriptions:
         assert asset.getNbSteps(1) == 0
 
 
+def grid_sheet(tmp_path, columns, rows, frame=(8, 6), name="grid.png"):
+    """A PNG sheet of columns x rows frames, each frame one colour of its own."""
+    width, height = columns * frame[0], rows * frame[1]
+    pixels = bytearray()
+    for y in range(height):
+        for x in range(width):
+            cell = (y // frame[1]) * columns + x // frame[0]
+            pixels += bytes((40 * cell % 256, 255 - 30 * cell % 256, 90, 255))
+    path = tmp_path / name
+    pngio.write_png(path, width, height, bytes(pixels))
+    return str(path)
+
+
+class TestGridDescriptions:
+    def test_an_eight_orientation_grid_lists_its_rows_of_steps(self, tmp_path):
+        image = grid_sheet(tmp_path, 3, 5)
+        description = tmp_path / "grid.txt"
+        path = oe.UnitAsset.writeGridDescription(image, description, oe.iVec2(8, 6))
+        assert path == f"{image}:{description}"
+        expected = ["# x, y, w, h, hotspotX, hotspotY"] + [f"{8 * column}, {6 * row}, 8, 6, 4, 6"
+                                                           for row in range(5) for column in range(3)]
+        assert description.read_text() == "\n".join(expected) + "\n"
+
+    def test_one_orientation_lists_every_cell_in_reading_order_with_its_hotspot(self, tmp_path):
+        image = grid_sheet(tmp_path, 2, 2)
+        description = tmp_path / "grid.txt"
+        oe.UnitAsset.writeGridDescription(image, description, oe.iVec2(8, 6), 1, oe.Vec2(-2, 9))
+        assert description.read_text().splitlines()[1:] == ["0, 0, 8, 6, -2, 9", "8, 0, 8, 6, -2, 9",
+                                                             "0, 6, 8, 6, -2, 9", "8, 6, 8, 6, -2, 9"]
+
+    def test_the_grid_loads_as_the_hand_written_description(self, window, tmp_path):
+        image = grid_sheet(tmp_path, 4, 5)
+        hand = sheet(tmp_path, image, [f"{8 * c} {6 * r} 8 6 4 6" for r in range(5) for c in range(4)], "hand.txt")
+        grid = oe.UnitAsset.writeGridDescription(image, tmp_path / "grid.txt", oe.iVec2(8, 6), 8)
+        assets = [oe.AnimatedUnitAsset([path], [0.4], [0.0]) for path in (hand, grid)]
+        for asset in assets:
+            asset.load()
+        assert [a.getNbSteps(0) for a in assets] == [4, 4]
+        assert [a.getFrameDurationMs(0) for a in assets] == [100, 100]
+
+    BAD = [
+        ("frame width 0", dict(frameSize=oe.iVec2(0, 6)), ValueError, "The frame size must be positive: got 0x6"),
+        ("negative frame height", dict(frameSize=oe.iVec2(8, -6)), ValueError, "The frame size must be positive: got 8x-6"),
+        ("width not divided", dict(frameSize=oe.iVec2(7, 6)), ValueError,
+         "The frame width 7 does not divide the width 24 of the sheet {image}"),
+        ("height not divided", dict(frameSize=oe.iVec2(8, 7)), ValueError,
+         "The frame height 7 does not divide the height 30 of the sheet {image}"),
+        ("frame larger than the sheet", dict(frameSize=oe.iVec2(48, 6)), ValueError,
+         "The frame width 48 does not divide the width 24 of the sheet {image}"),
+        ("8 orientations, 1 row", dict(frameSize=oe.iVec2(8, 30)), ValueError,
+         "An 8-orientation sheet holds 5 rows of frames, orientations 0 to 4 (the engine mirrors the other three): "
+         "the sheet {image} has 1 rows of 30 pixels"),
+        ("4 orientations", dict(orientations=4), ValueError, "The number of orientations must be 1 or 8: got 4"),
+        ("0 orientations", dict(orientations=0), ValueError, "The number of orientations must be 1 or 8: got 0"),
+        ("NaN hotspot", dict(hotspot=oe.Vec2(float("nan"), 3)), ValueError,
+         "The hotspot must be whole numbers of pixels: got (nan, 3)"),
+        ("infinite hotspot", dict(hotspot=oe.Vec2(1, float("inf"))), ValueError,
+         "The hotspot must be whole numbers of pixels: got (1, inf)"),
+        ("half-pixel hotspot", dict(hotspot=oe.Vec2(1.5, 3)), ValueError,
+         "The hotspot must be whole numbers of pixels: got (1.5, 3)"),
+        ("hotspot beyond 32 bits", dict(hotspot=oe.Vec2(3e9, 3)), ValueError,
+         "The hotspot must be whole numbers of pixels: got (3e+09, 3)"),
+        ("missing image", dict(image="{tmp}/none.png"), RuntimeError,
+         "Couldn't open {tmp}/none.png: No such file or directory"),
+        ("image is a folder", dict(image="{tmp}"), RuntimeError, "Couldn't open {tmp}: not a regular file"),
+        ("image path holding ':'", dict(image="{tmp}/a:b.png"), ValueError,
+         "The image path {tmp}/a:b.png holds ':', where its layer path would be split"),
+        ("empty description path", dict(description=""), ValueError, "The description path must not be empty"),
+        ("description in a missing folder", dict(description="{tmp}/no/grid.txt"), RuntimeError,
+         "Unable to write the sprite-sheet description {tmp}/no/grid.txt: No such file or directory"),
+        ("frame size of another type", dict(frameSize=(8, 6)), TypeError, None),
+    ]
+
+    @pytest.mark.parametrize("name, change, error, message", BAD, ids=[row[0] for row in BAD])
+    def test_bad_arguments_are_refused_and_write_nothing(self, tmp_path, name, change, error, message):
+        image = grid_sheet(tmp_path, 3, 5)
+        arguments = dict(image=image, description=str(tmp_path / "grid.txt"), frameSize=oe.iVec2(8, 6), orientations=8,
+                         hotspot=None)
+        arguments.update({key: value.format(tmp=tmp_path) if isinstance(value, str) else value
+                          for key, value in change.items()})
+        before = sorted(os.listdir(tmp_path))
+        with pytest.raises(error) as raised:
+            oe.UnitAsset.writeGridDescription(**arguments)
+        if message is not None:
+            assert str(raised.value) == message.format(image=image, tmp=tmp_path)
+        assert sorted(os.listdir(tmp_path)) == before
+
+
 class TestAnimation:
     @pytest.mark.parametrize("count, steps, duration, frame_ms", [
         (50, 10, 0.4, 40),

@@ -26,6 +26,7 @@ STEPS = {
     "tutorial_04_selection": 40,
     "tutorial_05_interface": 40,
     "tutorial_06_plots": 250,
+    "tutorial_07_sheets": 40,
 }
 
 

@@ -11,6 +11,7 @@
 #include "base/engine_log.h"
 #include "core/random.h"
 #include "core/stop_signals.h"
+#include "core/system_cursor.h"
 #include "graphics/gl_context.h"
 
 namespace {
@@ -60,6 +61,7 @@ Context::~Context() {
     for (void (*step)() : shutdownSteps()) step();
     if (currentGLContext) SDL_GL_DeleteContext(currentGLContext);
     gl_context::withdraw();
+    system_cursor::release();
     IMG_Quit();
     SDL_Quit();
 }

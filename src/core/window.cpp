@@ -13,6 +13,7 @@
 #include "core/context.h"
 #include "base/engine_log.h"
 #include "core/stop_signals.h"
+#include "core/system_cursor.h"
 #include "graphics/camera.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/gl_context.h"
@@ -89,7 +90,7 @@ Window::Window(glm::ivec4 rect, int windowFlags) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, requiredMajor);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, requiredMinor);
     log("Creating window");
-    sdlWindow = SDL_CreateWindow("Omra Engine", rect.x, rect.y, rect.z < 0 ? 1024 : rect.z, rect.w < 0 ? 768 : rect.w,
+    sdlWindow = SDL_CreateWindow(title.c_str(), rect.x, rect.y, rect.z < 0 ? 1024 : rect.z, rect.w < 0 ? 768 : rect.w,
                                  static_cast<Uint32>(windowFlags) | SDL_WINDOW_OPENGL);
     if (!sdlWindow) throw std::runtime_error(std::string("Unable to create SDL Window: ") + SDL_GetError());
     try {
@@ -209,6 +210,8 @@ glm::ivec2 Window::getWindowSize() const {
 
 void Window::setWindowSize(glm::ivec2 size) {
     requireScreen("The window size");
+    // SDL would only note the size for later, while the scene took it at once.
+    if (isFullscreen()) throw std::runtime_error("The window size cannot be set while the window is fullscreen: leave fullscreen first");
     makeContextCurrent();
     FrameBufferObject::requireDrawableSize(size, "Window");
     installCamera(camera, size);
@@ -224,6 +227,98 @@ void Window::followWindowResize(glm::ivec2 size) {
     // A size the window already has changes nothing; one that came in an event pushed by a
     // script is taken by the SDL window too, when OpenGL can draw into all of it.
     if (sceneSize == size) SDL_SetWindowSize(sdlWindow, size.x, size.y);
+}
+
+namespace {
+
+// A valid UTF-8 sequence: no stray continuation byte, no overlong form, no surrogate, nothing
+// beyond U+10FFFF, nothing cut short.
+bool isUtf8(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        std::size_t length;
+        unsigned minimum;
+        unsigned code;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2, minimum = 0x80, code = lead & 0x1Fu;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, minimum = 0x800, code = lead & 0x0Fu;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, minimum = 0x10000, code = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (size - i < length) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) return false;
+            code = (code << 6) | (bytes[i + k] & 0x3Fu);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Window::setTitle(const std::string& newTitle) {
+    requireOpen();
+    if (newTitle.find('\0') != std::string::npos) throw std::invalid_argument("The window title must not hold a NUL byte");
+    if (!isUtf8(newTitle)) throw std::invalid_argument("The window title must be UTF-8 text");
+    std::string kept = newTitle;
+    if (sdlWindow) SDL_SetWindowTitle(sdlWindow, kept.c_str());
+    title = std::move(kept);
+}
+
+bool Window::isFullscreen() const {
+    requireOpen();
+    return sdlWindow && (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void Window::setFullscreen(bool on) {
+    requireScreen("Fullscreen");
+    if (on == isFullscreen()) return;
+    makeContextCurrent();
+    glm::ivec2 before;
+    SDL_GetWindowSize(sdlWindow, &before.x, &before.y);
+    const Uint32 flagsBefore = SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(sdlWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        throw std::runtime_error(std::string("Unable to ") + (on ? "enter" : "leave") + " fullscreen: " + SDL_GetError());
+    try {
+        // Leaving, the window takes back its size itself only where a window manager restores
+        // it, and SDL reads the new size only once that manager's event came: the size is
+        // given back here, the same everywhere.
+        if (!on && windowedSize) SDL_SetWindowSize(sdlWindow, windowedSize->x, windowedSize->y);
+        glm::ivec2 size;
+        SDL_GetWindowSize(sdlWindow, &size.x, &size.y);
+        installCamera(camera, sceneSizeFor(size));
+    } catch (...) {
+        SDL_SetWindowFullscreen(sdlWindow, flagsBefore);
+        if (on) SDL_SetWindowSize(sdlWindow, before.x, before.y);
+        throw;
+    }
+    windowedSize = on ? std::optional<glm::ivec2>(before) : std::nullopt;
+}
+
+bool Window::isCursorVisible() const {
+    requireOpen();
+    return sdlWindow && SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+}
+
+void Window::setCursorVisible(bool visible) {
+    requireScreen("The cursor");
+    if (SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE) < 0)
+        throw std::runtime_error(std::string("Unable to ") + (visible ? "show" : "hide") + " the cursor: " + SDL_GetError());
+}
+
+void Window::setCursor(int id) {
+    requireScreen("The cursor");
+    system_cursor::use(id);
 }
 
 SDL_Window* Window::getSDLWindow() const {

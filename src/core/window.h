@@ -94,6 +94,25 @@ public:
     // still runs, its scene stretched.
     void followWindowResize(glm::ivec2 size);
     SDL_Window* getSDLWindow() const;
+
+    // The title in the window's title bar, "Omra Engine" unless the script sets another. A
+    // windowless window keeps it as a plain value; a closed one still reads it. The setter
+    // refuses a NUL byte (SDL would cut the title there) and text that is not UTF-8.
+    const std::string& getTitle() const { return title; }
+    void setTitle(const std::string& newTitle);
+    // Whether the window covers its display (SDL's desktop fullscreen, which changes no video
+    // mode). Entering or leaving resizes the scene's frame buffers to the window's new size, and
+    // leaving gives the window the size it had before. A windowless window is never fullscreen
+    // and refuses to become so.
+    bool isFullscreen() const;
+    void setFullscreen(bool on);
+    // Whether the mouse cursor shows over the window. SDL keeps one cursor for the process: the
+    // choice holds for every window. A windowless window answers false and refuses to change it.
+    bool isCursorVisible() const;
+    void setCursorVisible(bool visible);
+    // Shows SDL's system cursor `id` (an SDL_SystemCursor value) over the windows of the
+    // process; see system_cursor::use.
+    void setCursor(int id);
     // The state the window's draws rely on. The context is shared, and other windows' code (or a
     // component's) may have left it otherwise.
     static void useDrawState(glm::ivec2 viewport);
@@ -217,6 +236,9 @@ private:
     std::optional<TexturedRectangle> screenRectangle;
     SDL_Window* sdlWindow = nullptr;
     bool windowless = false;
+    std::string title = "Omra Engine";
+    // The size the window had when setFullscreen(true) made it fullscreen, given back on leaving.
+    std::optional<glm::ivec2> windowedSize;
     // The end of a windowless window's run, which has no SDL window to destroy.
     bool loopEnded = false;
     bool framesRendered = false;

@@ -7,6 +7,7 @@
 #include "script/element_creation.h"
 #include "script/registration.h"
 #include "core/stop_signals.h"
+#include "core/system_cursor.h"
 #include "core/window.h"
 #include "graphics/camera.h"
 #include "script/file_path.h"
@@ -100,6 +101,36 @@ void registerWindow(py::module_& m) {
         .def_property("windowSize", &Window::getWindowSize, &Window::setWindowSize,
                       "Size of the window in pixels (iVec2). Setting it resizes the window and the scene.\n\n"
                       "Raises ValueError for a size OpenGL cannot draw into, RuntimeError once the window is closed.")
+        .def_property("title", &Window::getTitle,
+                      [](Window& w, const py::str& title) { w.setTitle(std::string(title)); },
+                      "The text of the window's title bar (str), \"Omra Engine\" unless the script sets another.\n"
+                      "A windowless window keeps it as a plain value; a closed window still reads it.\n\n"
+                      "Raises ValueError for a title holding a NUL character, RuntimeError when set once the window\n"
+                      "is closed.")
+        .def_property("fullscreen", &Window::isFullscreen,
+                      [](Window& w, const py::bool_& on) { w.setFullscreen(on); },
+                      "Whether the window covers its whole display (desktop fullscreen: the video mode stays). Setting\n"
+                      "it resizes the scene's frame buffers to the window's new size (captureFrame, the camera's\n"
+                      "viewport); leaving fullscreen gives the window back the size it had. windowSize cannot be set\n"
+                      "while fullscreen. A windowless window reads False.\n\n"
+                      "Raises RuntimeError when SDL refuses (nothing changes), for a windowless window (\"Fullscreen\n"
+                      "needs a screen, and a windowless window has none\") and once the window is closed.")
+        .def_property("cursorVisible", &Window::isCursorVisible,
+                      [](Window& w, const py::bool_& visible) { w.setCursorVisible(visible); },
+                      "Whether the mouse cursor shows (True by default). SDL has one cursor for the process: the\n"
+                      "choice holds over every window. A windowless window reads False.\n\n"
+                      "Raises RuntimeError when set on a windowless window (\"The cursor needs a screen, and a\n"
+                      "windowless window has none\") and once the window is closed.")
+        .def("setCursor", &Window::setCursor, py::arg("cursor"),
+             "Show one of SDL's system cursors, a CURSOR_ constant (CURSOR_ARROW, CURSOR_HAND,\n"
+             "CURSOR_CROSSHAIR, ...). SDL has one cursor for the process: it shows over every window, and\n"
+             "stays until the next setCursor or the end of the Context. Window_.cursor reads it back.\n\n"
+             "Raises ValueError for a number that is no CURSOR_ constant, RuntimeError when SDL cannot make\n"
+             "the cursor (the cursor stays as it was), for a windowless window (\"The cursor needs a screen,\n"
+             "and a windowless window has none\") and once the window is closed.")
+        .def_property_readonly("cursor", [](const Window&) { return system_cursor::current(); },
+                               "The system cursor shown, a CURSOR_ constant: CURSOR_ARROW until setCursor changes it.\n"
+                               "The cursor belongs to the process: every window, windowless ones too, reads the same.")
         .def_property_readonly("dpiZoom", [](const Window&) { return 1.0f; }, "The interface zoom for the screen's density: always 1.0.")
         .def_property("camera", &Window::getCamera, &Window::setCamera,
                       "The Camera the scene is drawn through. Setting it gives the camera frame buffers of the\n"
@@ -147,4 +178,16 @@ void registerWindow(py::module_& m) {
              "Raises RuntimeError when no frame has been rendered, the file cannot be written or the path\n"
              "names something other than a regular file; ValueError for a path holding a NUL byte.");
     defineElementCreation<ComponentKind>(m, window);
+
+    // SDL's own values, named after SDL_SystemCursor.
+    const std::pair<const char*, SDL_SystemCursor> cursors[] = {
+        {"CURSOR_ARROW", SDL_SYSTEM_CURSOR_ARROW},         {"CURSOR_IBEAM", SDL_SYSTEM_CURSOR_IBEAM},
+        {"CURSOR_WAIT", SDL_SYSTEM_CURSOR_WAIT},           {"CURSOR_CROSSHAIR", SDL_SYSTEM_CURSOR_CROSSHAIR},
+        {"CURSOR_WAITARROW", SDL_SYSTEM_CURSOR_WAITARROW}, {"CURSOR_SIZENWSE", SDL_SYSTEM_CURSOR_SIZENWSE},
+        {"CURSOR_SIZENESW", SDL_SYSTEM_CURSOR_SIZENESW},   {"CURSOR_SIZEWE", SDL_SYSTEM_CURSOR_SIZEWE},
+        {"CURSOR_SIZENS", SDL_SYSTEM_CURSOR_SIZENS},       {"CURSOR_SIZEALL", SDL_SYSTEM_CURSOR_SIZEALL},
+        {"CURSOR_NO", SDL_SYSTEM_CURSOR_NO},               {"CURSOR_HAND", SDL_SYSTEM_CURSOR_HAND},
+    };
+    static_assert(sizeof(cursors) / sizeof(cursors[0]) == SDL_NUM_SYSTEM_CURSORS, "every SDL system cursor has a constant");
+    for (const auto& [name, value] : cursors) m.attr(name) = static_cast<int>(value);
 }
