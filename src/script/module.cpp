@@ -42,6 +42,7 @@ PYBIND11_MODULE(omraengine, m) {
     registerUnits(m);
     registerHeightmapCamera(m);
     registerUnitSelector(m);
+    registerWorldOverlay(m);
     registerTexture(m);
     registerUserInterface(m);
     registerPlots(m);

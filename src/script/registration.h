@@ -45,6 +45,7 @@ void registerUnitAssets(py::module_& m);
 void registerUnits(py::module_& m);
 void registerHeightmapCamera(py::module_& m);
 void registerUnitSelector(py::module_& m);
+void registerWorldOverlay(py::module_& m);
 void registerTexture(py::module_& m);
 void registerUserInterface(py::module_& m);
 void registerPlots(py::module_& m);
