@@ -140,12 +140,16 @@ WorldOverlay::ShapeId WorldOverlay::add(Shape shape) {
 
 WorldOverlay::ShapeId WorldOverlay::addLine(glm::vec2 from, glm::vec2 to, Color color, float width,
                                             std::optional<float> lifetime) {
-    return addPolyline({from, to}, color, width, false, lifetime);
+    return addRibbon("addLine", {from, to}, color, width, false, lifetime);
 }
 
 WorldOverlay::ShapeId WorldOverlay::addPolyline(const std::vector<glm::vec2>& points, Color color, float width, bool closed,
                                                 std::optional<float> lifetime) {
-    const char* method = points.size() == 2 && !closed ? "addLine" : "addPolyline";
+    return addRibbon("addPolyline", points, color, width, closed, lifetime);
+}
+
+WorldOverlay::ShapeId WorldOverlay::addRibbon(const char* method, const std::vector<glm::vec2>& points, Color color,
+                                              float width, bool closed, std::optional<float> lifetime) {
     if (points.size() < 2) throw std::invalid_argument(prefix(method) + "a polyline needs at least 2 points");
     for (glm::vec2 p : points) requireFinitePoint(p, method, "the points");
     requirePositive(width, method, "the width", "world units");

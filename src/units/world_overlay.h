@@ -116,6 +116,9 @@ private:
     // A shape with the lifetime checked for `method` and its colour, ready for its kind's fields.
     Shape newShape(const char* method, Kind kind, Color color, std::optional<float> lifetime) const;
     ShapeId add(Shape shape);
+    // addLine and addPolyline, whose errors name `method`.
+    ShapeId addRibbon(const char* method, const std::vector<glm::vec2>& points, Color color, float width, bool closed,
+                      std::optional<float> lifetime);
     Shape followingShape(const char* method, const std::shared_ptr<Unit>& unit, Kind kind, Color color,
                          std::optional<float> lifetime) const;
     double now() const;
