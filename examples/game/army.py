@@ -87,7 +87,6 @@ class Soldier:
     def show_health(self) -> None:
         self.unit.displayablePercentageValue = 100.0 * self.health / HEALTH
         self.unit.displayableValueColor = health_colour(self.health / HEALTH)
-        self.unit.displayableText = self.name
 
     def order_to(self) -> None:
         """Called before the player's move order: drop the fight and walk."""

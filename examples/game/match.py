@@ -20,6 +20,7 @@ from game import interface
 from game.army import SIDES, Battle, Soldier
 from game.controls import Controls
 from game.island import Island
+from game.marks import Marks
 from game.opponent import Opponent
 
 WINDOW_SIZE = oe.iVec2(960, 640)
@@ -38,10 +39,11 @@ class Match:
         self.units.baseUnitSizeFactor = UNIT_SIZE
         self.selector = window.create(oe.UnitSelector, self.units)
         self.selector.gaugeSize = oe.iVec2(28, 4)
-        # Every soldier's health over its head, enemies' included; names only on the selected.
+        # Every soldier's health over its head, enemies' included; the selected stand in rings (Marks).
         self.selector.displayAllGauges = True
         self.events = window.create(oe.EventManager)
         self.timers = window.create(oe.TimerManager)
+        self.marks = Marks(window, self.island.terrain, self.selector, self.timers)
         self.ui = window.create(oe.UIManager_)
         self.camera = oe.HeightmapCamera(self.island.terrain)
         self.camera.followTerrainHeight = True
@@ -75,6 +77,7 @@ class Match:
         for soldier in soldiers:
             soldier.order_to()
         self.units.moveUnitsTo([s.unit for s in soldiers], point)
+        self.marks.order(point)
 
     def check_end(self, fallen: Soldier) -> None:
         if self.winner is not None:

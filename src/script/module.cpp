@@ -43,6 +43,7 @@ PYBIND11_MODULE(omraengine, m) {
     registerAudio(m);
     registerHeightmapCamera(m);
     registerUnitSelector(m);
+    registerWorldOverlay(m);
     registerTexture(m);
     registerUserInterface(m);
     registerPlots(m);

@@ -47,6 +47,7 @@ void registerUnits(py::module_& m);
 void registerAudio(py::module_& m);
 void registerHeightmapCamera(py::module_& m);
 void registerUnitSelector(py::module_& m);
+void registerWorldOverlay(py::module_& m);
 void registerTexture(py::module_& m);
 void registerUserInterface(py::module_& m);
 void registerPlots(py::module_& m);

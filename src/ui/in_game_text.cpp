@@ -4,6 +4,23 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+namespace {
+
+// The label's text in its own colour and size, when it has them. A size scales the window's font
+// (glyphs come from the atlas at the font's size); the scale is set every frame, since a label
+// window keeps it and the next frame may give its index a label of the default size.
+void drawLabelText(const TextEntry& entry) {
+    ImGui::SetWindowFontScale(entry.sizePx > 0.0f ? entry.sizePx / ImGui::GetFont()->FontSize : 1.0f);
+    if (entry.color) {
+        const Color& c = *entry.color;
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(c.rf(), c.gf(), c.bf(), c.af()));
+    }
+    ImGui::TextUnformatted(entry.text.c_str(), entry.text.c_str() + entry.text.size());
+    if (entry.color) ImGui::PopStyleColor();
+}
+
+}  // namespace
+
 void InGameText::buildFrame() {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     // The length is read again for each label: the list is engine data and stays valid as a whole.
@@ -16,7 +33,7 @@ void InGameText::buildFrame() {
         // Labels belong to the scene: every interface window, made before or after them, covers
         // them.
         ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
-        if (shown) ImGui::TextUnformatted(entry.text.c_str(), entry.text.c_str() + entry.text.size());
+        if (shown) drawLabelText(entry);
         ImGui::End();
     }
     ImGui::PopStyleVar();
