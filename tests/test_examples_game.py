@@ -264,3 +264,43 @@ def test_a_headless_run_that_renders_only_its_last_frame_saves_only_the_end(tmp_
                          capture_output=True, text=True, env=dict(os.environ), timeout=300, check=True).stdout
     assert "200 steps, 1 frames of 960x640" in out
     assert sorted(p.name for p in tmp_path.iterdir()) == ["game-end.png"]
+
+
+def summary(match: Match) -> List[Tuple[str, int, Optional[str]]]:
+    """Every soldier of the match with its health and foe, as the game keeps them."""
+    return sorted((s.name, s.health, s.foe.name if s.foe else None) for s in match.battle.soldiers.values())
+
+
+def press(window: oe.Window_, key: str, done: Callable[[], bool]) -> None:
+    """A real key press (xdotool) while the window steps a frame at a time, until `done()`."""
+    x_window = str(x11_window(window))
+    process = subprocess.Popen(["xdotool", "windowfocus", "--sync", x_window, "key", "--window", x_window, key])
+    try:
+        for _ in range(FRAME_LIMIT):
+            window.advance(1, 1)
+            if process.poll() is not None and done():
+                return
+        raise AssertionError(f"{key} did nothing in {FRAME_LIMIT} frames")
+    finally:
+        process.wait()
+
+
+def test_f5_saves_the_match_and_f9_loads_it_to_play_on_as_it_was_saved(window: oe.Window_, tmp_path: pathlib.Path) -> None:
+    window.minFPSForAcceleratedSim = 0
+    save = tmp_path / "match.save"
+    match = Match(window, per_side=6, computer_sides=(0, 1), show_help=False, save_path=save)
+    window.advance(940, 20)
+    assert any(s.health < game_army.HEALTH for s in match.battle.soldiers.values()), "the armies have met"
+    press(window, "F5", save.exists)
+    saved = oe.Snapshot.fromBytes(save.read_bytes()).step
+    end = saved + 240
+    window.advance(end - window.simulationStep, 50)
+    played_on, soldiers = window.stateHash(), summary(match)
+    assert any(foe for _, _, foe in soldiers), "soldiers hold foes at the end"
+
+    press(window, "F9", lambda: window.simulationStep < end)
+    assert match.banner.message == "Game loaded"
+    window.advance(end - window.simulationStep, 50)
+    assert window.stateHash() == played_on
+    assert summary(match) == soldiers
+    match.ui.delete()

@@ -7,7 +7,7 @@ second (`getVisibleUnits` answers from the engine's grids), and an attack animat
 lands its blow. A soldier at zero health plays its death animation and is deleted at its end.
 """
 import math
-from typing import Callable, Dict, List, Optional
+from typing import Any, Callable, Dict, List, Optional
 
 import omraengine as oe
 
@@ -142,8 +142,12 @@ class Soldier:
         self.unit.type = FALLEN
         self.unit.canBeSelected = False
         self.unit.stopMoving()
-        self.unit.startAnimation(DEATH, lambda: self.battle.bury(self))
+        self.unit.startAnimation(DEATH, self.buried)
         self.battle.fallen(self)
+
+    def buried(self) -> None:
+        """The end of the death animation (a method, not a lambda, so that a saved game keeps it)."""
+        self.battle.bury(self)
 
 
 def centre(soldiers: List[Soldier]) -> oe.Vec2:
@@ -168,6 +172,13 @@ class Battle:
         for side in SIDES:
             units.setVisibleTypes(side.index, [1 - side.index], SIGHT)
         timers.addTimer(self.think, THINK_SECONDS, True)
+
+    def __getstate__(self) -> Dict[str, Any]:
+        # What listens to falls belongs to the match around the battle, not to a saved game:
+        # the match listens again after a load.
+        state = self.__dict__.copy()
+        state["on_fall"] = []
+        return state
 
     def enlist(self, side: Side, count: int, camp: oe.Vec2, spacing: float = 1.6) -> List[Soldier]:
         """`count` soldiers of `side` in ranks around `camp`, facing the centre of the map."""

@@ -8,6 +8,7 @@ this listener turns those into selector calls and orders, and keys into camera m
   F / Space           follow the first selected soldier / stop following
   arrows, screen edge pan        Q / E  rotate        Z / X, wheel  zoom
   P  pause     W  wireframe     F1  help     Escape  quit
+  F5  save the game     F9  load it
 """
 from typing import TYPE_CHECKING, Callable, Dict, Optional, Tuple
 
@@ -48,6 +49,8 @@ class Controls(oe.EventListener_):
             oe.K_p: match.toggle_pause,
             oe.K_w: match.toggle_wireframe,
             oe.K_F1: match.panel.toggle_help,
+            oe.K_F5: match.save_game,
+            oe.K_F9: match.load_game,
         }
         match.timers.addAbsoluteTimer(self.pan_at_edges, PAN_SECONDS, True)
 

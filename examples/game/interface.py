@@ -31,7 +31,8 @@ Blue (you) and Red each land on one end of the island. **Destroy the other army.
 - **H** looks at the selection, **F** follows its first soldier, **Space** lets it go.
 
 ## Game
-**P** pauses, **W** shows the wireframe, **F1** shows or hides this help, **Escape** quits.
+**P** pauses, **W** shows the wireframe, **F1** shows or hides this help, **F5** saves the
+game and **F9** loads it, **Escape** quits.
 """
 
 
@@ -116,10 +117,21 @@ class HelpWindow(oe.UIElement):
 class Banner(oe.UIElement):
     """The end of the match, in large letters at the top of the screen."""
 
-    def __init__(self, manager: oe.UIManager_) -> None:
+    def __init__(self, manager: oe.UIManager_, timers: oe.TimerManager) -> None:
         super().__init__(manager)
-        self.ui = manager
+        self.ui, self.timers = manager, timers
         self.message = ""
+        self.passing = ""
+
+    def show(self, message: str, seconds: float = 2.0) -> None:
+        """A message that goes by itself after `seconds` of real time, unless another replaced it."""
+        self.message = self.passing = message
+        self.timers.addAbsoluteTimer(self.hide_passing, seconds, False)
+
+    def hide_passing(self) -> None:
+        if self.message == self.passing:
+            self.message = ""
+        self.passing = ""
 
     def buildFrame(self) -> None:
         if not self.message:
@@ -133,10 +145,11 @@ class Banner(oe.UIElement):
 
 
 class StrengthChart:
-    """The health left in each army, sampled every simulated second."""
+    """The health left in each army, sampled every simulated second. It keeps the window and
+    the battle, not the match: a saved game holds it with the battle it samples."""
 
     def __init__(self, ui: oe.UIManager_, match: "Match") -> None:
-        self.match = match
+        self.window, self.battle = match.window, match.battle
         self.plot = ui.create(oe.Plot, "Army strength", 0)
         size = match.window.windowSize
         self.plot.size = oe.Vec2(300, 170)
@@ -147,9 +160,9 @@ class StrengthChart:
         match.timers.addTimer(self.sample, SAMPLE_SECONDS, True)
 
     def sample(self) -> None:
-        seconds = self.match.window.simulationTime / 1000.0
+        seconds = self.window.simulationTime / 1000.0
         for side in SIDES:
-            self.plot.addPoints(side.name, seconds, self.match.battle.strength(side.index))
+            self.plot.addPoints(side.name, seconds, self.battle.strength(side.index))
 
 
 def build(match: "Match") -> SidePanel:

@@ -22,6 +22,12 @@ class Marks:
         self.reach: tuple[oe.Unit, int] | None = None
         timers.addAbsoluteTimer(self.follow_selection, 0, True)
 
+    def __getstate__(self) -> dict[str, object]:
+        # The shapes are drawing, not game state: a loaded game's marks start afresh.
+        state = self.__dict__.copy()
+        state["rings"], state["reach"] = {}, None
+        return state
+
     def follow_selection(self) -> None:
         """Rings for the soldiers selected now, and none for those no longer selected."""
         selection = self.selector.selection

@@ -11,7 +11,7 @@ import argparse
 import pathlib
 import sys
 import time
-from typing import Optional, Sequence
+from typing import Any, Dict, Optional, Sequence
 
 import omraengine as oe
 
@@ -32,8 +32,9 @@ PLAYER = 0
 
 class Match:
     def __init__(self, window: oe.Window_, per_side: int = SOLDIERS_PER_SIDE, computer_sides: Sequence[int] = (1,),
-                 show_help: bool = True) -> None:
+                 show_help: bool = True, save_path: pathlib.Path = pathlib.Path("island-skirmish.save")) -> None:
         self.window = window
+        self.save_path = save_path
         self.island = Island(window, ISLAND_CELLS)
         self.units = window.create(oe.UnitManager, self.island.terrain)
         self.units.baseUnitSizeFactor = UNIT_SIZE
@@ -63,7 +64,7 @@ class Match:
         self.help = self.ui.create(interface.HelpWindow, oe.Vec2(window.windowSize.x - interface.HELP_SIZE.x - 10, 10))
         self.help.enabled = show_help
         self.panel.help = self.help
-        self.banner = self.ui.create(interface.Banner)
+        self.banner = self.ui.create(interface.Banner, self.timers)
         self.controls = self.events.create(Controls, self)
         self.look_at(self.island.camp(PLAYER) + oe.Vec2(6, 0))
 
@@ -116,6 +117,37 @@ class Match:
     def zoom(self, factor: float) -> None:
         self.camera.radius = max(8.0, min(90.0, self.camera.radius * factor))
 
+    # --- Saved games ---
+
+    def game_state(self) -> Dict[str, Any]:
+        """What a saved game holds besides the engine's state: the game's own objects (the
+        soldiers with their health and foes, the computer's generals, the marks). Everything
+        else of the match is set-up, made again by a match started the same way."""
+        return {"battle": self.battle, "opponents": self.opponents, "marks": self.marks, "winner": self.winner}
+
+    def save_game(self) -> None:
+        try:
+            self.window.saveGame(self.save_path, self.game_state())
+        except (OSError, RuntimeError, ValueError) as error:
+            self.banner.show(f"Not saved: {error}")
+            return
+        self.banner.show("Game saved")
+
+    def load_game(self) -> None:
+        """Loads between two frames: a restore cannot happen while the engine steps the units."""
+        self.window.callBetweenFrames(self.load_now)
+
+    def load_now(self) -> None:
+        try:
+            state = self.window.loadGame(self.save_path)
+        except ValueError as error:
+            self.banner.show(str(error))
+            return
+        self.battle, self.opponents, self.marks, self.winner = state["battle"], state["opponents"], state["marks"], state["winner"]
+        self.battle.on_fall.append(self.check_end)
+        self.marks.overlay.clear()
+        self.banner.show("Game loaded")
+
     def toggle_pause(self) -> None:
         self.window.paused = not self.window.paused
 
@@ -140,6 +172,8 @@ def parse(argv: Optional[Sequence[str]]) -> argparse.Namespace:
     parser.add_argument("--screenshots", type=pathlib.Path, help="with --steps: save screenshots into this folder")
     parser.add_argument("--soldiers", type=int, default=SOLDIERS_PER_SIDE, help="soldiers per side")
     parser.add_argument("--seed", type=int, default=7)
+    parser.add_argument("--save-file", type=pathlib.Path, default=pathlib.Path("island-skirmish.save"),
+                        help="where F5 saves the game and F9 loads it from")
     return parser.parse_args(argv)
 
 
@@ -183,7 +217,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     use_checkout_resources()
     context = oe.Context(args.seed)
     window = oe.Window_(WINDOW_SIZE)
-    match = Match(window, args.soldiers, (0, 1) if args.autoplay else (1,), show_help=args.steps == 0)
+    match = Match(window, args.soldiers, (0, 1) if args.autoplay else (1,), show_help=args.steps == 0,
+                  save_path=args.save_file)
     if args.steps > 0:
         if args.screenshots is not None:
             args.screenshots.mkdir(parents=True, exist_ok=True)

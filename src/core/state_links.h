@@ -60,6 +60,11 @@ public:
     std::shared_ptr<T> findObject(std::uint32_t slot) const {
         return std::static_pointer_cast<T>(findObject(slot, typeid(T)));
     }
+    // The class of the object numbered `slot` that was made, null for none.
+    const std::type_info* madeType(std::uint32_t slot) const {
+        auto found = madeObjects.find(slot);
+        return found == madeObjects.end() ? nullptr : found->second.type;
+    }
     template <class T>
     std::shared_ptr<T> objectAt(std::uint32_t slot) const {
         auto object = findObject<T>(slot);
@@ -82,6 +87,10 @@ public:
     };
     std::unordered_map<std::uint32_t, MadeObject> madeObjects;
 
+    // Reading: the clocks of the state being read (simulated, and real when it was written),
+    // which bound the due times of its timers.
+    std::int64_t simulationTime = 0;
+    std::int64_t absoluteTime = 0;
     // What a due time of real time (absolute timers) moves by between saving and loading: such a
     // timer keeps what was left of its wait, whenever and wherever the state is loaded.
     std::int64_t absoluteTimeShift = 0;
@@ -92,8 +101,9 @@ public:
     // The script object of the element numbered `object` (saveObject), for one a script made.
     virtual void saveScriptObject(std::uint32_t object, const ScriptHandle& script) = 0;
 
-    // After the components and the camera: what the links add of their own (the units' links
-    // write the units that no manager lists), read back before the afterReading links run.
+    // After the components and the camera, once nothing more is named: what the links add of
+    // their own (the units' links write the units that no manager lists), read back before the
+    // afterReading links run.
     virtual void finishWriting(StateWriter&) {}
     virtual void finishReading(StateReader&) {}
 

@@ -209,7 +209,12 @@ std::vector<SavedTimer> readTimers(StateReader& in, StateLinks& links) {
     return timers;
 }
 
-std::vector<std::pair<std::int64_t, SavedTimer>> readQueuedTimers(StateReader& in, StateLinks& links, std::int64_t shift) {
+// Due within one period after the clock `now` they were saved at, as every timer of simulated
+// time is between two steps: a due time far in the past would make the next step fire it for
+// every period missed. Timers of real time may be overdue (frames, which run them, may not have
+// come): one overdue is due now, and fires once at the first frame.
+std::vector<std::pair<std::int64_t, SavedTimer>> readQueuedTimers(StateReader& in, StateLinks& links, std::int64_t now,
+                                                                  std::int64_t shift, bool mayBeOverdue) {
     std::vector<std::pair<std::int64_t, SavedTimer>> timers(in.count(savedTimerSize + 8));
     std::int64_t previous = std::numeric_limits<std::int64_t>::min();
     for (auto& [due, timer] : timers) {
@@ -218,6 +223,8 @@ std::vector<std::pair<std::int64_t, SavedTimer>> readQueuedTimers(StateReader& i
         previous = due;
         timer = readTimer(in, links);
         if (timer.tickRate <= 0) StateReader::fail("a queued timer has no period");
+        if (mayBeOverdue && due < now) due = now;
+        if (due < now || due - now > timer.tickRate) StateReader::fail("a timer is due at a time its period does not lead to");
         due = saturated::add(due, shift);
     }
     return timers;
@@ -237,7 +244,7 @@ std::shared_ptr<ComponentState> TimerManager::readState(StateReader& in, StateLi
     auto state = std::make_shared<TimersState>();
     state->everyStep = readTimers(in, links);
     state->everyFrame = readTimers(in, links);
-    state->simulation = readQueuedTimers(in, links, 0);
-    state->absolute = readQueuedTimers(in, links, links.absoluteTimeShift);
+    state->simulation = readQueuedTimers(in, links, links.simulationTime, 0, false);
+    state->absolute = readQueuedTimers(in, links, links.absoluteTime, links.absoluteTimeShift, true);
     return state;
 }

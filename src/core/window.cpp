@@ -404,7 +404,7 @@ void Window::loop(int nbSteps, std::optional<int> renderEvery) {
 int Window::advance(int nbSteps, int renderEvery) {
     requireLoopCanStart("advance", renderEvery);
     if (nbSteps < 0) throw std::invalid_argument("nbSteps must be 0 or a positive number of steps");
-    const std::int64_t stepBefore = simulationStep;
+    const std::int64_t stepBefore = stepsRun;
     if (nbSteps > 0 || !windowless) {
         {
             const LoopScope scope(*this, true);
@@ -416,10 +416,11 @@ int Window::advance(int nbSteps, int renderEvery) {
         StopSignalScope::passOnToScript();
     }
     closeRequested = false;
-    return static_cast<int>(simulationStep - stepBefore);
+    return static_cast<int>(stepsRun - stepBefore);
 }
 
 void Window::renderCurrentState() {
+    runBetweenFrames();
     if (closeRequested) return;
     std::int64_t lastTicks = Clock::getAbsoluteTime();
     renderTimedFrame(lastTicks);
@@ -433,6 +434,7 @@ void Window::runRealTime(int nbSteps) {
             close();
             break;
         }
+        runBetweenFrames();
         frameTime = Clock::msBetween(lastTicks, Clock::getAbsoluteTime());
         const int steps = fixedStep.beginFrame(frameTime, pace());
         lastTicks = Clock::getAbsoluteTime();
@@ -453,6 +455,8 @@ void Window::runFastForward(int nbSteps, int renderEvery) {
             close();
             break;
         }
+        // Fast-forward steps follow each other without waiting: each may be a frame's start.
+        runBetweenFrames();
         if (paused) {
             renderTimedFrame(lastTicks);
             continue;
@@ -476,6 +480,9 @@ void Window::runWindowless(int nbSteps) {
             close();
             break;
         }
+        // A windowless window has no frames: each step is one.
+        runBetweenFrames();
+        if (paused) break;
         runStep();
         if (nbSteps != -1) --nbSteps;
     }
@@ -501,7 +508,24 @@ void Window::renderTimedFrame(std::int64_t& lastTicks) {
     renderFrame();
 }
 
+void Window::callBetweenFrames(std::shared_ptr<Callback> callback) {
+    if (callback) queuedBetweenFrames.push_back(std::move(callback));
+}
+
+void Window::runBetweenFrames() {
+    if (queuedBetweenFrames.empty()) return;
+    // Only what was queued before: a callback that queues itself again runs once a frame.
+    const auto due = std::exchange(queuedBetweenFrames, {});
+    struct Flag {
+        bool& flag;
+        explicit Flag(bool& flag) : flag(flag) { flag = true; }
+        ~Flag() { flag = false; }
+    } between(betweenFrames);
+    for (const auto& callback : due) callback->call();
+}
+
 void Window::runStep() {
+    ++stepsRun;
     for (auto& component : getElements()) component->prepareSimulationStep();
     simulationTime += simulationStepTime;
     ++simulationStep;

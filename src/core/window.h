@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <glm/glm.hpp>
 
+#include "core/callback.h"
 #include "core/component.h"
 #include "core/fixed_step.h"
 #include "core/manager.h"
@@ -155,15 +156,23 @@ public:
     // A snapshot as bytes (window_snapshot.cpp): the clock, the random generator, the class and
     // the state of each component in order, and the camera's pose; what it refers to outside
     // itself goes through `links`, whose components writeState fills in with the snapshot's.
-    // std::invalid_argument, naming what holds it, for something the links cannot save.
+    // std::invalid_argument, naming what holds it, for something the links cannot save. The
+    // caller ends the bytes with links.finishWriting(out) once nothing more is named (a script's
+    // records may name more units); readState reads that end too.
     static void writeState(const WindowState& state, StateWriter& out, StateLinks& links);
     // The bytes of writeState read back into a snapshot of this window, which restoreState then
     // puts back. Changes nothing of the window. std::invalid_argument saying what differs for a
     // window whose components are not those the bytes were written from (their number or
     // classes); StateFormatError for bytes this build did not write.
     std::shared_ptr<WindowState> readState(StateReader& in, StateLinks& links) const;
-    // std::runtime_error while the loop runs: a snapshot is restored between advance() calls.
+    // std::runtime_error while the loop runs, outside the callbacks it calls between frames: a
+    // snapshot is restored between advance() calls, or from callBetweenFrames.
     void requireRestorable() const;
+    // Calls `callback` once at the start of the loop's next frame, before its steps, where no
+    // component is being stepped or drawn: there a snapshot may be restored (a key that loads a
+    // game asks for it so). Outside a loop, at the start of the next run() or advance(). What
+    // such a callback queues waits for the frame after.
+    void callBetweenFrames(std::shared_ptr<Callback> callback);
 
     int getSimulationStepTime() const { return simulationStepTime; }
     // A positive number of milliseconds: the loop divides the owed time by it.
@@ -177,6 +186,8 @@ public:
 
     bool running = false;
     bool closeRequested = false;
+    // Whether the loop is calling what callBetweenFrames queued.
+    bool betweenFrames = false;
     int frameTime = 0;
     // 64-bit: a 32-bit sum of steps wraps after 24 days of simulated time.
     std::int64_t simulationTime = 0;
@@ -206,6 +217,11 @@ private:
     void simulate(int& nbSteps, int steps, std::int64_t stepsStart);
     // One simulation step of every component.
     void runStep();
+    // What callBetweenFrames queued, called at the top of each frame of every loop.
+    void runBetweenFrames();
+    std::vector<std::shared_ptr<Callback>> queuedBetweenFrames;
+    // Steps run by the loops, whatever restores do to simulationStep: what advance() counts.
+    std::int64_t stepsRun = 0;
     // Renders a frame whose frameTime is the real time since `lastTicks`, and moves `lastTicks`.
     void renderTimedFrame(std::int64_t& lastTicks);
     // Renders frames without steps while a component needs another to show all it has, at

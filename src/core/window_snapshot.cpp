@@ -52,7 +52,8 @@ std::shared_ptr<const WindowState> Window::saveState() const {
 }
 
 void Window::requireRestorable() const {
-    if (running) throw std::runtime_error("A snapshot cannot be restored while the window's loop runs: restore it between advance() calls");
+    if (running && !betweenFrames)
+        throw std::runtime_error("A snapshot cannot be restored while the window's loop runs: restore it between advance() calls");
 }
 
 void Window::restoreState(const WindowState& state) {
@@ -105,10 +106,16 @@ void Window::writeState(const WindowState& state, StateWriter& out, StateLinks& 
         out.string(className(*state.cameraPose));
         out.string(pose.bytes);
     }
-    links.finishWriting(out);
 }
 
 std::shared_ptr<WindowState> Window::readState(StateReader& in, StateLinks& links) const {
+    // Units made while reading draw from the engine's random sequence: it is put back however
+    // the reading ends, and the state read carries its own.
+    const auto random = engine_random::saveState();
+    struct PutBack {
+        const engine_random::GeneratorState& saved;
+        ~PutBack() { engine_random::restoreState(saved); }
+    } putBack{*random};
     auto state = std::make_shared<WindowState>();
     state->window = weak_from_this();
     state->simulationTime = in.i64();
@@ -119,6 +126,8 @@ std::shared_ptr<WindowState> Window::readState(StateReader& in, StateLinks& link
     state->stateHash = in.u64();
     state->absoluteTime = in.i64();
     links.absoluteTimeShift = Clock::getAbsoluteTime() - state->absoluteTime;
+    links.simulationTime = state->simulationTime;
+    links.absoluteTime = state->absoluteTime;
     state->random = engine_random::readState(in);
 
     for (const auto* list : {&elements, &pendingElements})

@@ -101,7 +101,7 @@ void registerSnapshots(py::module_& m) {
              "a terrain of another size, or bytes whose content cannot be made here (a unit asset this\n"
              "game has not made, a class or function it does not define); RuntimeError when called while\n"
              "the window's loop runs (from a callback of run() or advance()): restore between advance()\n"
-             "calls.")
+             "calls, or from a callback queued with callBetweenFrames().")
         .def("saveGame", &saveGame, py::arg("path"), py::arg("scriptState") = py::none(),
              "Save the whole simulation state and scriptState to the file `path` (str, bytes or\n"
              "os.PathLike), as toBytes() of a snapshot taken now: a versioned, checksummed file that\n"
@@ -113,5 +113,6 @@ void registerSnapshots(py::module_& m) {
              "restore() does with a snapshot from bytes.\n\n"
              "Raises ValueError \"Cannot load 'PATH': reason\", changing nothing, for a file that cannot be\n"
              "read, is not a save, is of another format version, is cut short or damaged, or cannot be\n"
-             "restored here (restore()'s reasons); RuntimeError while the window's loop runs.");
+             "restored here (restore()'s reasons); RuntimeError while the window's loop runs, outside a\n"
+             "callback queued with callBetweenFrames().");
 }

@@ -9,7 +9,6 @@
 #include <pybind11/eval.h>
 
 #include "base/state_bytes.h"
-#include "core/random.h"
 #include "core/timer.h"
 #include "script/element_creation.h"
 #include "script/script_callable.h"
@@ -81,8 +80,9 @@ public:
     // The script object of the engine object numbered `number`, as it was made on reading.
     py::object madeObject(std::uint32_t number) const {
         if (auto script = madeScriptObjects.find(number); script != madeScriptObjects.end()) return script->second;
-        if (auto unit = findObject<Unit>(number)) return py::cast(unit);
-        if (auto timer = findObject<Timer>(number)) return py::cast(timer);
+        const std::type_info* type = madeType(number);
+        if (type && *type == typeid(Unit)) return py::cast(findObject<Unit>(number));
+        if (type && *type == typeid(Timer)) return py::cast(findObject<Timer>(number));
         StateReader::fail("the script's side names an engine object " + std::to_string(number) + " that the state does not hold");
     }
 
@@ -113,8 +113,9 @@ private:
 };
 
 // What a script's records may name of the engine, by persistent id: ("e", number) an engine
-// object of the state (a unit, a timer), ("c", index) a component, ("w",) the window,
-// ("a", slot) a unit asset.
+// object of the state (a unit, a timer), ("c", index) a component, ("m", index, place) an element
+// of a component that manages elements (an input listener, an interface element: set-up that a
+// process making the same set-up has too), ("w",) the window, ("a", slot) a unit asset.
 struct ScriptReferences {
     py::dict byId;
     // Kept alive while pickling: ids are those of living objects.
@@ -126,10 +127,21 @@ struct ScriptReferences {
     }
 };
 
+// The elements of a component that manages some, units aside (they are numbered with the state).
+std::vector<std::shared_ptr<ManagedElement>> managedElements(const std::shared_ptr<Component>& component) {
+    auto* manager = dynamic_cast<ManagerBase*>(component.get());
+    if (!manager || dynamic_cast<UnitManager*>(component.get())) return {};
+    return manager->getElements(nullptr);
+}
+
 ScriptReferences referencesOf(const WindowState& state, ScriptLinks& links) {
     ScriptReferences references;
     if (auto window = std::const_pointer_cast<ManagerBase>(state.window.lock())) references.add(py::cast(window), py::make_tuple("w"));
-    for (std::size_t i = 0; i < state.components.size(); ++i) references.add(py::cast(state.components[i]), py::make_tuple("c", i));
+    for (std::size_t i = 0; i < state.components.size(); ++i) {
+        references.add(py::cast(state.components[i]), py::make_tuple("c", i));
+        const auto elements = managedElements(state.components[i]);
+        for (std::size_t e = 0; e < elements.size(); ++e) references.add(py::cast(elements[e]), py::make_tuple("m", i, e));
+    }
     for (std::size_t i = 0; i < links.objects.size(); ++i) {
         const auto number = static_cast<std::uint32_t>(i + 1);
         py::object object;
@@ -142,10 +154,17 @@ ScriptReferences referencesOf(const WindowState& state, ScriptLinks& links) {
     return references;
 }
 
+// Pickles `value`. Unit assets, and units the engine's state does not name (deleted ones a
+// record still holds), are numbered as the pickler meets them: the asset table and the units no
+// manager lists are written after it.
 std::string pickleBytes(const py::object& value, const py::list& parts, const ScriptReferences& references, ScriptLinks& links) {
-    py::cpp_function assetId([&links](const std::shared_ptr<UnitAsset>& asset) { return py::make_tuple("a", links.saveAsset(asset)); });
-    py::object unitAsset = py::module_::import("omraengine").attr("UnitAsset");
-    return statePickle().attr("dumps")(value, parts, references.byId, unitAsset, assetId).cast<std::string>();
+    py::module_ engine = py::module_::import("omraengine");
+    py::cpp_function numbered([&links](const py::object& object) -> py::tuple {
+        if (py::isinstance<UnitAsset>(object)) return py::make_tuple("a", links.saveAsset(object.cast<std::shared_ptr<UnitAsset>>()));
+        return py::make_tuple("e", links.saveUnit(object.cast<std::shared_ptr<Unit>>()));
+    });
+    return statePickle().attr("dumps")(value, parts, references.byId, py::make_tuple(engine.attr("UnitAsset"), engine.attr("Unit")), numbered)
+        .cast<std::string>();
 }
 
 }  // namespace
@@ -229,6 +248,13 @@ ScriptSnapshot readIntoMemory(Window& window, const StateFile& file) {
             const auto index = pid[1].cast<std::size_t>();
             if (index < components.size()) return py::cast(components[index]);
         }
+        if (kind == "m" && pid.size() == 3) {
+            const auto index = pid[1].cast<std::size_t>(), place = pid[2].cast<std::size_t>();
+            if (index < components.size()) {
+                const auto elements = managedElements(components[index]);
+                if (place < elements.size()) return py::cast(elements[place]);
+            }
+        }
         if (kind == "e" && pid.size() == 2) return links.madeObject(pid[1].cast<std::uint32_t>());
         if (kind == "a" && pid.size() == 2) {
             if (auto asset = links.loadAsset(pid[1].cast<std::uint32_t>())) return py::cast(asset);
@@ -260,17 +286,7 @@ py::object restoreSnapshot(Window& window, const ScriptSnapshot& snapshot) {
         return snapshot.scriptState;
     }
     window.requireRestorable();
-    // Units made while reading draw from the engine's random sequence: it is put back whatever
-    // happens, and the snapshot's own comes with it when the snapshot is restored.
-    const auto random = engine_random::saveState();
-    ScriptSnapshot read;
-    try {
-        read = readIntoMemory(window, *snapshot.file);
-    } catch (...) {
-        engine_random::restoreState(*random);
-        throw;
-    }
-    engine_random::restoreState(*random);
+    const ScriptSnapshot read = readIntoMemory(window, *snapshot.file);
     restoreInMemory(window, read);
     return read.scriptState;
 }
@@ -303,7 +319,6 @@ std::string snapshotBytes(const ScriptSnapshot& snapshot) {
     file.step = state.simulationStep;
     file.simulationTime = state.simulationTime;
     file.stateHash = state.stateHash;
-    file.engine = std::move(engine.bytes);
     file.classes = pickleBytes(classes, classParts, noReferences, links);
     py::list script;
     py::list callables;
@@ -312,6 +327,8 @@ std::string snapshotBytes(const ScriptSnapshot& snapshot) {
     script.append(attributes);
     script.append(snapshot.scriptState);
     file.script = pickleBytes(script, parts, references, links);
+    links.finishWriting(engine);
+    file.engine = std::move(engine.bytes);
     StateWriter assets;
     links.writeAssets(assets);
     file.assets = std::move(assets.bytes);

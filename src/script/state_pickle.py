@@ -140,36 +140,38 @@ class _RestrictedUnpickler(pickle._Unpickler):
 
 
 class _ReferencePickler(pickle.Pickler):
-    def __init__(self, file, references, asset_type, asset_pid):
+    def __init__(self, file, references, numbered_types, numbered):
         super().__init__(file, protocol=5)
         self._references = references
-        self._asset_type = asset_type
-        self._asset_pid = asset_pid
+        self._numbered_types = numbered_types
+        self._numbered = numbered
 
     def persistent_id(self, obj):
         pid = self._references.get(id(obj))
-        if pid is None and isinstance(obj, self._asset_type):
-            pid = self._asset_pid(obj)
+        if pid is None and isinstance(obj, self._numbered_types):
+            pid = self._numbered(obj)
+            self._references[id(obj)] = pid
         return pid
 
 
-def _dump(value, references, asset_type, asset_pid):
+def _dump(value, references, numbered_types, numbered):
     out = io.BytesIO()
-    _ReferencePickler(out, references, asset_type, asset_pid).dump(value)
+    _ReferencePickler(out, references, numbered_types, numbered).dump(value)
     return out.getvalue()
 
 
-def dumps(value, parts, references, asset_type, asset_pid):
-    """Pickles `value` with engine objects (by id in `references`, and unit assets through
-    asset_pid) as persistent ids. When it cannot be saved, ValueError naming the first of the
-    (holder, part) pairs of `value` that cannot."""
+def dumps(value, parts, references, numbered_types, numbered):
+    """Pickles `value` with engine objects as persistent ids: those in `references` (by id),
+    and objects of `numbered_types` (unit assets, units the state does not name) through
+    numbered(obj). When it cannot be saved, ValueError naming the first of the (holder, part)
+    pairs of `value` that cannot."""
     try:
-        return _dump(value, references, asset_type, asset_pid)
+        return _dump(value, references, numbered_types, numbered)
     except Exception as whole:
         failure = whole
     for holder, part in parts:
         try:
-            _dump(part, references, asset_type, asset_pid)
+            _dump(part, references, numbered_types, numbered)
         except Exception as error:
             raise ValueError(f"{holder} holds {_describe(part)}, which cannot be saved: {error}") from None
     raise ValueError(f"The state cannot be saved: {failure}") from None

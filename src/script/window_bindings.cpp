@@ -11,6 +11,7 @@
 #include "core/window.h"
 #include "graphics/camera.h"
 #include "script/file_path.h"
+#include "script/script_callable.h"
 
 namespace {
 
@@ -97,6 +98,15 @@ void registerWindow(py::module_& m) {
              "Raises ValueError for a negative nbSteps or renderEvery; RuntimeError when called while the\n"
              "loop runs or once run() has closed the window; an exception raised by script code during\n"
              "the call ends it, leaves the window open and is re-raised.")
+        .def("callBetweenFrames", [](Window& w, py::typing::Callable<void()> callback) { w.callBetweenFrames(scriptCallable(std::move(callback))); },
+             py::arg("callback"), py::pos_only(),
+             "Call `callback` (no arguments) once, between two frames of the loop: at the start of the\n"
+             "next frame of run() or advance() (of the next step in fast-forward), before its steps, where\n"
+             "no component is being stepped or drawn, or at the start of the next run() or advance() when\n"
+             "called outside them. There restore() and loadGame() are allowed: an input handler or a timer\n"
+             "that loads a game, or restarts a match from a snapshot, asks for it so. What such a callback\n"
+             "queues waits for the next frame; an exception it raises ends the loop and reaches the caller\n"
+             "of run() or advance(), as from any callback.")
         .def("close", &Window::close, "Ask the main loop to end after the current frame (before the first one when it is not running).")
         .def_property("windowSize", &Window::getWindowSize, &Window::setWindowSize,
                       "Size of the window in pixels (iVec2). Setting it resizes the window and the scene.\n\n"

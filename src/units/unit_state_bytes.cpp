@@ -264,7 +264,7 @@ void UnitLinks::finishWriting(StateWriter& out) {
         const auto [number, unit] = namedUnits[i];
         if (listedUnits.count(number)) continue;
         if (!saveComponent(unit->getUnitManager().get()))
-            throw std::invalid_argument("A unit follows, awaits or selects a unit of a manager that is not one of the window's components");
+            throw std::invalid_argument("The state names a unit of a manager that is not one of the window's components");
         writeSavedUnit(unit->save(), records, *this, "a unit no manager lists");
         ++count;
     }
@@ -451,11 +451,11 @@ std::shared_ptr<const PathPlanner::Saved> PathPlanner::readSaved(StateReader& in
                 if (numbers[i]) s->requests[r].units[i] = links.objectAt<Unit>(numbers[i]);
         });
         request.starts = in.values<glm::vec2>();
-        if (request.starts.size() != units || (!request.group && units != 1))
-            StateReader::fail("a path request does not have a start for each unit");
         request.goal = in.vec2();
         request.ticket = in.u64();
         request.group = in.boolean();
+        if (request.starts.size() != units || (!request.group && units != 1))
+            StateReader::fail("a path request does not have a start for each unit");
         const auto search = static_cast<SearchState>(in.u8());
         if (search > SearchState::stale) StateReader::fail("a path request's search is in no state a search has");
         searches.push_back(search);
