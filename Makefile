@@ -16,7 +16,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
 FUZZ_CXX ?= clang++
-FUZZ_TARGETS := slp palette description image font shader recording
+FUZZ_TARGETS := slp palette description image font shader recording state
 FUZZ_FLAGS := -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc -Ifuzz \
 	$$(pkg-config --cflags sdl2 SDL2_image epoxy)
 FUZZ_LIBS := $$(pkg-config --libs sdl2 SDL2_image epoxy)
@@ -29,6 +29,8 @@ FUZZ_SOURCES_image := $(FUZZ_IMAGE_SOURCES)
 FUZZ_SOURCES_font := src/ui/font_file.cpp
 FUZZ_SOURCES_shader := src/graphics/program.cpp src/graphics/gl_context.cpp src/base/resource_root.cpp src/base/regular_file.cpp
 FUZZ_SOURCES_recording := src/input/input_recording.cpp src/base/regular_file.cpp
+FUZZ_SOURCES_state := src/base/state_file.cpp src/base/state_bytes.cpp src/base/state_hasher.cpp
+FUZZ_LIBS_state := -lz
 # What a target needs beyond the common flags and libraries: Debian's Dear ImGui is one static
 # library holding the FreeType font builder, which needs stb and FreeType.
 FUZZ_FLAGS_font := -isystem /usr/include/imgui $$(pkg-config --cflags freetype2)

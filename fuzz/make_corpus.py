@@ -2,7 +2,8 @@
 SLP files from tools/slp_writer.py (encoded frames and raw command streams), palettes from
 tools/make_palettes.py, description files, small PNG, BMP and JPEG images, every hostile file of
 tools/hostile_files.py that the target reads, the fonts of tools/font_writer.py, the engine's
-own shaders, and input recordings (clicks, resizes, a resize too large, steps out of order). The output is committed; libFuzzer adds what it finds to a working copy
+own shaders, input recordings (clicks, resizes, a resize too large, steps out of order), and
+saved states (payloads of empty and filled sections, a section longer than the file). The output is committed; libFuzzer adds what it finds to a working copy
 under the build directory.
 
 Usage: python3 fuzz/make_corpus.py [output directory, default fuzz/corpus]
@@ -147,6 +148,21 @@ def recording_seeds():
     }
 
 
+def state_payload(step=12, time=192, digest=0x1234, sections=(b"", b"", b"", b"")):
+    """The payload of a saved state, without its header (the target wraps it in one): step,
+    simulated time, hash, then the four sections, each with its length."""
+    return struct.pack("<qqQ", step, time, digest) + b"".join(struct.pack("<Q", len(x)) + x for x in sections)
+
+
+def state_seeds():
+    return {
+        "empty_sections": state_payload(),
+        "sections": state_payload(sections=(b"\x00" * 8, b"engine", b"\x80\x05classes", b"\x80\x05script")),
+        "section_too_long": state_payload()[:24] + struct.pack("<Q", 1 << 40),
+        "header_only": b"OMRASAVE" + struct.pack("<IQQ", 1, 0, 0),
+    }
+
+
 def hostile_seeds(suffixes):
     return {name: make() for name, make in hostile_files.FINDINGS.items() if name.endswith(suffixes)}
 
@@ -161,6 +177,7 @@ def main(argv=None):
         "font": font_seeds(),
         "shader": shader_seeds(),
         "recording": recording_seeds(),
+        "state": state_seeds(),
     }
     for target, seeds in corpora.items():
         directory = out / target

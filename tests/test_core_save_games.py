@@ -18,8 +18,8 @@ from unit_world import sheet_asset
 
 SEED = 7
 UNITS = 120
-# The file's header: magic, format version, payload size, checksum; then the payload.
-VERSION_AT, PAYLOAD_AT = 8, 28
+# The file's header: magic, format version, payload size, checksum, inflated size; then the payload.
+VERSION_AT, PAYLOAD_AT = 8, 36
 
 
 def game_state(match):
@@ -313,7 +313,7 @@ def test_a_file_that_is_not_a_whole_save_is_refused_and_changes_nothing(field, t
     window = field["window"]
     path = tmp_path / "game.save"
     window.saveGame(path)
-    size = path.stat().st_size - 28
+    size = path.stat().st_size - PAYLOAD_AT
     spoil(path)
     window.advance(3)
     before = (window.stateHash(), window.simulationStep, field["units"].getElements())

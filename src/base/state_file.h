@@ -6,15 +6,18 @@
 #include <cstdint>
 #include <string>
 
-// The header names the format, its version and the payload's size and checksum; the payload
-// starts with what a reader shows before restoring (the step, the simulated time, the state's
-// hash), then holds the sections. Nothing of a file is trusted: every size is checked against
-// what is there, and the checksum against the payload, before any section is handed on.
+// The header names the format, its version, the payload's size, its checksum and its size once
+// inflated; the payload, deflated with zlib (a terrain's lists shrink tenfold), starts with what
+// a reader shows before restoring (the step, the simulated time, the state's hash), then holds
+// the sections. Nothing of a file is trusted: every size is checked against what is there and
+// bounded, and the checksum against the payload, before anything is inflated or handed on.
 struct StateFile {
     static constexpr char magic[8] = {'O', 'M', 'R', 'A', 'S', 'A', 'V', 'E'};
     // Raised whenever what a section holds, or how, changes.
     static constexpr std::uint32_t formatVersion = 1;
-    static constexpr std::size_t headerSize = sizeof magic + 4 + 8 + 8;
+    static constexpr std::size_t headerSize = sizeof magic + 4 + 8 + 8 + 8;
+    // The largest payload inflated: more than the state of a million units.
+    static constexpr std::uint64_t maxInflatedSize = std::uint64_t{1} << 30;
 
     std::int64_t step = 0;
     std::int64_t simulationTime = 0;
