@@ -9,23 +9,33 @@
 #include "input/event_manager.h"
 #include "input/input_state.h"
 #include "script/event_properties.h"
+#include "script/script_callable.h"
 #include "script/snapshot_bytes.h"
 
-#include <pybind11/functional.h>
+#include <pybind11/typing.h>
 #include <pybind11/stl.h>
 
 namespace {
 
 // The keyframes of an event manager made by a script: snapshots as bytes, with the game's own
 // state from keyframeState, given back to keyframeRestored after a seek.
+using KeyframeState = py::typing::Callable<py::object()>;
+using KeyframeRestored = py::typing::Callable<void(py::object)>;
+
 class ScriptKeyframes : public ReplayKeyframes {
 public:
-    std::optional<std::function<py::object()>> state;
-    std::optional<std::function<void(py::object)>> restored;
+    ~ScriptKeyframes() override {
+        releaseWithGil(state);
+        releaseWithGil(restored);
+    }
+
+    // None when not given.
+    py::object state = py::none();
+    py::object restored = py::none();
 
     std::string take(const Window& window) override {
         py::gil_scoped_acquire gil;
-        py::object scriptState = state ? (*state)() : py::none();
+        py::object scriptState = state.is_none() ? py::none() : state();
         try {
             return snapshotBytes(*takeSnapshot(window, std::move(scriptState)));
         } catch (const py::value_error& error) {
@@ -49,7 +59,7 @@ public:
             if (!error.matches(PyExc_ValueError)) throw;
             throw std::invalid_argument(errorPrefix + py::str(error.value()).cast<std::string>());
         }
-        if (restored) (*restored)(scriptState);
+        if (!restored.is_none()) restored(scriptState);
     }
 };
 
@@ -157,15 +167,17 @@ void registerEventManager(py::module_& m) {
                       "why; the recording goes on.\n\n"
                       "Raises ValueError for a negative number, and then nothing changed.")
         .def_property(
-            "keyframeState", [](EventManager& e) { return scriptKeyframes(e).state; },
-            [](EventManager& e, std::optional<std::function<py::object()>> state) { scriptKeyframes(e).state = std::move(state); },
+            "keyframeState", [](EventManager& e) { return py::typing::Optional<KeyframeState>(scriptKeyframes(e).state); },
+            [](EventManager& e, std::optional<KeyframeState> state) { scriptKeyframes(e).state = state ? py::object(*state) : py::none(); },
             "A callable with no arguments, or None (the default): what it returns is saved as the\n"
             "scriptState of each keyframe of a recording (the game's own state that lives in Python;\n"
             "engine objects in it are saved as references, as toBytes() does). Called at the step\n"
             "boundaries where a keyframe is taken.")
         .def_property(
-            "keyframeRestored", [](EventManager& e) { return scriptKeyframes(e).restored; },
-            [](EventManager& e, std::optional<std::function<void(py::object)>> restored) { scriptKeyframes(e).restored = std::move(restored); },
+            "keyframeRestored", [](EventManager& e) { return py::typing::Optional<KeyframeRestored>(scriptKeyframes(e).restored); },
+            [](EventManager& e, std::optional<KeyframeRestored> restored) {
+                scriptKeyframes(e).restored = restored ? py::object(*restored) : py::none();
+            },
             "A callable taking one argument, or None (the default): called by startReplay(path, fromStep)\n"
             "once it restored a keyframe, before the fast-forward, with the scriptState that keyframeState\n"
             "gave when the keyframe was taken (made anew, its engine objects those of the restored state),\n"
