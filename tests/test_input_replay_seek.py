@@ -90,7 +90,7 @@ def test_the_recording_holds_the_clicks_and_a_keyframe_every_interval(recorded):
     assert first.step == 0 and first.simulationTime == 0
 
 
-@pytest.mark.parametrize("from_step", [9000, 9250, STEPS])
+@pytest.mark.parametrize("from_step", [4500, 9000, 9250, STEPS])
 def test_a_sought_replay_ends_as_the_whole_replay_for_at_most_one_interval(recorded, whole_replay, from_step):
     path, _ = recorded
     context = oe.Context(SEED)
