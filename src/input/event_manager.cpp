@@ -194,9 +194,11 @@ void EventManager::setKeyframeInterval(int steps) {
 // Taken before the step's simulation: every event recorded after the step before is in it, so a
 // seek replays only the events recorded after the keyframe's step.
 void EventManager::takeDueKeyframe() {
+    if (!recording || !keyframes || keyframeInterval == 0) return;
     auto window = getWindow();
-    if (!recording || !keyframes || keyframeInterval == 0 || !window) return;
-    const auto step = static_cast<std::uint64_t>(currentStep() - recordingFirstStep);
+    // A window restored to a step before the recording began has no step of the recording.
+    if (!window || window->simulationStep < recordingFirstStep) return;
+    const auto step = static_cast<std::uint64_t>(window->simulationStep - recordingFirstStep);
     if (step % static_cast<std::uint64_t>(keyframeInterval) != 0) return;
     if (!recording->keyframes.empty() && recording->keyframes.back().step >= step) return;
     std::string snapshot;
