@@ -28,8 +28,10 @@ FUZZ_SOURCES_description := src/units/sprite_sheet_description.cpp src/base/regu
 FUZZ_SOURCES_image := $(FUZZ_IMAGE_SOURCES)
 FUZZ_SOURCES_font := src/ui/font_file.cpp
 FUZZ_SOURCES_shader := src/graphics/program.cpp src/graphics/gl_context.cpp src/base/resource_root.cpp src/base/regular_file.cpp
-FUZZ_SOURCES_recording := src/input/input_recording.cpp src/base/regular_file.cpp
-FUZZ_SOURCES_state := src/base/state_file.cpp src/base/state_bytes.cpp src/base/state_hasher.cpp
+FUZZ_STATE_SOURCES := src/base/state_file.cpp src/base/state_bytes.cpp src/base/state_hasher.cpp
+FUZZ_SOURCES_recording := src/input/input_recording.cpp src/base/regular_file.cpp $(FUZZ_STATE_SOURCES)
+FUZZ_LIBS_recording := -lz
+FUZZ_SOURCES_state := $(FUZZ_STATE_SOURCES)
 FUZZ_LIBS_state := -lz
 # What a target needs beyond the common flags and libraries: Debian's Dear ImGui is one static
 # library holding the FreeType font builder, which needs stb and FreeType.

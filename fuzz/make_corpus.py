@@ -2,8 +2,9 @@
 SLP files from tools/slp_writer.py (encoded frames and raw command streams), palettes from
 tools/make_palettes.py, description files, small PNG, BMP and JPEG images, every hostile file of
 tools/hostile_files.py that the target reads, the fonts of tools/font_writer.py, the engine's
-own shaders, input recordings (clicks, resizes, a resize too large, steps out of order), and
-saved states (payloads of empty and filled sections, a section longer than the file). The output is committed; libFuzzer adds what it finds to a working copy
+own shaders, input recordings (clicks, resizes, a resize too large, steps out of order, keyframes
+whole and damaged), and saved states (payloads of empty and filled sections, a section longer than
+the file, a whole file). The output is committed; libFuzzer adds what it finds to a working copy
 under the build directory.
 
 Usage: python3 fuzz/make_corpus.py [output directory, default fuzz/corpus]
@@ -13,6 +14,7 @@ import pathlib
 import struct
 import sys
 import tempfile
+import zlib
 
 import numpy as np
 
@@ -137,15 +139,35 @@ def resize(width, height):
     return struct.pack("<IIIBBBBii", 0x200, 0, 1, 5, 0, 0, 0, width, height)
 
 
-def recording_seeds():
-    clicks = [(3, mouse_button(0x401, 40, 60)), (3, mouse_button(0x402, 40, 60)), (9, mouse_button(0x401, 200, 90))]
-    return {
-        "empty": recording([]),
-        "clicks": recording(clicks),
-        "resize": recording([(1, resize(320, 240))]),
-        "resize_too_large": recording([(1, resize(100000, 100000))]),
-        "steps_back": recording([(5, mouse_button(0x401, 1, 1)), (2, mouse_button(0x402, 1, 1))]),
-    }
+MASK = (1 << 64) - 1
+PRIME1, PRIME2 = 0x9E3779B185EBCA87, 0xC2B2AE3D27D4EB4F
+
+
+def _round(lane, word):
+    mixed = (lane + word * PRIME2) & MASK
+    return (((mixed << 31) | (mixed >> 33)) & MASK) * PRIME1 & MASK
+
+
+def state_checksum(data):
+    """The checksum of a snapshot's payload, as src/base/state_hasher.h digests a byte string."""
+    rotl = lambda x, r: ((x << r) | (x >> (64 - r))) & MASK  # noqa: E731
+    lanes, words = [(PRIME1 + PRIME2) & MASK, PRIME2, 0, -PRIME1 & MASK], 0
+    halves = [len(data) & 0xFFFFFFFF, len(data) >> 32]
+    padded = data + bytes(-len(data) % 4)
+    halves += [struct.unpack_from("<I", padded, i)[0] for i in range(0, len(padded), 4)]
+    for i in range(0, len(halves) - 1, 2):
+        lanes[words & 3] = _round(lanes[words & 3], halves[i] | halves[i + 1] << 32)
+        words += 1
+    pending = halves[-1] if len(halves) % 2 else None
+    h = (rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18)) & MASK
+    for lane in lanes:
+        h = ((h ^ _round(0, lane)) * PRIME1 + 0x85EBCA77C2B2AE63) & MASK
+    h ^= words * 2 + (pending is not None)
+    h = (h ^ _round(0, pending or 0)) * PRIME1 & MASK
+    for shift, factor in ((33, PRIME2), (29, 0x165667B19E3779F9), (32, 1)):
+        h ^= h >> shift
+        h = h * factor & MASK
+    return h
 
 
 def state_payload(step=12, time=192, digest=0x1234, sections=(b"", b"", b"", b"")):
@@ -154,12 +176,42 @@ def state_payload(step=12, time=192, digest=0x1234, sections=(b"", b"", b"", b""
     return struct.pack("<qqQ", step, time, digest) + b"".join(struct.pack("<Q", len(x)) + x for x in sections)
 
 
+def snapshot(step, sections=(b"", b"", b"", b"")):
+    """A whole snapshot file (src/base/state_file.h) of empty or given sections: the header, then
+    the payload deflated."""
+    payload = state_payload(step, step * 16, 0, sections)
+    deflated = zlib.compress(payload, 1)
+    return b"OMRASAVE" + struct.pack("<IQQQ", 1, len(deflated), state_checksum(deflated), len(payload)) + deflated
+
+
+def recording_with_keyframes(events, steps, keyframes, seed=7):
+    """A version 2 recording without its closing checksum: `keyframes` are (step, bytes) pairs."""
+    body = b"OMRAINPT" + struct.pack("<IIQQ", 2, 56, seed, len(events))
+    body += b"".join(struct.pack("<Q", step) + event.ljust(56, b"\0") for step, event in events)
+    body += struct.pack("<QQ", steps, len(keyframes))
+    return body + b"".join(struct.pack("<QQ", step, len(data)) + data for step, data in keyframes)
+
+
+def recording_seeds():
+    clicks = [(3, mouse_button(0x401, 40, 60)), (3, mouse_button(0x402, 40, 60)), (9, mouse_button(0x401, 200, 90))]
+    return {
+        "keyframes": recording_with_keyframes(clicks, 12, [(0, snapshot(0)), (6, snapshot(6, (b"a", b"bc", b"", b"def")))]),
+        "keyframe_damaged": recording_with_keyframes([], 4, [(0, snapshot(0)[:-1] + b"x")]),
+        "empty": recording([]),
+        "clicks": recording(clicks),
+        "resize": recording([(1, resize(320, 240))]),
+        "resize_too_large": recording([(1, resize(100000, 100000))]),
+        "steps_back": recording([(5, mouse_button(0x401, 1, 1)), (2, mouse_button(0x402, 1, 1))]),
+    }
+
+
 def state_seeds():
     return {
         "empty_sections": state_payload(),
         "sections": state_payload(sections=(b"\x00" * 8, b"engine", b"\x80\x05classes", b"\x80\x05script")),
         "section_too_long": state_payload()[:24] + struct.pack("<Q", 1 << 40),
-        "header_only": b"OMRASAVE" + struct.pack("<IQQ", 1, 0, 0),
+        "header_only": b"OMRASAVE" + struct.pack("<IQQQ", 1, 0, 0, 0),
+        "whole_file": snapshot(12, (b"", b"engine", b"", b"")),
     }
 
 

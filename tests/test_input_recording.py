@@ -95,8 +95,8 @@ def damaged(data):
     return {
         "empty": (b"", "it is not an omraengine input recording"),
         "foreign": (b"\x89PNG\r\n\x1a\n" + bytes(64), "it is not an omraengine input recording"),
-        "version": (resealed(body[:8] + struct.pack("<I", 2) + body[12:]),
-                    "it is a recording of format version 2, this engine reads version 1"),
+        "version": (resealed(body[:8] + struct.pack("<I", 3) + body[12:]),
+                    "it is a recording of format version 3, this engine reads versions 1 and 2"),
         "event size": (resealed(body[:12] + struct.pack("<I", 64) + body[16:]),
                        "its events are 64 bytes long, this engine's are 56"),
         "cut short": (data[:-20], f"it should hold {struct.unpack_from('<Q', data, 24)[0]} events but its size is "

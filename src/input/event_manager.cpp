@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 
 #include "core/clock.h"
 #include "core/random.h"
@@ -181,27 +183,85 @@ void EventManager::startRecording() {
     fresh.seed = engine_random::currentSeed();
     recordingFirstStep = currentStep();
     recording = std::move(fresh);
+    keyframeFailure.clear();
+}
+
+void EventManager::setKeyframeInterval(int steps) {
+    if (steps < 0) throw std::invalid_argument("keyframeInterval must be 0 (no keyframes) or a positive number of steps");
+    keyframeInterval = steps;
+}
+
+// Taken before the step's simulation: every event recorded after the step before is in it, so a
+// seek replays only the events recorded after the keyframe's step.
+void EventManager::takeDueKeyframe() {
+    if (!recording || !keyframes || keyframeInterval == 0) return;
+    auto window = getWindow();
+    // A window restored to a step before the recording began has no step of the recording.
+    if (!window || window->simulationStep < recordingFirstStep) return;
+    const auto step = static_cast<std::uint64_t>(window->simulationStep - recordingFirstStep);
+    if (step % static_cast<std::uint64_t>(keyframeInterval) != 0) return;
+    if (!recording->keyframes.empty() && recording->keyframes.back().step >= step) return;
+    std::string snapshot;
+    try {
+        snapshot = keyframes->take(*window);
+    } catch (const std::invalid_argument& error) {
+        keyframeFailure = error.what();
+        return;
+    }
+    // The snapshot may have run script code that stopped or restarted the recording.
+    if (recording && recordingFirstStep + static_cast<std::int64_t>(step) == currentStep())
+        recording->keyframes.push_back({step, std::move(snapshot)});
 }
 
 void EventManager::stopRecording() { recording.reset(); }
 
-void EventManager::saveRecording(const std::string& path) const {
+void EventManager::saveRecording(const std::string& path) {
     if (!recording) throw std::runtime_error("Nothing to save: this event manager is not recording");
+    recording->steps = static_cast<std::uint64_t>(currentStep() - recordingFirstStep);
     recording->save(path);
 }
 
-void EventManager::startReplay(const std::string& path) {
+int EventManager::startReplay(const std::string& path, std::int64_t fromStep) {
+    const std::string from = "Cannot replay '" + path + "' from step " + std::to_string(fromStep) + ": ";
+    if (fromStep < 0) throw std::invalid_argument(from + "fromStep must be 0 or more");
     InputRecording loaded = InputRecording::load(path);
     if (loaded.seed != engine_random::currentSeed()) {
         throw std::runtime_error("Cannot replay '" + path + "': it was recorded with seed " + std::to_string(loaded.seed) +
                                  " and the engine's seed is " + std::to_string(engine_random::currentSeed()) +
                                  " (give the Context the recording's seed)");
     }
+    if (fromStep > 0) return seekReplay(std::move(loaded), path, fromStep);
     replay = Replay{std::move(loaded), 0, currentStep()};
+    return 0;
+}
+
+int EventManager::seekReplay(InputRecording loaded, const std::string& path, std::int64_t fromStep) {
+    const std::string from = "Cannot replay '" + path + "' from step " + std::to_string(fromStep) + ": ";
+    auto window = getWindow();
+    if (!window) throw std::runtime_error(from + "the event manager has no window");
+    window->requireRestorable();
+    if (!keyframes) throw std::runtime_error(from + "this event manager cannot restore keyframes");
+    if (window->paused) throw std::invalid_argument(from + "the window is paused, and a paused window does not step");
+    const auto target = static_cast<std::uint64_t>(fromStep);
+    if (target > loaded.steps) throw std::invalid_argument(from + "the recording ends at step " + std::to_string(loaded.steps));
+    const RecordedKeyframe* keyframe = loaded.keyframeAtOrBefore(target);
+    if (!keyframe) throw std::invalid_argument(from + "the recording has no keyframe at or before it");
+    const std::uint64_t keyframeStep = keyframe->step;
+    // advance() counts its steps in an int; a file of its own making can space keyframes further.
+    if (target - keyframeStep > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+        throw std::invalid_argument(from + "it lies " + std::to_string(target - keyframeStep) + " steps after the keyframe before it, more than " +
+                                    std::to_string(std::numeric_limits<int>::max()) + " steps to simulate");
+    keyframes->restore(*window, keyframe->snapshot, from);
+    // The events recorded up to the keyframe's step are in the state it restored.
+    std::size_t next = 0;
+    while (next < loaded.events.size() && loaded.events[next].step <= keyframeStep) ++next;
+    replay = Replay{std::move(loaded), next, window->simulationStep - static_cast<std::int64_t>(keyframeStep)};
+    return window->advance(static_cast<int>(target - keyframeStep), 0);
 }
 
 void EventManager::prepareSimulationStep() {
     if (replay) dispatchDueReplayedEvents();
+    takeDueKeyframe();
 }
 
 void EventManager::setLiveInputAside() {

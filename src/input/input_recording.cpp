@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "base/regular_file.h"
+#include "base/state_bytes.h"
+#include "base/state_file.h"
 
 namespace {
 
@@ -49,17 +51,73 @@ void requireReplayableResize(const std::string& path, std::size_t index, const S
                      " a replay may ask for");
 }
 
-}  // namespace
+// The keyframes' part of a version 2 file, between the events and the checksum: every length is
+// checked against the bytes that are there before anything is taken.
+void parseKeyframes(const std::string& bytes, std::size_t offset, const std::string& path, InputRecording& recording) {
+    const std::size_t end = bytes.size() - checksumSize;
+    const auto cutShort = [&path]() { refuse(path, "it is cut short inside its keyframes"); };
+    if (end - offset < 16) cutShort();
+    recording.steps = getUint(bytes, offset, 8);
+    const std::uint64_t count = getUint(bytes, offset + 8, 8);
+    offset += 16;
+    // Each keyframe takes 16 bytes at least: a count beyond that is refused before anything is made.
+    if (count > (end - offset) / 16) cutShort();
+    recording.keyframes.reserve(static_cast<std::size_t>(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (end - offset < 16) cutShort();
+        const std::uint64_t step = getUint(bytes, offset, 8);
+        const std::uint64_t length = getUint(bytes, offset + 8, 8);
+        offset += 16;
+        if (length > end - offset) cutShort();
+        recording.keyframes.push_back({step, bytes.substr(offset, static_cast<std::size_t>(length))});
+        offset += static_cast<std::size_t>(length);
+    }
+    if (offset != end) refuse(path, std::to_string(end - offset) + " bytes follow its keyframes");
+}
 
-void InputRecording::save(const std::string& path) const {
-    std::string bytes(magic, sizeof(magic));
-    putUint(bytes, version, 4);
-    putUint(bytes, sizeof(SDL_Event), 4);
-    putUint(bytes, seed, 8);
+// What a version 2 file says of its steps, once its checksum matched.
+void checkKeyframes(const std::string& path, const InputRecording& recording) {
+    if (!recording.events.empty() && recording.events.back().step > recording.steps)
+        refuse(path, "an event comes after its last step, " + std::to_string(recording.steps));
+    for (std::size_t i = 0; i < recording.keyframes.size(); ++i) {
+        const RecordedKeyframe& keyframe = recording.keyframes[i];
+        const std::string name = "keyframe " + std::to_string(i) + " (step " + std::to_string(keyframe.step) + ")";
+        if (i > 0 && keyframe.step <= recording.keyframes[i - 1].step)
+            refuse(path, name + " does not come after the keyframe before it");
+        if (keyframe.step > recording.steps)
+            refuse(path, name + " comes after its last step, " + std::to_string(recording.steps));
+        try {
+            StateFile::fromBytes(keyframe.snapshot);
+        } catch (const StateFormatError& error) {
+            refuse(path, name + " is not a whole snapshot: " + error.what());
+        }
+    }
+}
+
+void putEvents(std::string& bytes, const std::vector<RecordedEvent>& events) {
     putUint(bytes, events.size(), 8);
     for (const RecordedEvent& record : events) {
         putUint(bytes, record.step, 8);
         bytes.append(reinterpret_cast<const char*>(&record.event), sizeof(SDL_Event));
+    }
+}
+
+}  // namespace
+
+void InputRecording::save(const std::string& path) const {
+    std::string bytes(magic, sizeof(magic));
+    putUint(bytes, keyframes.empty() ? versionWithoutKeyframes : version, 4);
+    putUint(bytes, sizeof(SDL_Event), 4);
+    putUint(bytes, seed, 8);
+    putEvents(bytes, events);
+    if (!keyframes.empty()) {
+        putUint(bytes, steps, 8);
+        putUint(bytes, keyframes.size(), 8);
+        for (const RecordedKeyframe& keyframe : keyframes) {
+            putUint(bytes, keyframe.step, 8);
+            putUint(bytes, keyframe.snapshot.size(), 8);
+            bytes += keyframe.snapshot;
+        }
     }
     putUint(bytes, fnv1a(bytes, bytes.size()), 8);
     const std::string failure = tryWriteRegularFile(path, bytes);
@@ -78,9 +136,9 @@ InputRecording InputRecording::parse(const std::string& bytes, const std::string
     if (bytes.size() < headerSize + checksumSize || bytes.compare(0, sizeof(magic), magic, sizeof(magic)) != 0)
         refuse(path, "it is not an omraengine input recording");
     const std::uint64_t fileVersion = getUint(bytes, 8, 4);
-    if (fileVersion != version)
-        refuse(path, "it is a recording of format version " + std::to_string(fileVersion) + ", this engine reads version " +
-                         std::to_string(version));
+    if (fileVersion != version && fileVersion != versionWithoutKeyframes)
+        refuse(path, "it is a recording of format version " + std::to_string(fileVersion) + ", this engine reads versions " +
+                         std::to_string(versionWithoutKeyframes) + " and " + std::to_string(version));
     const std::uint64_t eventSize = getUint(bytes, 12, 4);
     if (eventSize != sizeof(SDL_Event))
         refuse(path, "its events are " + std::to_string(eventSize) + " bytes long, this engine's are " +
@@ -88,13 +146,15 @@ InputRecording InputRecording::parse(const std::string& bytes, const std::string
     const std::uint64_t count = getUint(bytes, 24, 8);
     // Checked by division: a huge count would overflow the product.
     const std::size_t body = bytes.size() - headerSize - checksumSize;
-    if (body % recordSize != 0 || body / recordSize != count)
+    const bool withKeyframes = fileVersion == version;
+    if (withKeyframes ? body / recordSize < count : (body % recordSize != 0 || body / recordSize != count))
         refuse(path, "it should hold " + std::to_string(count) + " events but its size is " + std::to_string(bytes.size()) +
                          " bytes (cut short or with bytes added)");
+    InputRecording recording;
+    if (withKeyframes) parseKeyframes(bytes, headerSize + static_cast<std::size_t>(count) * recordSize, path, recording);
     if (getUint(bytes, bytes.size() - checksumSize, 8) != fnv1a(bytes, bytes.size() - checksumSize))
         refuse(path, "its checksum does not match its content (the file is damaged)");
 
-    InputRecording recording;
     recording.seed = getUint(bytes, 16, 8);
     recording.events.resize(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < recording.events.size(); ++i) {
@@ -106,5 +166,16 @@ InputRecording InputRecording::parse(const std::string& bytes, const std::string
             refuse(path, "event " + std::to_string(i) + " comes at an earlier step than the event before it");
         requireReplayableResize(path, i, record.event);
     }
+    if (withKeyframes) checkKeyframes(path, recording);
+    else if (!recording.events.empty()) recording.steps = recording.events.back().step;
     return recording;
+}
+
+const RecordedKeyframe* InputRecording::keyframeAtOrBefore(std::uint64_t step) const {
+    const RecordedKeyframe* found = nullptr;
+    for (const RecordedKeyframe& keyframe : keyframes) {
+        if (keyframe.step > step) break;
+        found = &keyframe;
+    }
+    return found;
 }

@@ -9,10 +9,67 @@
 #include "input/event_manager.h"
 #include "input/input_state.h"
 #include "script/event_properties.h"
+#include "script/script_callable.h"
+#include "script/snapshot_bytes.h"
 
+#include <pybind11/typing.h>
 #include <pybind11/stl.h>
 
 namespace {
+
+// The keyframes of an event manager made by a script: snapshots as bytes, with the game's own
+// state from keyframeState, given back to keyframeRestored after a seek.
+using KeyframeState = py::typing::Callable<py::object()>;
+using KeyframeRestored = py::typing::Callable<void(py::object)>;
+
+class ScriptKeyframes : public ReplayKeyframes {
+public:
+    ~ScriptKeyframes() override {
+        releaseWithGil(state);
+        releaseWithGil(restored);
+    }
+
+    // None when not given.
+    py::object state = py::none();
+    py::object restored = py::none();
+
+    std::string take(const Window& window) override {
+        py::gil_scoped_acquire gil;
+        py::object scriptState = state.is_none() ? py::none() : state();
+        try {
+            return snapshotBytes(*takeSnapshot(window, std::move(scriptState)));
+        } catch (const py::value_error& error) {
+            throw std::invalid_argument(error.what());
+        } catch (py::error_already_set& error) {
+            if (!error.matches(PyExc_ValueError)) throw;
+            throw std::invalid_argument(py::str(error.value()).cast<std::string>());
+        }
+    }
+
+    void restore(Window& window, const std::string& bytes, const std::string& errorPrefix) override {
+        py::gil_scoped_acquire gil;
+        py::object scriptState;
+        try {
+            scriptState = restoreSnapshot(window, *snapshotFromBytes(bytes, errorPrefix));
+        } catch (const py::value_error& error) {
+            throw std::invalid_argument(error.what());
+        } catch (const std::invalid_argument& error) {
+            throw std::invalid_argument(errorPrefix + error.what());
+        } catch (py::error_already_set& error) {
+            if (!error.matches(PyExc_ValueError)) throw;
+            throw std::invalid_argument(errorPrefix + py::str(error.value()).cast<std::string>());
+        }
+        if (!restored.is_none()) restored(scriptState);
+    }
+};
+
+// The script keyframes of `manager`, installed if it has none (one made by C++ code).
+ScriptKeyframes& scriptKeyframes(EventManager& manager) {
+    if (auto* installed = dynamic_cast<ScriptKeyframes*>(manager.getKeyframes().get())) return *installed;
+    auto made = std::make_shared<ScriptKeyframes>();
+    manager.setKeyframes(made);
+    return *made;
+}
 
 struct ListenerKind {
     static constexpr auto typeVar = py::detail::const_name("ListenerT");
@@ -59,8 +116,12 @@ void registerEventManager(py::module_& m) {
         "The window component that reads input once per frame: every SDL event goes to the user\n"
         "interface, then to its listeners, then to its own handling (closing on quit and Escape,\n"
         "resizing, and gestures published as EVENT_CLICK, EVENT_LONG_CLICK_* and EVENT_DRAG_* events).")
-        .def(py::init<std::shared_ptr<Window>>(), py::arg("window"), py::pos_only(),
-             "The event manager of `window`; create it with window.create(EventManager).")
+        .def(py::init([](std::shared_ptr<Window> window) {
+                 auto manager = std::make_shared<EventManager>(std::move(window));
+                 manager->setKeyframes(std::make_shared<ScriptKeyframes>());
+                 return manager;
+             }),
+             py::arg("window"), py::pos_only(), "The event manager of `window`; create it with window.create(EventManager).")
         .def_readwrite("maxDistanceForClick", &EventManager::maxDistanceForClick,
                        "Distance in pixels from the press under which a release is a click (default 20); moving\n"
                        "that far with the left button held starts a drag.")
@@ -72,19 +133,64 @@ void registerEventManager(py::module_& m) {
              "Record, from now on and afresh, every event offered to the listeners with the simulation step it came after.")
         .def("stopRecording", &EventManager::stopRecording, "Stop recording and drop what was recorded.")
         .def_property_readonly("recording", &EventManager::isRecording, "Whether input is being recorded.")
-        .def("saveRecording", [](const EventManager& e, const FilePath& path) { e.saveRecording(path.bytes); }, py::arg("path"),
+        .def("saveRecording", [](EventManager& e, const FilePath& path) { e.saveRecording(path.bytes); }, py::arg("path"),
              "Save what was recorded so far to the file `path` (str, bytes or os.PathLike).\n\n"
              "Raises RuntimeError when nothing is being recorded, the file cannot be written or the path\n"
              "names something other than a regular file; ValueError for a path holding a NUL byte.")
-        .def("startReplay", [](EventManager& e, const FilePath& path) { e.startReplay(path.bytes); }, py::arg("path"),
+        .def("startReplay", [](EventManager& e, const FilePath& path, std::int64_t fromStep) { return e.startReplay(path.bytes, fromStep); },
+             py::arg("path"), py::arg("fromStep") = 0,
              "Replay a saved recording from `path` (str, bytes or os.PathLike) from the coming step on: each\n"
              "event reaches the listeners after the same step as when recorded; live input is set aside\n"
              "meanwhile (a quit still closes).\n\n"
+             "With `fromStep` above 0 the replay is sought to the recording's step `fromStep`: the last\n"
+             "keyframe at or before it is restored (as restore() does a snapshot from bytes: the units are\n"
+             "made anew), keyframeRestored is called with the keyframe's scriptState, the replay goes on with\n"
+             "the events recorded after the keyframe, and the window fast-forwards to `fromStep` (as\n"
+             "advance(fromStep - keyframe's step, renderEvery=0) does). Returns the steps simulated: at most\n"
+             "one keyframe interval (fewer than needed only when a close request ended them); 0 for a\n"
+             "replay from now.\n\n"
              "Raises RuntimeError, changing nothing, for a file that is not a whole recording, was recorded\n"
-             "with another seed than the Context's, is not a regular file, is larger than 1 GiB or resizes\n"
+             "with another seed than the Context's, is not a regular file, is larger than 1 GiB, resizes\n"
              "the window to a side outside 1 to 8192 pixels (the replay makes the window and its scene that\n"
-             "size; 8192 is the same on every machine and wider than an 8K display); ValueError for a path\n"
-             "holding a NUL byte.")
+             "size; 8192 is the same on every machine and wider than an 8K display) or holds keyframes out of\n"
+             "order or that are not whole snapshots; ValueError for a path holding a NUL byte. Seeking also\n"
+             "raises, changing nothing, ValueError \"Cannot replay 'PATH' from step N: reason\" for a negative\n"
+             "fromStep, one past the recording's last step, a recording with no keyframe at or before it, a\n"
+             "paused window or a keyframe that cannot be restored here (restore()'s reasons); RuntimeError\n"
+             "while the window's loop runs: seek between advance() calls.")
+        .def_property("keyframeInterval", &EventManager::getKeyframeInterval, &EventManager::setKeyframeInterval,
+                      "Steps of a recording between two of its keyframes, snapshots of the window (as\n"
+                      "Snapshot.toBytes()) saved in the recording file so that startReplay(path, fromStep) can seek:\n"
+                      "one is kept at the recording's step 0 and every keyframeInterval steps after, before the\n"
+                      "step's simulation. Default 600; 0 keeps none. A keyframe whose state cannot be saved (a\n"
+                      "lambda among the timers, a scriptState pickle refuses) is left out and keyframeError says\n"
+                      "why; the recording goes on.\n\n"
+                      "Raises ValueError for a negative number, and then nothing changed.")
+        .def_property(
+            "keyframeState", [](EventManager& e) { return py::typing::Optional<KeyframeState>(scriptKeyframes(e).state); },
+            [](EventManager& e, std::optional<KeyframeState> state) { scriptKeyframes(e).state = state ? py::object(*state) : py::none(); },
+            "A callable with no arguments, or None (the default): what it returns is saved as the\n"
+            "scriptState of each keyframe of a recording (the game's own state that lives in Python;\n"
+            "engine objects in it are saved as references, as toBytes() does). Called at the step\n"
+            "boundaries where a keyframe is taken.")
+        .def_property(
+            "keyframeRestored", [](EventManager& e) { return py::typing::Optional<KeyframeRestored>(scriptKeyframes(e).restored); },
+            [](EventManager& e, std::optional<KeyframeRestored> restored) {
+                scriptKeyframes(e).restored = restored ? py::object(*restored) : py::none();
+            },
+            "A callable taking one argument, or None (the default): called by startReplay(path, fromStep)\n"
+            "once it restored a keyframe, before the fast-forward, with the scriptState that keyframeState\n"
+            "gave when the keyframe was taken (made anew, its engine objects those of the restored state),\n"
+            "so that the game can put its own state back. An exception it raises leaves the keyframe\n"
+            "restored and no replay started.")
+        .def_property_readonly(
+            "keyframeError",
+            [](const EventManager& e) -> std::optional<std::string> {
+                if (e.getKeyframeFailure().empty()) return std::nullopt;
+                return e.getKeyframeFailure();
+            },
+            "Why a keyframe of the current recording could not be taken (the latest such, the ValueError's\n"
+            "message), or None when every one was; startRecording() clears it.")
         .def_property_readonly("replaying", &EventManager::isReplaying, "Whether a recording is being replayed.")
         // The state queries read SDL's live devices, which every EventManager shares; they are
         // methods of the event manager because that is what keeps SDL's state up to date.
