@@ -3,11 +3,18 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <map>
+#include <optional>
+
 #include "base/finite.h"
 #include "script/registration.h"
 #include "core/window.h"
+#include "script/script_callable.h"
+#include "ui/minimap.h"
+#include "ui/ui_manager.h"
 #include "units/fog_of_war.h"
 #include "units/unit_manager.h"
+#include "units/unit_minimap.h"
 
 namespace {
 
@@ -77,8 +84,103 @@ void registerFog(py::module_& m) {
              "lists.");
 }
 
+UnitMinimapSource& sourceOf(const Minimap& minimap) { return static_cast<UnitMinimapSource&>(*minimap.source); }
+
+// The script's right-click callable, released with the interpreter's lock held.
+struct RightClickCallable {
+    explicit RightClickCallable(py::object callable) : object(std::move(callable)) {}
+    ~RightClickCallable() { releaseWithGil(object); }
+    py::object object;
+};
+
+struct RightClickCall {
+    std::shared_ptr<RightClickCallable> held;
+    void operator()(glm::vec2 world) const {
+        py::gil_scoped_acquire gil;
+        held->object(world);
+    }
+};
+
+using RightClick = std::optional<py::typing::Callable<void(glm::vec2)>>;
+
+void registerMinimap(py::module_& m) {
+    py::class_<Minimap, UIElement, std::shared_ptr<Minimap>>(
+        m, "Minimap",
+        "A top-down map of the world in a corner of the window, drawn with the interface: the terrain's\n"
+        "colours, the fog of war of the unit manager (if it has one), its units as dots in their type's\n"
+        "colour (unitColors) and the outline of the ground the camera sees. World +x runs to the right\n"
+        "and +y up. A left click or drag aims the camera there; a right click calls onRightClick with\n"
+        "the world point. Create it with uiManager.create(Minimap) and set its unitManager.")
+        .def(py::init([](std::shared_ptr<UIManager> manager) {
+            auto minimap = std::make_shared<Minimap>(std::move(manager));
+            minimap->source = std::make_shared<UnitMinimapSource>();
+            return minimap;
+        }), py::arg("manager"), py::pos_only(),
+             "A minimap of `manager`; create it with uiManager.create(Minimap).")
+        .def_property("unitManager", [](const Minimap& mm) { return optionalObject(sourceOf(mm).unitManager); },
+             [](Minimap& mm, std::shared_ptr<UnitManager> manager) { sourceOf(mm).unitManager = std::move(manager); },
+             "The UnitManager whose world the map shows (its terrain, fog and units), or None: nothing drawn.")
+        .def_property("size", &Minimap::getSize, &Minimap::setSize,
+             "The map's size in window pixels (iVec2), 160 x 160 by default.\n"
+             "\n"
+             "Raises ValueError on setting a side outside 8 to 4096 pixels.")
+        .def_property("corner", &Minimap::getCorner, &Minimap::setCorner,
+             "The window corner the map sits in: 'topLeft', 'topRight', 'bottomLeft' or 'bottomRight'\n"
+             "(default).\n"
+             "\n"
+             "Raises ValueError on setting another name.")
+        .def_property("dotSize", &Minimap::getDotSize, &Minimap::setDotSize,
+             "The side of a unit's dot in pixels, 3 by default.\n"
+             "\n"
+             "Raises ValueError on setting a value outside 1 to 64.")
+        .def("setUnitColor", [](Minimap& mm, int type, Color color) { sourceOf(mm).setColor(type, color); },
+             py::arg("type"), py::arg("color"), py::pos_only(),
+             "Draw units of `type` as dots of `color` (a Color); units of types without one get no dot.")
+        .def_property("unitColors", [](const Minimap& mm) {
+            py::typing::Dict<int, Color> table;
+            for (const auto& [type, color] : sourceOf(mm).getColors()) table[py::int_(type)] = py::cast(color);
+            return table;
+        }, [](Minimap& mm, const std::map<int, Color>& table) {
+            sourceOf(mm).setColors(std::vector<std::pair<int, Color>>(table.begin(), table.end()));
+        },
+             "The dot colour of each unit type (a dict of int to Color); setting it replaces the table.")
+        .def_property("onRightClick", [](const Minimap& mm) -> RightClick {
+            const auto* call = mm.onRightClick.target<RightClickCall>();
+            if (!call) return std::nullopt;
+            return py::reinterpret_borrow<py::typing::Callable<void(glm::vec2)>>(call->held->object);
+        }, [](Minimap& mm, RightClick callback) {
+            if (!callback) {
+                mm.onRightClick = nullptr;
+                return;
+            }
+            mm.onRightClick = RightClickCall{std::make_shared<RightClickCallable>(std::move(*callback))};
+        },
+             "Called as onRightClick(worldPosition) (a Vec2) when the map is right-clicked; None for nothing.\n"
+             "An exception it raises ends the loop and reaches the caller of run.")
+        .def("worldAt", [](const Minimap& mm, glm::vec2 pixel) {
+            finite_values::requireFinite(pixel, "Pixel");
+            return mm.worldAt(pixel);
+        }, py::arg("pixel"), py::pos_only(),
+             "The world point (Vec2) shown at `pixel` (Vec2) of the map, from its top-left corner, as of the\n"
+             "last frame.\n"
+             "\n"
+             "Raises ValueError for non-finite coordinates.")
+        .def("pixelAt", [](const Minimap& mm, glm::vec2 world) {
+            finite_values::requireFinite(world, "Position");
+            return mm.pixelAt(world);
+        }, py::arg("world"), py::pos_only(),
+             "The pixel of the map (Vec2, from its top-left corner) that shows the world point `world`, as\n"
+             "of the last frame.\n"
+             "\n"
+             "Raises ValueError for non-finite coordinates.")
+        .def_property_readonly("groundRebuilds", [](const Minimap& mm) { return sourceOf(mm).getGroundBuilds(); },
+             "How many times the map's picture of the ground has been built: again only when the terrain's\n"
+             "colours, the terrain or the map's size change.");
+}
+
 }  // namespace
 
 void registerFogAndMinimap(py::module_& m) {
     registerFog(m);
+    registerMinimap(m);
 }

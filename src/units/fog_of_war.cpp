@@ -149,6 +149,7 @@ void FogOfWar::stamp(const Disc& disc, int delta) {
 }
 
 void FogOfWar::markChanged(glm::ivec2 low, glm::ivec2 high) {
+    ++revision;
     if (changedLow.x > changedHigh.x) {
         changedLow = low;
         changedHigh = high;

@@ -82,6 +82,9 @@ public:
     // Cells stamped or cleared by the updates since construction: what tells that an update
     // where nothing moved costs nothing.
     std::uint64_t getStampedCells() const { return stampedCells; }
+    // Changes whenever a cell's state changes: what a picture of the cells (the minimap's)
+    // compares to know it is still current. Not part of the state.
+    std::uint64_t getRevision() const { return revision; }
 
 private:
     bool isObserverType(int type) const;
@@ -104,6 +107,7 @@ private:
     std::vector<std::uint32_t> coverage;
     std::vector<Disc> discs;
     std::uint64_t stampedCells = 0;
+    std::uint64_t revision = 0;
     // The cells changed since the last upload, as an inclusive box; empty when low > high.
     glm::ivec2 changedLow{0, 0}, changedHigh{-1, -1};
     // What the terrain samples (none in a windowless window), and the bytes it is filled from.
