@@ -46,6 +46,7 @@ PYBIND11_MODULE(omraengine, m) {
     registerWorldOverlay(m);
     registerTexture(m);
     registerUserInterface(m);
+    registerFogAndMinimap(m);
     registerPlots(m);
     registerImGuiBindings(m);
     registerResources(m);

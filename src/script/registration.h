@@ -50,6 +50,8 @@ void registerUnitSelector(py::module_& m);
 void registerWorldOverlay(py::module_& m);
 void registerTexture(py::module_& m);
 void registerUserInterface(py::module_& m);
+// FogOfWar and Minimap: after the units and the interface.
+void registerFogAndMinimap(py::module_& m);
 void registerPlots(py::module_& m);
 void registerImGuiBindings(py::module_& m);
 void registerResources(py::module_& m);

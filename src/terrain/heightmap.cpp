@@ -78,6 +78,16 @@ void Heightmap::render(Camera* camera) {
     glUniform3f(glGetUniformLocation(id, "originOffset"), originOffset.x, originOffset.y, originOffset.z);
     glUniform1i(glGetUniformLocation(id, "useColor"), 0);
     glUniform1i(glGetUniformLocation(id, "noNormal"), noNormalInShader ? 1 : 0);
+    const std::shared_ptr<const Texture> shade = cellShade.lock();
+    const glm::ivec2 cells = getNbCells();
+    const bool shaded = shade && shade->getSize() == glm::ivec2(cells.y, cells.x);
+    glUniform1i(glGetUniformLocation(id, "useShade"), shaded ? 1 : 0);
+    if (shaded) {
+        glUniform1i(glGetUniformLocation(id, "cellShade"), 1);
+        glUniform2f(glGetUniformLocation(id, "shadeCells"), static_cast<float>(cells.x), static_cast<float>(cells.y));
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shade->getId());
+    }
     if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(buffers->vao.getId());
@@ -85,6 +95,11 @@ void Heightmap::render(Camera* camera) {
     drawVisibleChunks(*camera);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
+    if (shaded) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
+    }
     if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glBindVertexArray(0);
     glUseProgram(0);

@@ -122,6 +122,13 @@ public:
     GLuint getVertexBufferId() const { return buffers ? buffers->vbo.getId() : 0; }
     GLuint getIndexBufferId() const { return buffers ? buffers->indexBuffer.getId() : 0; }
 
+    // A texture of one texel per cell that scales the ground's colour by its red channel where
+    // it is set (the fog of war darkens the ground so), laid out as the per-cell lists are:
+    // width ny, height nx, texel (y, x) for cell (x, y), filtered linearly between cell centres.
+    // Held weakly: once it is gone, or while it does not match the terrain's size, the ground is
+    // drawn as without one.
+    void setCellShade(std::weak_ptr<const Texture> shade) { cellShade = std::move(shade); }
+
     // Plain drawing options, read at every render.
     bool wireframe = false;
     glm::vec3 originOffset{0.0f, 0.0f, 0.0f};
@@ -168,4 +175,5 @@ private:
     GLsizeiptr indexBytes = -1;
     // Per-frame scratch of the draws, kept to avoid an allocation every frame.
     std::vector<TerrainChunk::TextureRun> visibleRuns;
+    std::weak_ptr<const Texture> cellShade;
 };

@@ -77,6 +77,7 @@ void TerrainGrid::assign(glm::ivec2 nbCells, std::vector<float> newHeights, std:
     nbVertices = nbCells + 1;
     heights = std::move(newHeights);
     colors = std::move(newColors);
+    ++colorsRevision;
     textureIDs = std::move(ids);
     navigation = std::move(flags);
     navigationChanged();
@@ -109,6 +110,7 @@ void TerrainGrid::setHeight(glm::ivec2 pos, float height) {
 void TerrainGrid::setColors(std::vector<Color> newColors) {
     requireSize(newColors.size(), colors.size());
     colors = std::move(newColors);
+    ++colorsRevision;
     markAllStale(vertexHalf);
 }
 
@@ -120,6 +122,7 @@ Color TerrainGrid::getColor(glm::vec2 pos) const {
 void TerrainGrid::setColor(glm::ivec2 pos, Color color) {
     if (!isVertexInRange(pos)) return;
     colors[vertexIndex(pos.x, pos.y)] = color;
+    ++colorsRevision;
     markChunks(vertexHalf, pos - 1, pos);
 }
 
@@ -160,6 +163,7 @@ void TerrainGrid::setIsNavigable(glm::ivec2 pos, bool flag) {
 void TerrainGrid::restore(const Saved& saved) {
     heights = saved.heights;
     colors = saved.colors;
+    ++colorsRevision;
     textureIDs = saved.textureIDs;
     navigation = saved.navigation;
     navigationRevision = saved.navigationRevision;

@@ -100,6 +100,9 @@ public:
     // The colour of vertex (int(x), int(y)); transparent black outside.
     Color getColor(glm::vec2 pos) const;
     void setColor(glm::ivec2 pos, Color color);
+    // Counts the changes of the colours (or their size) of this grid: what an image made from
+    // them (the minimap's) compares to know it is still current. Not part of the state.
+    std::uint64_t getColorsRevision() const { return colorsRevision; }
 
     // --- Texture ids ---
     const std::vector<int>& getTextureIDs() const { return textureIDs; }
@@ -196,6 +199,7 @@ private:
     glm::ivec2 nbVertices{1, 1};
     std::vector<float> heights;
     std::vector<Color> colors;
+    std::uint64_t colorsRevision = 0;
     std::vector<int> textureIDs;
     std::vector<bool> navigation;
     std::uint64_t navigationRevision = 0;

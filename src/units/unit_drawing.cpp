@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "graphics/camera.h"
+#include "units/fog_of_war.h"
 #include "units/unit_manager.h"
 #include "units/unit_math.h"
 
@@ -51,7 +52,10 @@ void UnitManager::update(int, Camera* camera) {
     // Script code cannot run during this frame update: the list is walked in place.
     refreshElements();
     const TerrainGrid& terrain = heightmap->grid();
-    const std::size_t n = elements.size();
+    // Units the fog hides get no quad; the buffer's layout needs the count of those kept first.
+    const FogOfWar* fog = activeFog();
+    std::size_t n = elements.size();
+    if (fog) n = static_cast<std::size_t>(std::count_if(elements.begin(), elements.end(), [fog](const std::shared_ptr<Unit>& u) { return !fog->hidesUnit(*u); }));
     batchAssets.clear();
     batchSizes.clear();
     quadCount = static_cast<int>(n);
@@ -61,9 +65,11 @@ void UnitManager::update(int, Camera* camera) {
     float* texCoords = offsets + 24 * n;
     float* layers = offsets + 32 * n;
     float* normals = offsets + 36 * n;
-    for (std::size_t j = 0; j < n; ++j) {
-        if (j + unitsPrefetchedAhead < n) elements[j + unitsPrefetchedAhead]->prefetchFrameFields();
-        Unit& unit = *elements[j];
+    const std::size_t total = elements.size();
+    for (std::size_t i = 0, j = 0; i < total; ++i) {
+        if (i + unitsPrefetchedAhead < total) elements[i + unitsPrefetchedAhead]->prefetchFrameFields();
+        Unit& unit = *elements[i];
+        if (fog && fog->hidesUnit(unit)) continue;
         unit.updateSpriteForCamera(lastCameraAngle);
         unit.updateCellNormal(terrain);
 
@@ -77,6 +83,7 @@ void UnitManager::update(int, Camera* camera) {
         std::memcpy(texCoords + 8 * j, unit.cornerTexCoords, 8 * sizeof(float));
         std::memcpy(layers + 4 * j, unit.cornerLayers, 4 * sizeof(float));
         std::memcpy(normals + 12 * j, unit.cornerNormals, 12 * sizeof(float));
+        ++j;
     }
     const auto uploadStart = std::chrono::steady_clock::now();
     uploadQuads();

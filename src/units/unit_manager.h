@@ -36,6 +36,7 @@ struct VisibilityEntry {
     VisibilityGrid grid;
 };
 
+class FogOfWar;
 class UnitManager;
 
 // Where each live unit of a manager stands in the manager's order (Manager::forEachInOrder):
@@ -173,6 +174,15 @@ public:
     // The units' playing sounds, placed anew in every frame update (never in a step).
     UnitSounds sounds;
 
+    // The fog of war over these units (the last one made for them), held weakly: the drawing
+    // and the picks leave out the units it hides (fog_of_war.cpp).
+    void setFogOfWar(const std::shared_ptr<FogOfWar>& fog);
+    std::shared_ptr<FogOfWar> getFogOfWar() const { return fogOfWar.lock(); }
+    // The fog when it hides anything (alive, not deleted, enabled); null otherwise. Cheap enough
+    // for a call per unit: no reference count is taken.
+    const FogOfWar* activeFog() const;
+    bool isHiddenByFog(const Unit& unit) const;
+
 private:
     // A new unit enters the grids of the types that see it, or rebuilds them when it sees
     // farther than its type did.
@@ -208,5 +218,8 @@ private:
     // again only when the count grows.
     std::vector<unsigned int> indexData;
     std::size_t uploadedIndexQuads = 0;
+    // The fog and its address, valid while the fog is not expired.
+    std::weak_ptr<FogOfWar> fogOfWar;
+    const FogOfWar* fogAddress = nullptr;
 
 };

@@ -72,7 +72,7 @@ glm::ivec4 UnitSelector::madePositive(glm::ivec4 r) {
 }
 
 bool UnitSelector::isPickable(const Unit& unit) const {
-    return !unit.isDeleted() && unit.canBeSelected && isBeyondNearPlane(unit);
+    return !unit.isDeleted() && unit.canBeSelected && isBeyondNearPlane(unit) && !unitManager->isHiddenByFog(unit);
 }
 
 bool UnitSelector::isBeyondNearPlane(const Unit& unit) const {
