@@ -79,7 +79,7 @@ sanitize: bootstrap
 
 # The sanitizer build again, running the C++ tests and the Python tests of file loading only.
 SANITIZE_FILE_TESTS := tests/test_graphics_untrusted_files.py tests/test_graphics_file_paths.py \
-	tests/test_graphics_foundation.py tests/test_units_assets.py tests/test_units_slp_writer.py
+	tests/test_graphics_foundation.py tests/test_units_assets.py tests/test_units_slp_writer.py tests/test_core_save_games.py
 sanitize-files: bootstrap
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMRA_BUILD_TESTS=ON -DOMRA_SANITIZE=ON -DPython_EXECUTABLE=$$(command -v $(PYTHON))
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
