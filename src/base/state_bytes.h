@@ -47,7 +47,9 @@ public:
         count(list.size());
         raw(list.data(), list.size() * sizeof(T));
     }
-    void raw(const void* data, std::size_t size) { bytes.append(static_cast<const char*>(data), size); }
+    void raw(const void* data, std::size_t size) {
+        if (size) bytes.append(static_cast<const char*>(data), size);
+    }
 
     std::string bytes;
 };
@@ -83,7 +85,11 @@ public:
     }
     // The next `size` bytes, in place.
     const char* skip(std::size_t size);
-    void take(void* out, std::size_t size) { std::memcpy(out, skip(size), size); }
+    void take(void* out, std::size_t size) {
+        const char* from = skip(size);
+        // An empty list's data may be null, which memcpy may not be given even for no bytes.
+        if (size) std::memcpy(out, from, size);
+    }
 
     std::size_t remaining() const { return static_cast<std::size_t>(end - data); }
     // StateFormatError unless every byte was read.
