@@ -10,8 +10,15 @@ const NavigationGrid& PathPlanner::gridOf(const TerrainGrid& terrain) {
     if (!grid || gridRevision != terrain.getNavigationRevision()) {
         grid = std::make_unique<NavigationGrid>(terrain.getNbCells(), terrain.getNavigation());
         gridRevision = terrain.getNavigationRevision();
+        regions.reset();
     }
     return *grid;
+}
+
+const NavigationRegions& PathPlanner::regionsOf(const TerrainGrid& terrain) {
+    const NavigationGrid& navigation = gridOf(terrain);
+    if (!regions) regions = std::make_unique<NavigationRegions>(navigation);
+    return *regions;
 }
 
 void PathPlanner::setStepBudget(int nodes) {
@@ -21,14 +28,22 @@ void PathPlanner::setStepBudget(int nodes) {
 }
 
 void PathPlanner::requestPath(const std::shared_ptr<Unit>& unit, glm::vec2 goal, const TerrainGrid& terrain) {
-    enqueue({unit}, goal, false, terrain);
+    enqueue({unit}, goal, false);
+    work(terrain);
 }
 
 void PathPlanner::requestGroup(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, const TerrainGrid& terrain) {
-    enqueue(units, goal, true, terrain);
+    enqueue(units, goal, true);
+    work(terrain);
 }
 
-void PathPlanner::enqueue(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, bool group, const TerrainGrid& terrain) {
+void PathPlanner::requestPaths(const std::vector<std::shared_ptr<Unit>>& units, const std::vector<glm::vec2>& goals,
+                               const TerrainGrid& terrain) {
+    for (std::size_t i = 0; i < units.size() && i < goals.size(); ++i) enqueue({units[i]}, goals[i], false);
+    work(terrain);
+}
+
+void PathPlanner::enqueue(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, bool group) {
     Request request{{}, {}, goal, ++lastTicket, group};
     for (const auto& unit : units) {
         request.units.push_back(unit);
@@ -36,7 +51,6 @@ void PathPlanner::enqueue(const std::vector<std::shared_ptr<Unit>>& units, glm::
         unit->waitForPlan(request.ticket);
     }
     requests.push_back(std::move(request));
-    work(terrain);
 }
 
 bool PathPlanner::keepWaitingUnits(Request& request) {

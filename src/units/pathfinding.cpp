@@ -211,31 +211,7 @@ void Pathfinder::openMoves(const NavigationGrid& grid, const OpenNode& from, Est
 }
 
 glm::ivec2 Pathfinder::nearestNavigableCell(const NavigationGrid& grid, glm::vec2 point) {
-    const glm::ivec2 size = grid.getSize();
-    if (size.x <= 0 || size.y <= 0 || !std::isfinite(point.x) || !std::isfinite(point.y)) return glm::ivec2(-1);
-    const glm::ivec2 centre = glm::clamp(NavigationGrid::cellOf(point), glm::ivec2(0), size - 1);
-    glm::ivec2 best(-1);
-    double bestDistance = std::numeric_limits<double>::infinity();
-    const int maxRadius = std::max(size.x, size.y);
-    for (int r = 0; r <= maxRadius; ++r) {
-        // Every centre of ring r lies at least r - 0.5 from the point (or from its projection
-        // onto the grid, which is nearer still to every cell).
-        if (r > 0 && (r - 0.5) * (r - 0.5) > bestDistance) break;
-        for (int x = centre.x - r; x <= centre.x + r; ++x) {
-            const bool edge = x == centre.x - r || x == centre.x + r;
-            for (int y = centre.y - r; y <= centre.y + r; y += edge ? 1 : 2 * r) {
-                if (!grid.isNavigable(x, y)) continue;
-                const glm::dvec2 offset = glm::dvec2(NavigationGrid::centreOf({x, y})) - glm::dvec2(point);
-                const double d = glm::dot(offset, offset);
-                if (d < bestDistance || (d == bestDistance && (x < best.x || (x == best.x && y < best.y)))) {
-                    bestDistance = d;
-                    best = glm::ivec2(x, y);
-                }
-                if (r == 0) break;
-            }
-        }
-    }
-    return best;
+    return nearestCellWhere(grid, point, [](int, int) { return true; });
 }
 
 std::vector<glm::vec2> Pathfinder::smooth(const NavigationGrid& grid, glm::vec2 from, const std::vector<glm::vec2>& points) {

@@ -3,8 +3,11 @@
 // searches that can stop after any number of nodes and go on later.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -85,6 +88,9 @@ public:
     // The navigable cell whose centre is nearest to a point (ties: lowest x, then lowest y);
     // (-1, -1) when the grid has none.
     static glm::ivec2 nearestNavigableCell(const NavigationGrid& grid, glm::vec2 point);
+    // The same among the navigable cells for which accept(x, y) holds.
+    template <typename Accept>
+    static glm::ivec2 nearestCellWhere(const NavigationGrid& grid, glm::vec2 point, Accept accept);
     // Drops every point that the one before the last kept point sees past it.
     static std::vector<glm::vec2> smooth(const NavigationGrid& grid, glm::vec2 from, const std::vector<glm::vec2>& points);
     // Appends to `kept` legs as long as a doubling-then-halving search along the points finds
@@ -199,3 +205,32 @@ private:
     std::vector<std::int32_t> downBuffer;
     std::vector<glm::vec2> pointBuffer;
 };
+
+template <typename Accept>
+glm::ivec2 Pathfinder::nearestCellWhere(const NavigationGrid& grid, glm::vec2 point, Accept accept) {
+    const glm::ivec2 size = grid.getSize();
+    if (size.x <= 0 || size.y <= 0 || !std::isfinite(point.x) || !std::isfinite(point.y)) return glm::ivec2(-1);
+    const glm::ivec2 centre = glm::clamp(NavigationGrid::cellOf(point), glm::ivec2(0), size - 1);
+    glm::ivec2 best(-1);
+    double bestDistance = std::numeric_limits<double>::infinity();
+    const int maxRadius = std::max(size.x, size.y);
+    for (int r = 0; r <= maxRadius; ++r) {
+        // Every centre of ring r lies at least r - 0.5 from the point (or from its projection
+        // onto the grid, which is nearer still to every cell).
+        if (r > 0 && (r - 0.5) * (r - 0.5) > bestDistance) break;
+        for (int x = centre.x - r; x <= centre.x + r; ++x) {
+            const bool edge = x == centre.x - r || x == centre.x + r;
+            for (int y = centre.y - r; y <= centre.y + r; y += edge ? 1 : 2 * r) {
+                if (!grid.isNavigable(x, y) || !accept(x, y)) continue;
+                const glm::dvec2 offset = glm::dvec2(NavigationGrid::centreOf({x, y})) - glm::dvec2(point);
+                const double d = glm::dot(offset, offset);
+                if (d < bestDistance || (d == bestDistance && (x < best.x || (x == best.x && y < best.y)))) {
+                    bestDistance = d;
+                    best = glm::ivec2(x, y);
+                }
+                if (r == 0) break;
+            }
+        }
+    }
+    return best;
+}

@@ -74,6 +74,7 @@ void Unit::deleteElement() {
         onTargetOrDirectionSet.close();
         onStoppedMoving.close();
         onTeleported.close();
+        onGoalUnreachable.close();
     }
     ManagedElement::deleteElement();
 }
@@ -84,7 +85,28 @@ void Unit::announceTargetOrDirection() {
     if (speed == 0.0f) onTargetOrDirectionSet.broadcast();
 }
 
-void Unit::broadcastStopped() { onStoppedMoving.broadcast(); }
+// A unit that stops is out of its formation: it arrived (and faces the formation's heading), or
+// it was stopped, and in either case it no longer marches with the others.
+void Unit::broadcastStopped() {
+    leaveFormation();
+    onStoppedMoving.broadcast();
+}
+
+void Unit::beginOrder(bool goalReachable) {
+    leaveFormation();
+    goalReport = goalReachable ? reportNothing : reportPending;
+}
+
+void Unit::joinFormation(std::uint64_t ticket, glm::vec2 heading) {
+    formationTicket = ticket;
+    formationHeading = heading;
+    formationPace = 0.0f;
+}
+
+void Unit::leaveFormation() {
+    formationTicket = 0;
+    formationPace = 0.0f;
+}
 
 void Unit::aimAt(glm::vec2 targetPosition) { direction = directionBetween(position, targetPosition); }
 
@@ -336,8 +358,9 @@ void Unit::advanceAnimation(int ms) {
 // --- Simulation and frame update ---
 
 void Unit::simulateStep(int ms, UnitManager& manager) {
-    // Whatever the step does to speed, it still moves at the speed it started with.
-    float stepSpeed = speed;
+    // Whatever the step does to speed, it still moves at the speed it started with (no faster
+    // than its formation's slowest member).
+    float stepSpeed = formationPace > 0.0f ? std::min(speed, formationPace) : speed;
     // A unit on a path walks its legs without overshooting a waypoint; the last waypoint is a
     // target like any other, which stops the unit on arrival.
     const bool walkingLegs = path.size() > 1;
@@ -357,6 +380,8 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
             if (stopOnReachTarget && within) {
                 // The end of a path cut short by the search budget leads on to its next part.
                 if (!continueIncompletePath(manager)) {
+                    // In its place: the formation faces the way it came.
+                    if (formationTicket != 0) direction = formationHeading;
                     path.clear();
                     speed = 0.0f;
                     broadcastStopped();
