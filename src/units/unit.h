@@ -268,6 +268,9 @@ private:
     bool replannedAfterBlock = false;
 
     void moveAlongDirection(int ms, float stepSpeed, UnitManager& manager);
+    // The orientation (degrees, as _orientation holds it) of a unit facing a world direction,
+    // seen from a camera turned by cameraAngle.
+    static float facing(glm::vec2 worldDirection, float cameraAngle);
     void advanceAnimation(int ms);
     // The quad of sprite s of the current layer, which must exist.
     void computeQuad(int sprite);
