@@ -10,17 +10,10 @@ import time
 
 import omraengine as oe
 from common import print_row
+from pathfinding import army_in_a_corner, world
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tools"))
 from navigation_maps import random_obstacles  # noqa: E402
-
-
-def world(cells, flags):
-    window = oe.Window_(oe.iVec2(320, 240))
-    window.minFPSForAcceleratedSim = 0
-    terrain = window.create(oe.Heightmap, oe.iVec2(cells, cells))
-    terrain.setNavigation(flags)
-    return window, terrain
 
 
 def reachability(cells, rng):
@@ -53,18 +46,7 @@ def reachability(cells, rng):
 
 
 def march(formation, name, count=200, cells=256, steps=120):
-    rng = random.Random(3)
-    flags = random_obstacles(cells, rng, share=0.15)
-    window, terrain = world(cells, flags)
-    before = window.create(oe.TimerManager)
-    units = window.create(oe.UnitManager, terrain)
-    after = window.create(oe.TimerManager)
-    asset = oe.UnitAsset(oe.Color(200, 40, 30, 255), oe.iVec2(4, 6))
-    army = []
-    while len(army) < count:
-        x, y = rng.randrange(32), rng.randrange(32)
-        if flags[x * cells + y]:
-            army.append(units.create(oe.Unit, asset, oe.Vec2(x + 0.5, y + 0.5)))
+    window, before, units, after, army = army_in_a_corner(count, cells, 32)
     for i, unit in enumerate(army):
         unit.speed = 3.0 + i % 4
     goal = oe.Vec2(160.5, 160.5)
