@@ -393,3 +393,58 @@ def test_a_restore_repeats_the_march(window, as_bytes):
     window.restore(snapshot)
     window.advance(30)
     assert (window.stateHash(), [xy(u.position) for u in units.getElements()]) == later
+
+
+TOLD = []
+
+
+def tell_unreachable():
+    TOLD.append("unreachable")
+
+
+@pytest.mark.parametrize("as_bytes", [False, True], ids=["memory", "bytes"])
+def test_the_unreachable_goal_binding_and_state_come_back(window, as_bytes):
+    window.simulationStepTime = 100
+    window.minFPSForAcceleratedSim = 0
+    terrain = window.create(oe.Heightmap, oe.iVec2(10, 6))
+    terrain.setNavigation([ISLAND[y][x] != "#" for x in range(10) for y in range(6)])
+    units = window.create(oe.UnitManager, terrain)
+    unit = units.create(oe.Unit, placeholder(), oe.Vec2(1.5, 1.5))
+    unit.speed = 3.0
+    unit.onGoalUnreachable.bind(tell_unreachable)
+    TOLD.clear()
+    unit.moveTo(oe.Vec2(7.5, 3.5))
+    assert TOLD == ["unreachable"]
+    snapshot = window.snapshot()
+    if as_bytes:
+        snapshot = oe.Snapshot.fromBytes(snapshot.toBytes())
+    window.advance(5)
+    later = window.stateHash()
+    window.restore(snapshot)
+    assert window.stateHash() == snapshot.stateHash
+    window.advance(5)
+    assert window.stateHash() == later
+    # The binding came back with the unit (a new one, from bytes), and said nothing again.
+    restored = units.getElements()[0]
+    assert TOLD == ["unreachable"]
+    restored.moveTo(oe.Vec2(7.5, 3.6))
+    assert TOLD == ["unreachable"] * 2
+
+
+def test_the_formation_is_part_of_the_state_hash():
+    """Two windows alike but for the formation of a one-unit group, whose path is the same."""
+    context = oe.Context(7)
+    hashes, paths = [], []
+    for formation in (oe.FORMATION_CROWD, oe.FORMATION_LINE):
+        window = oe.Window_.createWindowless()
+        terrain = window.create(oe.Heightmap, oe.iVec2(16, 16))
+        units = window.create(oe.UnitManager, terrain)
+        unit = units.create(oe.Unit, placeholder(), oe.Vec2(2.5, 2.5))
+        unit.speed = 1.0
+        units.moveUnitsTo([unit], oe.Vec2(12.5, 9.5), formation=formation)
+        window.advance(3)
+        hashes.append(window.stateHash())
+        paths.append((list(map(xy, unit.path)), xy(unit.position), unit.inFormation))
+    assert paths[0][:2] == paths[1][:2] and (paths[0][2], paths[1][2]) == (False, True)
+    assert hashes[0] != hashes[1]
+    del context
