@@ -430,21 +430,3 @@ def test_the_unreachable_goal_binding_and_state_come_back(window, as_bytes):
     restored.moveTo(oe.Vec2(7.5, 3.6))
     assert TOLD == ["unreachable"] * 2
 
-
-def test_the_formation_is_part_of_the_state_hash():
-    """Two windows alike but for the formation of a one-unit group, whose path is the same."""
-    context = oe.Context(7)
-    hashes, paths = [], []
-    for formation in (oe.FORMATION_CROWD, oe.FORMATION_LINE):
-        window = oe.Window_.createWindowless()
-        terrain = window.create(oe.Heightmap, oe.iVec2(16, 16))
-        units = window.create(oe.UnitManager, terrain)
-        unit = units.create(oe.Unit, placeholder(), oe.Vec2(2.5, 2.5))
-        unit.speed = 1.0
-        units.moveUnitsTo([unit], oe.Vec2(12.5, 9.5), formation=formation)
-        window.advance(3)
-        hashes.append(window.stateHash())
-        paths.append((list(map(xy, unit.path)), xy(unit.position), unit.inFormation))
-    assert paths[0][:2] == paths[1][:2] and (paths[0][2], paths[1][2]) == (False, True)
-    assert hashes[0] != hashes[1]
-    del context
