@@ -44,8 +44,9 @@ public:
     // what the step's budget still allows.
     void requestPath(const std::shared_ptr<Unit>& unit, glm::vec2 goal, const TerrainGrid& terrain);
     void requestGroup(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, const TerrainGrid& terrain);
-    // One path request per unit, each to its own goal, all queued before any is planned.
-    void requestPaths(const std::vector<std::shared_ptr<Unit>>& units, const std::vector<glm::vec2>& goals, const TerrainGrid& terrain);
+    // A formation's: one shared search from the goal, each unit to its own place (one per unit).
+    void requestFormation(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, std::vector<glm::vec2> places,
+                          const TerrainGrid& terrain);
     // Goes on with the queue while the step's budget lasts; hands finished plans to their units.
     void work(const TerrainGrid& terrain);
 
@@ -84,8 +85,10 @@ private:
         bool group;
         // The navigation revision the search began on; 0 before it began.
         std::uint64_t revision = 0;
+        // A formation's places, one per unit (a group only); empty for the others.
+        std::vector<glm::vec2> places = {};
     };
-    void enqueue(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, bool group);
+    void enqueue(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, bool group, std::vector<glm::vec2> places = {});
     // Drops the units that wait for something else now; false when none is left.
     static bool keepWaitingUnits(Request& request);
     void begin(Request& request, const NavigationGrid& grid, std::uint64_t revision);

@@ -116,7 +116,10 @@ public:
 
     // --- Searches in slices ---
     void beginPath(const NavigationGrid& grid, glm::vec2 start, glm::vec2 goal);
-    void beginGroup(const NavigationGrid& grid, std::vector<glm::vec2> starts, glm::vec2 goal);
+    // With `places` (one per start), each unit goes to its own place rather than to an arrival
+    // point of the goal's: the search goes on until it has reached every place too, and a unit
+    // whose place or start it does not reach is planned alone, to its place.
+    void beginGroup(const NavigationGrid& grid, std::vector<glm::vec2> starts, glm::vec2 goal, std::vector<glm::vec2> places = {});
     // Expands at most `maxNodes` more nodes (>= 0); true once the search is over (found,
     // exhausted its node budget, or nothing left to explore).
     bool advance(const NavigationGrid& grid, int maxNodes);
@@ -152,7 +155,8 @@ private:
     // cell of that way its centre sees all the cells up to (memoised per search).
     std::int32_t treeWaypoint(const NavigationGrid& grid, std::int32_t node);
     // One reached unit's way up the tree to where it meets its arrival point's way, then down.
-    void planInGroup(const NavigationGrid& grid, std::size_t unit, std::int32_t slot, bool toGoalItself, PathResult& result);
+    // The path ends on the slot's centre, or on `arrival` when there is one.
+    void planInGroup(const NavigationGrid& grid, std::size_t unit, std::int32_t slot, const glm::vec2* arrival, PathResult& result);
 
     // Work arrays over the padded nodes, valid where stamps[node] == stamp.
     std::vector<double> costs;
@@ -200,6 +204,12 @@ private:
     std::vector<std::int32_t> startNodes;
     std::vector<std::uint32_t> startStamps;
     std::size_t waiting = 0, reachedStarts = 0;
+    // A formation's places, their nodes (-1 off the navigable cells) and which of them the
+    // search has still to reach (placeStamps, as startStamps).
+    std::vector<glm::vec2> places;
+    std::vector<std::int32_t> placeNodes;
+    std::vector<std::uint32_t> placeStamps;
+    std::size_t placesWaiting = 0, reachedPlaces = 0;
     std::vector<std::int32_t> lattice, others;
     // Reused by every unit of a group, so that planning it allocates little.
     std::vector<std::int32_t> downBuffer;

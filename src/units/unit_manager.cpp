@@ -120,7 +120,7 @@ void UnitManager::moveUnitsTo(const UnitVector& units, glm::vec2 goal, Formation
         march.members.push_back(unit);
     }
     marches.push_back(std::move(march));
-    planner.requestPaths(group, plan.places, terrain);
+    planner.requestFormation(group, goal, plan.places, terrain);
 }
 
 bool UnitManager::isReachable(glm::vec2 start, glm::vec2 goal) {

@@ -432,6 +432,7 @@ void PathPlanner::writeSaved(const Saved& s, StateWriter& out, StateLinks& anyLi
         out.vec2(request.goal);
         out.u64(request.ticket);
         out.boolean(request.group);
+        out.values(request.places);
         const SearchState search = request.revision == 0                    ? SearchState::notBegun
                                    : request.revision == navigationRevision ? SearchState::current
                                                                             : SearchState::stale;
@@ -464,11 +465,16 @@ std::shared_ptr<const PathPlanner::Saved> PathPlanner::readSaved(StateReader& in
                 if (numbers[i]) s->requests[r].units[i] = links.objectAt<Unit>(numbers[i]);
         });
         request.starts = in.values<glm::vec2>();
-        if (request.starts.size() != units || (!request.group && units != 1))
-            StateReader::fail("a path request does not have a start for each unit");
         request.goal = in.vec2();
         request.ticket = in.u64();
         request.group = in.boolean();
+        // Checked once the kind is known: only a group's request holds more than one unit.
+        if (request.starts.size() != units || (!request.group && units != 1))
+            StateReader::fail("a path request does not have a start for each unit");
+        request.places = in.values<glm::vec2>();
+        if (!request.places.empty() && (!request.group || request.places.size() != units))
+            StateReader::fail("a path request does not have a place for each unit");
+        for (glm::vec2 place : request.places) requireFiniteValues({place.x, place.y});
         const auto search = static_cast<SearchState>(in.u8());
         if (search > SearchState::stale) StateReader::fail("a path request's search is in no state a search has");
         searches.push_back(search);
@@ -492,7 +498,7 @@ std::shared_ptr<const PathPlanner::Saved> PathPlanner::readSaved(StateReader& in
         Pathfinder& search = s->search.emplace();
         search.nodeBudget = s->nodeBudget;
         const Request& front = s->requests.front();
-        if (front.group) search.beginGroup(navigation, front.starts, front.goal);
+        if (front.group) search.beginGroup(navigation, front.starts, front.goal, front.places);
         else search.beginPath(navigation, front.starts.front(), front.goal);
         const bool over = search.advance(navigation, expanded);
         if (over || search.expandedNodes() != expanded) StateReader::fail("the path planner's search under way cannot be done again");

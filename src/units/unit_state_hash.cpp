@@ -149,6 +149,11 @@ void PathPlanner::hashState(StateHasher& hasher, const UnitStateOrder& order) co
         hasher.addU64(request.ticket);
         hasher.addBool(request.group);
         hasher.addBool(request.revision != 0);
+        // A formation's places; other requests hash as they did before formations.
+        if (!request.places.empty()) {
+            hasher.addSize(request.places.size());
+            for (glm::vec2 place : request.places) hashVec2(hasher, place);
+        }
     }
 }
 
