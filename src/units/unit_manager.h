@@ -108,9 +108,10 @@ public:
     // non-finite goal or a unit of another manager; std::runtime_error once this manager is
     // deleted.
     //
-    // In a line or a box, each unit is sent on a path of its own to its place in the formation
-    // (planFormation), and the members march at the pace of the slowest of them that walks
-    // (paceFormations) until each stops at its place, facing the formation's heading.
+    // In a line or a box, each unit goes to its own place in the formation (planFormation), on
+    // the group's one shared search with those places (Pathfinder::beginGroup), and the members
+    // march at the pace of the slowest of them that walks (paceFormations) until each stops on
+    // its place, facing the formation's heading.
     // std::invalid_argument too for a spacing that is not finite or below 1.
     void moveUnitsTo(const UnitVector& units, glm::vec2 goal, Formation formation = Formation::crowd,
                      float spacing = defaultFormationSpacing);

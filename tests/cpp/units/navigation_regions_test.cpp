@@ -109,3 +109,49 @@ TEST(Formations, UnknownValuesAreRefused) {
         }
     }
 }
+
+// A formation's shared search: every unit it reaches walks legs the grid allows to its own place
+// exactly; a unit whose place lies where the goal's search cannot go is left to plan alone.
+TEST(Formations, TheSharedSearchLeadsEachUnitToItsPlace) {
+    std::mt19937 rng(21);
+    int planned = 0, alone = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        const glm::ivec2 size(40, 40);
+        const NavigationGrid grid = randomGrid(rng, size, 0.3);
+        const NavigationRegions regions(grid);
+        std::vector<glm::vec2> starts;
+        for (int i = 0; i < 16; ++i) starts.push_back(randomPoint(rng, size) * 0.25f + 1.0f);
+        const glm::vec2 goal = randomPoint(rng, size) * 0.5f + 18.0f;
+        const FormationPlan formation = planFormation(trial % 2 ? Formation::line : Formation::box, starts, goal, 1.5f, grid, regions);
+        Pathfinder finder;
+        finder.beginGroup(grid, starts, goal, formation.places);
+        finder.advance(grid, 1 << 30);
+        const Pathfinder::GroupPlan plan = finder.takeGroup(grid);
+        std::vector<bool> leftAlone(starts.size(), false);
+        for (std::size_t i : plan.plannedAlone) leftAlone[i] = true;
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const glm::ivec2 startCell = NavigationGrid::cellOf(starts[i]);
+            const bool startOpen = grid.isNavigable(startCell.x, startCell.y);
+            // The search starts from the goal's cell, or the navigable cell nearest to it.
+            const std::int32_t source = regions.regionOfStart(grid, goal);
+            const bool together = startOpen && regions.regionOf(grid, startCell) == source &&
+                                  regions.regionOf(grid, NavigationGrid::cellOf(formation.places[i])) == source;
+            EXPECT_EQ(leftAlone[i], !together) << trial << " " << i;
+            if (leftAlone[i]) {
+                ++alone;
+                continue;
+            }
+            ++planned;
+            const std::vector<glm::vec2>& legs = plan.paths[i].waypoints;
+            ASSERT_FALSE(legs.empty());
+            EXPECT_EQ(legs.back(), formation.places[i]);
+            glm::vec2 from = starts[i];
+            for (glm::vec2 p : legs) {
+                EXPECT_TRUE(grid.lineOfSight(from, p)) << trial << " unit " << i;
+                from = p;
+            }
+        }
+    }
+    EXPECT_GT(planned, 150);
+    EXPECT_GT(alone, 5);
+}
