@@ -10,7 +10,7 @@ import pytest
 
 import omraengine as oe
 from navigation_maps import maze, random_obstacles
-from unit_world import World, placeholder
+from unit_world import World, placeholder, walled_world
 
 
 def draw(world, rows):
@@ -362,12 +362,7 @@ class TestGoalUnreachable:
 
 def ordered_world(window):
     """A formation on the march, for snapshots: speeds set beforehand, no script callables."""
-    window.simulationStepTime = 100
-    window.minFPSForAcceleratedSim = 0
-    terrain = window.create(oe.Heightmap, oe.iVec2(48, 32))
-    units = window.create(oe.UnitManager, terrain)
-    for y in range(20):
-        terrain.setIsNavigable(oe.iVec2(24, y), False)
+    _, units = walled_world(window, (48, 32), 24, 20)
     asset = oe.UnitAsset(oe.Color(200, 40, 30, 255), oe.iVec2(20, 30))
     members = []
     for i in range(8):

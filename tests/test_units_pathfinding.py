@@ -8,7 +8,7 @@ import pytest
 
 import omraengine as oe
 from navigation_maps import maze
-from unit_world import World, placeholder
+from unit_world import World, placeholder, walled_world
 
 
 def draw(world, rows):
@@ -430,12 +430,7 @@ class TestGroups:
 def test_a_group_waiting_for_its_plan_comes_back_from_bytes(window):
     """A snapshot's bytes taken while a group's search is under way (or not begun) read back,
     and the search goes on to the same plans."""
-    window.simulationStepTime = 100
-    window.minFPSForAcceleratedSim = 0
-    terrain = window.create(oe.Heightmap, oe.iVec2(48, 48))
-    units = window.create(oe.UnitManager, terrain)
-    for y in range(40):
-        terrain.setIsNavigable(oe.iVec2(24, y), False)
+    _, units = walled_world(window, (48, 48), 24, 40)
     group = []
     for i in range(6):
         unit = units.create(oe.Unit, placeholder(), oe.Vec2(2.5 + i, 3.5))

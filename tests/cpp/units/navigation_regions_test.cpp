@@ -28,6 +28,22 @@ glm::vec2 randomPoint(std::mt19937& rng, glm::ivec2 size) {
     return glm::vec2(x(rng), y(rng));
 }
 
+// A random grid, its regions, units scattered over the corner of `spread` times its size, and
+// the places of a line (odd trials) or a box (even ones) sent to `goal`, 1.5 apart.
+struct Scene {
+    Scene(std::mt19937& rng, glm::ivec2 size, double blocked, int units, float spread, int trial, glm::vec2 goalScale, glm::vec2 goalOffset)
+        : grid(randomGrid(rng, size, blocked)), regions(grid) {
+        for (int i = 0; i < units; ++i) starts.push_back(randomPoint(rng, size) * spread + 1.0f);
+        goal = randomPoint(rng, size) * goalScale + goalOffset;
+        plan = planFormation(trial % 2 ? Formation::line : Formation::box, starts, goal, 1.5f, grid, regions);
+    }
+    NavigationGrid grid;
+    NavigationRegions regions;
+    std::vector<glm::vec2> starts;
+    glm::vec2 goal;
+    FormationPlan plan;
+};
+
 }  // namespace
 
 TEST(NavigationRegions, ConnectedExactlyWhenTheSearchReachesTheGoal) {
@@ -68,13 +84,8 @@ TEST(Formations, PlacesAreDistinctReachableCellsOnRandomGrids) {
     int roomyTrials = 0;
     for (int trial = 0; trial < 40; ++trial) {
         const glm::ivec2 size(30, 30);
-        const NavigationGrid grid = randomGrid(rng, size, 0.25);
-        const NavigationRegions regions(grid);
-        std::vector<glm::vec2> starts;
-        for (int i = 0; i < 12; ++i) starts.push_back(randomPoint(rng, size) * 0.3f + 1.0f);
-        const glm::vec2 goal = randomPoint(rng, size);
-        const Formation kind = trial % 2 ? Formation::line : Formation::box;
-        const FormationPlan plan = planFormation(kind, starts, goal, 1.5f, grid, regions);
+        const Scene scene(rng, size, 0.25, 12, 0.3f, trial, glm::vec2(1.0f), glm::vec2(0.0f));
+        const auto& [grid, regions, starts, goal, plan] = scene;
         ASSERT_EQ(plan.places.size(), starts.size());
         std::vector<int> regionSizes(static_cast<std::size_t>(regions.regionCount()) + 1, 0);
         for (int x = 0; x < size.x; ++x)
@@ -117,12 +128,8 @@ TEST(Formations, TheSharedSearchLeadsEachUnitToItsPlace) {
     int planned = 0, alone = 0;
     for (int trial = 0; trial < 20; ++trial) {
         const glm::ivec2 size(40, 40);
-        const NavigationGrid grid = randomGrid(rng, size, 0.3);
-        const NavigationRegions regions(grid);
-        std::vector<glm::vec2> starts;
-        for (int i = 0; i < 16; ++i) starts.push_back(randomPoint(rng, size) * 0.25f + 1.0f);
-        const glm::vec2 goal = randomPoint(rng, size) * 0.5f + 18.0f;
-        const FormationPlan formation = planFormation(trial % 2 ? Formation::line : Formation::box, starts, goal, 1.5f, grid, regions);
+        const Scene scene(rng, size, 0.3, 16, 0.25f, trial, glm::vec2(0.5f), glm::vec2(18.0f));
+        const auto& [grid, regions, starts, goal, formation] = scene;
         Pathfinder finder;
         finder.beginGroup(grid, starts, goal, formation.places);
         finder.advance(grid, 1 << 30);
