@@ -52,7 +52,10 @@ def path_costs(cells, kind, rng):
     del units, terrain, window
 
 
-def group(count=1000, cells=256, steps=200):
+def army_in_a_corner(count, cells, corner):
+    """A window on a terrain with 15 % obstacles, a unit manager between two timer managers (the
+    timers see the start and the end of the units' step), and `count` units on free cells of the
+    corner x, y < corner."""
     rng = random.Random(3)
     flags = random_obstacles(cells, rng, share=0.15)
     window, terrain = world(cells, flags)
@@ -60,13 +63,18 @@ def group(count=1000, cells=256, steps=200):
     units = window.create(oe.UnitManager, terrain)
     after = window.create(oe.TimerManager)
     asset = oe.UnitAsset(oe.Color(200, 40, 30, 255), oe.iVec2(4, 6))
-    # The group starts together in one corner (free cells of the first 64 x 64); the goal is
-    # near the opposite one (a blocked goal cell is fine: its nearest free cells are used).
     army = []
     while len(army) < count:
-        x, y = rng.randrange(64), rng.randrange(64)
+        x, y = rng.randrange(corner), rng.randrange(corner)
         if flags[x * cells + y]:
             army.append(units.create(oe.Unit, asset, oe.Vec2(x + 0.5, y + 0.5)))
+    return window, before, units, after, army
+
+
+def group(count=1000, cells=256, steps=200):
+    # The group starts together in one corner (free cells of the first 64 x 64); the goal is
+    # near the opposite one (a blocked goal cell is fine: its nearest free cells are used).
+    window, before, units, after, army = army_in_a_corner(count, cells, 64)
     for unit in army:
         unit.speed = 3.0
     goal = oe.Vec2(200.5, 200.5)

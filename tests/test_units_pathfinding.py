@@ -8,7 +8,7 @@ import pytest
 
 import omraengine as oe
 from navigation_maps import maze
-from unit_world import World, placeholder
+from unit_world import World, placeholder, walled_world
 
 
 def draw(world, rows):
@@ -425,3 +425,24 @@ class TestGroups:
         with pytest.raises(ValueError, match=re.escape("A unit of another unit manager cannot be sent with this one's units")):
             world.units.moveUnitsTo([mine, stranger], oe.Vec2(6.5, 6.5))
         assert mine.path == []
+
+
+def test_a_group_waiting_for_its_plan_comes_back_from_bytes(window):
+    """A snapshot's bytes taken while a group's search is under way (or not begun) read back,
+    and the search goes on to the same plans."""
+    _, units = walled_world(window, (48, 48), 24, 40)
+    group = []
+    for i in range(6):
+        unit = units.create(oe.Unit, placeholder(), oe.Vec2(2.5 + i, 3.5))
+        unit.speed = 4.0
+        group.append(unit)
+    units.pathStepBudget = 40
+    units.moveUnitsTo(group[:4], oe.Vec2(40.5, 6.5))
+    units.moveUnitsTo(group[4:], oe.Vec2(30.5, 40.5))
+    assert all(unit.waitingForPath for unit in group)
+    snapshot = oe.Snapshot.fromBytes(window.snapshot().toBytes())
+    window.advance(40)
+    later = (window.stateHash(), [(u.position.x, u.position.y) for u in units.getElements()])
+    window.restore(snapshot)
+    window.advance(40)
+    assert (window.stateHash(), [(u.position.x, u.position.y) for u in units.getElements()]) == later

@@ -51,3 +51,15 @@ def sheet_asset(tmp_path, layers, durations=None, delays=None, name="sheet"):
 
 def placeholder(rgba=(200, 40, 30, 255), size=(20, 30)):
     return oe.UnitAsset(oe.Color(*rgba), oe.iVec2(*size))
+
+
+def walled_world(window, cells, wall_x, wall_cells):
+    """A terrain of `cells` (width, height) on the window, stepped 100 ms at a time with no step
+    dropped, blocked at x = wall_x for y below wall_cells, and a unit manager on it."""
+    window.simulationStepTime = 100
+    window.minFPSForAcceleratedSim = 0
+    terrain = window.create(oe.Heightmap, oe.iVec2(*cells))
+    units = window.create(oe.UnitManager, terrain)
+    for y in range(wall_cells):
+        terrain.setIsNavigable(oe.iVec2(wall_x, y), False)
+    return terrain, units

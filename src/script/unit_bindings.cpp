@@ -11,6 +11,7 @@
 #include "script/registration.h"
 #include "script/script_callable.h"
 #include "core/window.h"
+#include "units/formation.h"
 #include "units/unit.h"
 #include "units/unit_manager.h"
 
@@ -51,6 +52,10 @@ struct UnitPreparation {
 }  // namespace
 
 void registerUnits(py::module_& m) {
+    // The formations of UnitManager.moveUnitsTo.
+    m.attr("FORMATION_CROWD") = static_cast<std::int64_t>(Formation::crowd);
+    m.attr("FORMATION_LINE") = static_cast<std::int64_t>(Formation::line);
+    m.attr("FORMATION_BOX") = static_cast<std::int64_t>(Formation::box);
     py::class_<Unit, ManagedElement, std::shared_ptr<Unit>>(
         m, "Unit",
         "One sprite standing on the terrain: it faces the camera, walks toward a target, along a\n"
@@ -194,6 +199,14 @@ void registerUnits(py::module_& m) {
         .def_property_readonly(
             "onStoppedMoving", [](Unit& u) -> Delegate& { return u.onStoppedMoving; }, py::return_value_policy::reference_internal, "Delegate broadcast with no arguments when the unit stops (arrival, blocked ground, stopMoving).")
         .def_property_readonly(
+            "onGoalUnreachable", [](Unit& u) -> Delegate& { return u.onGoalUnreachable; }, py::return_value_policy::reference_internal,
+            "Delegate broadcast with no arguments, once per order (moveTo, UnitManager.moveUnitsTo), when the\n"
+            "unit's plan arrives and its goal cannot be reached: the unit walks to the nearest place it can.\n"
+            "A goal cut off later, while the unit walks, is announced when the new plan finds it so.")
+        .def_property_readonly("inFormation", [](const Unit& u) { return u.formationOf() != 0; },
+            "Whether the unit marches in a formation (UnitManager.moveUnitsTo with FORMATION_LINE or\n"
+            "FORMATION_BOX): True from the order until it stops or gets another order.")
+        .def_property_readonly(
             "onTeleported", [](Unit& u) -> Delegate& { return u.onTeleported; }, py::return_value_policy::reference_internal, "Delegate broadcast with the unwrapped position (Vec2) when the unit wraps around the world.")
         .def_readwrite("canBeSelected", &Unit::canBeSelected,
              "Whether a UnitSelector may pick the unit (True by default for animated assets).")
@@ -263,16 +276,38 @@ void registerUnits(py::module_& m) {
                       "The most cells one path search expands; a search cut short leads toward the goal and\n"
                       "continues when the unit gets there.\n\n"
                       "Raises ValueError on setting a value that is not positive.")
-        .def("moveUnitsTo", [](UnitManager& manager, const py::typing::Iterable<Unit>& units, glm::vec2 goal) {
+        .def("moveUnitsTo", [](UnitManager& manager, const py::typing::Iterable<Unit>& units, glm::vec2 goal, std::int64_t formation, float spacing) {
+            const Formation kind = checkedFormation(formation);
             UnitVector group;
             for (py::handle unit : units) group.push_back(unit.cast<std::shared_ptr<Unit>>());
-            manager.moveUnitsTo(group, goal);
+            manager.moveUnitsTo(group, goal, kind, spacing);
         },
-             py::arg("units"), py::arg("goal"), py::pos_only(),
-             "Send every unit of the iterable `units` to `goal` (Vec2, world units) as a group: one shared\n"
-             "search, arrival points spread around the goal; deleted units are skipped.\n\n"
-             "Raises ValueError, before any unit moves, for a unit of another manager or a non-finite goal,\n"
-             "and RuntimeError once this manager is deleted.")
+             py::arg("units"), py::arg("goal"), py::pos_only(), py::arg("formation") = static_cast<std::int64_t>(Formation::crowd),
+             py::arg("spacing") = UnitManager::defaultFormationSpacing,
+             "Send every unit of the iterable `units` to `goal` (Vec2, world units) as a group; deleted units\n"
+             "are skipped.\n"
+             "\n"
+             "formation FORMATION_CROWD (default): one shared search, arrival points spread around the goal.\n"
+             "FORMATION_LINE: side by side across the way from the group's centre to the goal, centred on\n"
+             "the goal; FORMATION_BOX: rows of ceil(sqrt(n)) units, the front row ahead of the goal. Places\n"
+             "are `spacing` world units apart (at least 1); a place on a blocked cell, on a cell another place\n"
+             "took, or out of its unit's reach goes to the nearest free cell the unit can reach. The members\n"
+             "walk no faster than the slowest of them on the way (their speed itself is left alone) and, in\n"
+             "their places, face the way the group came.\n"
+             "\n"
+             "A unit that cannot reach the goal walks to the nearest place it can, and its onGoalUnreachable\n"
+             "is broadcast once when its path arrives.\n"
+             "\n"
+             "Raises ValueError, before any unit moves, for an unknown formation, a spacing below 1 or not\n"
+             "finite, a unit of another manager or a non-finite goal, and RuntimeError once this manager is\n"
+             "deleted.")
+        .def("isReachable", &UnitManager::isReachable, py::arg("start"), py::arg("goal"), py::pos_only(),
+             "Whether a unit at `start` can walk to `goal` itself (Vec2, world units): the goal's cell is\n"
+             "navigable and connected to the start's by the moves paths make (no corner cutting). A start\n"
+             "on a blocked cell or outside the terrain counts from the nearest navigable cell, as paths do;\n"
+             "a goal on a blocked cell or outside the terrain is never reachable. Answered from the\n"
+             "navigation's connected regions, computed again only after the navigation changed.\n\n"
+             "Raises ValueError for non-finite points.")
         .def_property("pathStepBudget", [](const UnitManager& manager) { return manager.planner.getStepBudget(); },
                       &UnitManager::setPathStepBudget,
                       "The most grid cells the units' path searches expand together in one simulation step; a\n"

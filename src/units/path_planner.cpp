@@ -10,8 +10,15 @@ const NavigationGrid& PathPlanner::gridOf(const TerrainGrid& terrain) {
     if (!grid || gridRevision != terrain.getNavigationRevision()) {
         grid = std::make_unique<NavigationGrid>(terrain.getNbCells(), terrain.getNavigation());
         gridRevision = terrain.getNavigationRevision();
+        regions.reset();
     }
     return *grid;
+}
+
+const NavigationRegions& PathPlanner::regionsOf(const TerrainGrid& terrain) {
+    const NavigationGrid& navigation = gridOf(terrain);
+    if (!regions) regions = std::make_unique<NavigationRegions>(navigation);
+    return *regions;
 }
 
 void PathPlanner::setStepBudget(int nodes) {
@@ -21,22 +28,29 @@ void PathPlanner::setStepBudget(int nodes) {
 }
 
 void PathPlanner::requestPath(const std::shared_ptr<Unit>& unit, glm::vec2 goal, const TerrainGrid& terrain) {
-    enqueue({unit}, goal, false, terrain);
+    enqueue({unit}, goal, false);
+    work(terrain);
 }
 
 void PathPlanner::requestGroup(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, const TerrainGrid& terrain) {
-    enqueue(units, goal, true, terrain);
+    enqueue(units, goal, true);
+    work(terrain);
 }
 
-void PathPlanner::enqueue(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, bool group, const TerrainGrid& terrain) {
-    Request request{{}, {}, goal, ++lastTicket, group};
+void PathPlanner::requestFormation(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, std::vector<glm::vec2> places,
+                                   const TerrainGrid& terrain) {
+    enqueue(units, goal, true, std::move(places));
+    work(terrain);
+}
+
+void PathPlanner::enqueue(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, bool group, std::vector<glm::vec2> places) {
+    Request request{{}, {}, goal, ++lastTicket, group, 0, std::move(places)};
     for (const auto& unit : units) {
         request.units.push_back(unit);
         request.starts.push_back(unit->getPosition());
         unit->waitForPlan(request.ticket);
     }
     requests.push_back(std::move(request));
-    work(terrain);
 }
 
 bool PathPlanner::keepWaitingUnits(Request& request) {
@@ -45,17 +59,19 @@ bool PathPlanner::keepWaitingUnits(Request& request) {
         if (!waitingUnit(request, i)) continue;
         request.units[kept] = request.units[i];
         request.starts[kept] = request.starts[i];
+        if (!request.places.empty()) request.places[kept] = request.places[i];
         ++kept;
     }
     request.units.resize(kept);
     request.starts.resize(kept);
+    if (!request.places.empty()) request.places.resize(kept);
     return kept > 0;
 }
 
 void PathPlanner::begin(Request& request, const NavigationGrid& navigation, std::uint64_t revision) {
     request.revision = revision;
     if (request.group) {
-        pathfinder.beginGroup(navigation, request.starts, request.goal);
+        pathfinder.beginGroup(navigation, request.starts, request.goal, request.places);
     } else {
         pathfinder.beginPath(navigation, request.starts.front(), request.goal);
     }
@@ -111,8 +127,10 @@ void PathPlanner::deliver(Request request, PathResult path) {
 
 void PathPlanner::deliver(Request request, Pathfinder::GroupPlan plan) {
     // Units the shared search did not reach search alone, after the requests already waiting.
+    // A formation's go to their places.
     for (std::size_t i : plan.plannedAlone)
-        requests.push_back({{request.units[i]}, {request.starts[i]}, request.goal, request.ticket, false});
+        requests.push_back({{request.units[i]}, {request.starts[i]}, request.places.empty() ? request.goal : request.places[i],
+                            request.ticket, false});
     std::vector<bool> alone(request.units.size(), false);
     for (std::size_t i : plan.plannedAlone) alone[i] = true;
     for (std::size_t i = 0; i < request.units.size(); ++i) {

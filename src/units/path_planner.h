@@ -10,6 +10,7 @@
 
 #include <glm/glm.hpp>
 
+#include "units/navigation_regions.h"
 #include "units/pathfinding.h"
 
 class Heightmap;
@@ -31,6 +32,8 @@ public:
 
     // The terrain's navigation in the layout searches read, rebuilt only when the flags changed.
     const NavigationGrid& gridOf(const TerrainGrid& terrain);
+    // Its connected regions, rebuilt with the grid (a cache of the navigation: never saved).
+    const NavigationRegions& regionsOf(const TerrainGrid& terrain);
 
     // Starts a new step's budget.
     void beginStep() { nodesLeft = stepBudget; }
@@ -41,6 +44,9 @@ public:
     // what the step's budget still allows.
     void requestPath(const std::shared_ptr<Unit>& unit, glm::vec2 goal, const TerrainGrid& terrain);
     void requestGroup(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, const TerrainGrid& terrain);
+    // A formation's: one shared search from the goal, each unit to its own place (one per unit).
+    void requestFormation(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, std::vector<glm::vec2> places,
+                          const TerrainGrid& terrain);
     // Goes on with the queue while the step's budget lasts; hands finished plans to their units.
     void work(const TerrainGrid& terrain);
 
@@ -79,8 +85,10 @@ private:
         bool group;
         // The navigation revision the search began on; 0 before it began.
         std::uint64_t revision = 0;
+        // A formation's places, one per unit (a group only); empty for the others.
+        std::vector<glm::vec2> places = {};
     };
-    void enqueue(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, bool group, const TerrainGrid& terrain);
+    void enqueue(const std::vector<std::shared_ptr<Unit>>& units, glm::vec2 goal, bool group, std::vector<glm::vec2> places = {});
     // Drops the units that wait for something else now; false when none is left.
     static bool keepWaitingUnits(Request& request);
     void begin(Request& request, const NavigationGrid& grid, std::uint64_t revision);
@@ -97,6 +105,8 @@ private:
 
     std::unique_ptr<NavigationGrid> grid;
     std::uint64_t gridRevision = 0;
+    // Built from `grid` on demand; dropped whenever the grid is.
+    std::unique_ptr<NavigationRegions> regions;
 
 public:
     struct Saved {

@@ -111,12 +111,14 @@ void Pathfinder::prepare(int nodes) {
         memo.clear();
         memoStamps.clear();
         startStamps.clear();
+        placeStamps.clear();
         stamp = 0;
     }
     if (++stamp == 0) {
         std::fill(stamps.begin(), stamps.end(), 0);
         std::fill(memoStamps.begin(), memoStamps.end(), 0);
         std::fill(startStamps.begin(), startStamps.end(), 0);
+        std::fill(placeStamps.begin(), placeStamps.end(), 0);
         stamp = 1;
     }
     for (auto& bucket : buckets) bucket.clear();
@@ -211,31 +213,7 @@ void Pathfinder::openMoves(const NavigationGrid& grid, const OpenNode& from, Est
 }
 
 glm::ivec2 Pathfinder::nearestNavigableCell(const NavigationGrid& grid, glm::vec2 point) {
-    const glm::ivec2 size = grid.getSize();
-    if (size.x <= 0 || size.y <= 0 || !std::isfinite(point.x) || !std::isfinite(point.y)) return glm::ivec2(-1);
-    const glm::ivec2 centre = glm::clamp(NavigationGrid::cellOf(point), glm::ivec2(0), size - 1);
-    glm::ivec2 best(-1);
-    double bestDistance = std::numeric_limits<double>::infinity();
-    const int maxRadius = std::max(size.x, size.y);
-    for (int r = 0; r <= maxRadius; ++r) {
-        // Every centre of ring r lies at least r - 0.5 from the point (or from its projection
-        // onto the grid, which is nearer still to every cell).
-        if (r > 0 && (r - 0.5) * (r - 0.5) > bestDistance) break;
-        for (int x = centre.x - r; x <= centre.x + r; ++x) {
-            const bool edge = x == centre.x - r || x == centre.x + r;
-            for (int y = centre.y - r; y <= centre.y + r; y += edge ? 1 : 2 * r) {
-                if (!grid.isNavigable(x, y)) continue;
-                const glm::dvec2 offset = glm::dvec2(NavigationGrid::centreOf({x, y})) - glm::dvec2(point);
-                const double d = glm::dot(offset, offset);
-                if (d < bestDistance || (d == bestDistance && (x < best.x || (x == best.x && y < best.y)))) {
-                    bestDistance = d;
-                    best = glm::ivec2(x, y);
-                }
-                if (r == 0) break;
-            }
-        }
-    }
-    return best;
+    return nearestCellWhere(grid, point, [](int, int) { return true; });
 }
 
 std::vector<glm::vec2> Pathfinder::smooth(const NavigationGrid& grid, glm::vec2 from, const std::vector<glm::vec2>& points) {
@@ -369,13 +347,15 @@ PathResult Pathfinder::findPath(const NavigationGrid& grid, glm::vec2 start, glm
     return takePath(grid);
 }
 
-void Pathfinder::beginGroup(const NavigationGrid& grid, std::vector<glm::vec2> unitStarts, glm::vec2 target) {
+void Pathfinder::beginGroup(const NavigationGrid& grid, std::vector<glm::vec2> unitStarts, glm::vec2 target,
+                            std::vector<glm::vec2> unitPlaces) {
     prepare(grid.nodeCount());
     if (marks.size() != costs.size()) {
         marks.assign(costs.size(), 0);
         memo.assign(costs.size(), -1);
         memoStamps.assign(costs.size(), 0);
         startStamps.assign(costs.size(), 0);
+        placeStamps.assign(costs.size(), 0);
         mark = 0;
     }
     kind = Kind::group;
@@ -387,6 +367,9 @@ void Pathfinder::beginGroup(const NavigationGrid& grid, std::vector<glm::vec2> u
     goal = target;
     startNodes.assign(starts.size(), -1);
     waiting = reachedStarts = 0;
+    places = std::move(unitPlaces);
+    placeNodes.assign(places.size(), -1);
+    placesWaiting = reachedPlaces = 0;
     lattice.clear();
     others.clear();
     glm::ivec2 source = NavigationGrid::cellOf(goal);
@@ -404,6 +387,14 @@ void Pathfinder::beginGroup(const NavigationGrid& grid, std::vector<glm::vec2> u
         startNodes[i] = grid.padded(c.x, c.y);
         std::uint32_t& waits = startStamps[static_cast<std::size_t>(startNodes[i])];
         if (waits != stamp) ++waiting;
+        waits = stamp;
+    }
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const glm::ivec2 c = NavigationGrid::cellOf(places[i]);
+        if (!std::isfinite(places[i].x) || !std::isfinite(places[i].y) || !grid.isNavigable(c.x, c.y)) continue;
+        placeNodes[i] = grid.padded(c.x, c.y);
+        std::uint32_t& waits = placeStamps[static_cast<std::size_t>(placeNodes[i])];
+        if (waits != stamp) ++placesWaiting;
         waits = stamp;
     }
     const std::int32_t first = grid.padded(source.x, source.y);
@@ -427,7 +418,12 @@ bool Pathfinder::advanceGroup(const NavigationGrid& grid, int maxNodes) {
             startStamps[n] = 0;
             reachedStarts += 1;
         }
-        if (reachedStarts == waiting && lattice.size() >= starts.size()) return true;
+        if (!places.empty() && placeStamps[n] == stamp) {
+            placeStamps[n] = 0;
+            reachedPlaces += 1;
+        }
+        const bool slotsFound = places.empty() ? lattice.size() >= starts.size() : reachedPlaces == placesWaiting;
+        if (reachedStarts == waiting && slotsFound) return true;
         openMoves(grid, top, [](int) { return 0.0; });
     }
     return true;
@@ -446,7 +442,7 @@ std::int32_t Pathfinder::treeWaypoint(const NavigationGrid& grid, std::int32_t n
     return kept;
 }
 
-void Pathfinder::planInGroup(const NavigationGrid& grid, std::size_t unit, std::int32_t slot, bool toGoalItself, PathResult& result) {
+void Pathfinder::planInGroup(const NavigationGrid& grid, std::size_t unit, std::int32_t slot, const glm::vec2* arrival, PathResult& result) {
     // Every reached node's parent links lead to the goal, so a unit's way to its arrival point
     // is its way up the tree to the first node it shares with the arrival point's way (the
     // meeting node), then down that one: every step a move the search made. The arrival
@@ -500,7 +496,7 @@ void Pathfinder::planInGroup(const NavigationGrid& grid, std::size_t unit, std::
     for (std::int32_t c = slot; c != meet; c = parents[static_cast<std::size_t>(c)]) down.push_back(c);
     for (auto c = down.rbegin(); c != down.rend(); ++c) points.push_back(grid.centreAt(*c));
     // Cell centres keep arrival points two cells apart; a lone unit goes to the goal itself.
-    if (toGoalItself) points.back() = goal;
+    if (arrival) points.back() = *arrival;
     leapSmooth(grid, anchorPoint, points, result.waypoints);
     // Up to the meeting node and down to the arrival point, as walked before smoothing.
     result.gridCost = costs[static_cast<std::size_t>(start)] + slotCost - 2.0 * meetCost;
@@ -512,13 +508,23 @@ Pathfinder::GroupPlan Pathfinder::takeGroup(const NavigationGrid& grid) {
     plan.paths.resize(starts.size());
     plan.sharedExpandedNodes = expanded;
     kind = Kind::none;
-    // Units the search reached, nearest first, take the arrival points nearest the goal.
-    auto reached = [&](std::size_t i) {
-        const std::int32_t c = startNodes[i];
+    auto reachedNode = [&](std::int32_t c) {
         return c >= 0 && stamps[static_cast<std::size_t>(c)] == stamp && closed[static_cast<std::size_t>(c)];
     };
+    // A formation: each unit the search reached, and whose place it reached, to its place.
+    if (!places.empty()) {
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            if (!reachedNode(startNodes[i]) || !reachedNode(placeNodes[i])) {
+                plan.plannedAlone.push_back(i);
+                continue;
+            }
+            planInGroup(grid, i, placeNodes[i], &places[i], plan.paths[i]);
+        }
+        return plan;
+    }
+    // Units the search reached, nearest first, take the arrival points nearest the goal.
     std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < starts.size(); ++i) (reached(i) ? order : plan.plannedAlone).push_back(i);
+    for (std::size_t i = 0; i < starts.size(); ++i) (reachedNode(startNodes[i]) ? order : plan.plannedAlone).push_back(i);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return costs[static_cast<std::size_t>(startNodes[a])] < costs[static_cast<std::size_t>(startNodes[b])];
     });
@@ -527,7 +533,8 @@ Pathfinder::GroupPlan Pathfinder::takeGroup(const NavigationGrid& grid) {
     const std::int32_t source = goalCell.x >= 0 ? grid.padded(goalCell.x, goalCell.y) : -1;
     for (std::size_t k = 0; k < order.size(); ++k) {
         const std::int32_t slot = slots[k % slots.size()];
-        planInGroup(grid, order[k], slot, order.size() == 1 && slot == source && goalNavigable, plan.paths[order[k]]);
+        const bool toGoalItself = order.size() == 1 && slot == source && goalNavigable;
+        planInGroup(grid, order[k], slot, toGoalItself ? &goal : nullptr, plan.paths[order[k]]);
     }
     return plan;
 }

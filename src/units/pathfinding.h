@@ -3,8 +3,11 @@
 // searches that can stop after any number of nodes and go on later.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -85,6 +88,9 @@ public:
     // The navigable cell whose centre is nearest to a point (ties: lowest x, then lowest y);
     // (-1, -1) when the grid has none.
     static glm::ivec2 nearestNavigableCell(const NavigationGrid& grid, glm::vec2 point);
+    // The same among the navigable cells for which accept(x, y) holds.
+    template <typename Accept>
+    static glm::ivec2 nearestCellWhere(const NavigationGrid& grid, glm::vec2 point, Accept accept);
     // Drops every point that the one before the last kept point sees past it.
     static std::vector<glm::vec2> smooth(const NavigationGrid& grid, glm::vec2 from, const std::vector<glm::vec2>& points);
     // Appends to `kept` legs as long as a doubling-then-halving search along the points finds
@@ -110,7 +116,10 @@ public:
 
     // --- Searches in slices ---
     void beginPath(const NavigationGrid& grid, glm::vec2 start, glm::vec2 goal);
-    void beginGroup(const NavigationGrid& grid, std::vector<glm::vec2> starts, glm::vec2 goal);
+    // With `places` (one per start), each unit goes to its own place rather than to an arrival
+    // point of the goal's: the search goes on until it has reached every place too, and a unit
+    // whose place or start it does not reach is planned alone, to its place.
+    void beginGroup(const NavigationGrid& grid, std::vector<glm::vec2> starts, glm::vec2 goal, std::vector<glm::vec2> places = {});
     // Expands at most `maxNodes` more nodes (>= 0); true once the search is over (found,
     // exhausted its node budget, or nothing left to explore).
     bool advance(const NavigationGrid& grid, int maxNodes);
@@ -146,7 +155,8 @@ private:
     // cell of that way its centre sees all the cells up to (memoised per search).
     std::int32_t treeWaypoint(const NavigationGrid& grid, std::int32_t node);
     // One reached unit's way up the tree to where it meets its arrival point's way, then down.
-    void planInGroup(const NavigationGrid& grid, std::size_t unit, std::int32_t slot, bool toGoalItself, PathResult& result);
+    // The path ends on the slot's centre, or on `arrival` when there is one.
+    void planInGroup(const NavigationGrid& grid, std::size_t unit, std::int32_t slot, const glm::vec2* arrival, PathResult& result);
 
     // Work arrays over the padded nodes, valid where stamps[node] == stamp.
     std::vector<double> costs;
@@ -194,8 +204,43 @@ private:
     std::vector<std::int32_t> startNodes;
     std::vector<std::uint32_t> startStamps;
     std::size_t waiting = 0, reachedStarts = 0;
+    // A formation's places, their nodes (-1 off the navigable cells) and which of them the
+    // search has still to reach (placeStamps, as startStamps).
+    std::vector<glm::vec2> places;
+    std::vector<std::int32_t> placeNodes;
+    std::vector<std::uint32_t> placeStamps;
+    std::size_t placesWaiting = 0, reachedPlaces = 0;
     std::vector<std::int32_t> lattice, others;
     // Reused by every unit of a group, so that planning it allocates little.
     std::vector<std::int32_t> downBuffer;
     std::vector<glm::vec2> pointBuffer;
 };
+
+template <typename Accept>
+glm::ivec2 Pathfinder::nearestCellWhere(const NavigationGrid& grid, glm::vec2 point, Accept accept) {
+    const glm::ivec2 size = grid.getSize();
+    if (size.x <= 0 || size.y <= 0 || !std::isfinite(point.x) || !std::isfinite(point.y)) return glm::ivec2(-1);
+    const glm::ivec2 centre = glm::clamp(NavigationGrid::cellOf(point), glm::ivec2(0), size - 1);
+    glm::ivec2 best(-1);
+    double bestDistance = std::numeric_limits<double>::infinity();
+    const int maxRadius = std::max(size.x, size.y);
+    for (int r = 0; r <= maxRadius; ++r) {
+        // Every centre of ring r lies at least r - 0.5 from the point (or from its projection
+        // onto the grid, which is nearer still to every cell).
+        if (r > 0 && (r - 0.5) * (r - 0.5) > bestDistance) break;
+        for (int x = centre.x - r; x <= centre.x + r; ++x) {
+            const bool edge = x == centre.x - r || x == centre.x + r;
+            for (int y = centre.y - r; y <= centre.y + r; y += edge ? 1 : 2 * r) {
+                if (!grid.isNavigable(x, y) || !accept(x, y)) continue;
+                const glm::dvec2 offset = glm::dvec2(NavigationGrid::centreOf({x, y})) - glm::dvec2(point);
+                const double d = glm::dot(offset, offset);
+                if (d < bestDistance || (d == bestDistance && (x < best.x || (x == best.x && y < best.y)))) {
+                    bestDistance = d;
+                    best = glm::ivec2(x, y);
+                }
+                if (r == 0) break;
+            }
+        }
+    }
+    return best;
+}

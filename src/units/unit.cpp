@@ -74,6 +74,7 @@ void Unit::deleteElement() {
         onTargetOrDirectionSet.close();
         onStoppedMoving.close();
         onTeleported.close();
+        onGoalUnreachable.close();
     }
     ManagedElement::deleteElement();
 }
@@ -84,7 +85,28 @@ void Unit::announceTargetOrDirection() {
     if (speed == 0.0f) onTargetOrDirectionSet.broadcast();
 }
 
-void Unit::broadcastStopped() { onStoppedMoving.broadcast(); }
+// A unit that stops is out of its formation: it arrived (and faces the formation's heading), or
+// it was stopped, and in either case it no longer marches with the others.
+void Unit::broadcastStopped() {
+    leaveFormation();
+    onStoppedMoving.broadcast();
+}
+
+void Unit::beginOrder(bool goalReachable) {
+    leaveFormation();
+    goalReport = goalReachable ? reportNothing : reportPending;
+}
+
+void Unit::joinFormation(std::uint64_t ticket, glm::vec2 heading) {
+    formationTicket = ticket;
+    formationHeading = heading;
+    formationPace = 0.0f;
+}
+
+void Unit::leaveFormation() {
+    formationTicket = 0;
+    formationPace = 0.0f;
+}
 
 void Unit::aimAt(glm::vec2 targetPosition) { direction = directionBetween(position, targetPosition); }
 
@@ -336,8 +358,9 @@ void Unit::advanceAnimation(int ms) {
 // --- Simulation and frame update ---
 
 void Unit::simulateStep(int ms, UnitManager& manager) {
-    // Whatever the step does to speed, it still moves at the speed it started with.
-    float stepSpeed = speed;
+    // Whatever the step does to speed, it still moves at the speed it started with (no faster
+    // than its formation's slowest member).
+    float stepSpeed = formationPace > 0.0f ? std::min(speed, formationPace) : speed;
     // A unit on a path walks its legs without overshooting a waypoint; the last waypoint is a
     // target like any other, which stops the unit on arrival.
     const bool walkingLegs = path.size() > 1;
@@ -354,9 +377,18 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
             const glm::vec2 targetPosition = targetIsStatic ? staticTargetPosition : target->getPosition();
             const glm::vec2 toTarget = targetPosition - position;
             const bool within = glm::dot(toTarget, toTarget) < targetAcceptanceRadius * targetAcceptanceRadius;
-            if (stopOnReachTarget && within) {
+            // A member of a formation stops on its place itself, not anywhere near it: the
+            // formation's shape is exact. Its last leg never overshoots the place.
+            const bool onPlace = formationTicket == 0 || (toTarget.x == 0.0f && toTarget.y == 0.0f);
+            if (stopOnReachTarget && within && onPlace) {
                 // The end of a path cut short by the search budget leads on to its next part.
                 if (!continueIncompletePath(manager)) {
+                    // In its place, the unit faces the way the formation came, and keeps facing it
+                    // while it stands (frames turn a standing unit with the camera only).
+                    if (formationTicket != 0) {
+                        direction = formationHeading;
+                        _orientation = facing(formationHeading, lastCameraAngle);
+                    }
                     path.clear();
                     speed = 0.0f;
                     broadcastStopped();
@@ -367,7 +399,7 @@ void Unit::simulateStep(int ms, UnitManager& manager) {
             } else {
                 direction = directionBetween(position, targetPosition);
                 // A follower inside the acceptance radius slows to its target's pace.
-                if (within) {
+                if (within && formationTicket == 0) {
                     const glm::vec2 velocity = targetIsStatic ? glm::vec2(0.0f) : target->getVelocity();
                     stepSpeed = std::min(speed, std::sqrt(std::max(0.0f, glm::dot(velocity, direction))));
                 }
@@ -417,11 +449,16 @@ void Unit::moveAlongDirection(int ms, float stepSpeed, UnitManager& manager) {
     setWorldPositions();
 }
 
+float Unit::facing(glm::vec2 worldDirection, float cameraAngle) {
+    return unit_math::normalizeAngle(unit_math::orientedAngle(glm::vec2(1.0f, 0.0f), worldDirection) * unit_math::degreesPerRadian -
+                                     cameraAngle);
+}
+
 void Unit::updateSpriteForCamera(float angle) {
     // A moving unit faces its direction; a standing one keeps its heading in the world while the
     // camera turns.
     if (direction.x != 0.0f || direction.y != 0.0f)
-        _orientation = unit_math::normalizeAngle(unit_math::orientedAngle(glm::vec2(1.0f, 0.0f), direction) * unit_math::degreesPerRadian - angle);
+        _orientation = facing(direction, angle);
     else
         _orientation = unit_math::normalizeAngle(_orientation + lastCameraAngle - angle);
     lastCameraAngle = angle;

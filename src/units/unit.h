@@ -164,6 +164,10 @@ public:
     // the simulation reads or writes goes into hashState too (unit_state_hash.cpp), and into
     // prefetchStateFields when it lies on a line that one does not reach yet.
     float speed = 0.0f;
+    // While the unit marches in a formation: the speed of the formation's slowest walking
+    // member, which the unit does not exceed; 0 otherwise. Set by the manager at the start of
+    // every step from the members' speeds (UnitManager::paceFormations), so never saved.
+    float formationPace = 0.0f;
     glm::vec2 direction{0.0f, 0.0f};
     glm::vec2 position{0.0f, 0.0f};
     float terrainHeight = 0.0f;
@@ -217,6 +221,17 @@ public:
     Delegate onTargetOrDirectionSet;
     Delegate onStoppedMoving;
     Delegate onTeleported;
+    Delegate onGoalUnreachable;
+
+    // --- Orders, formations and goals that cannot be reached ---
+    // A new order: the unit leaves its formation, and the goal of the order will be announced
+    // through onGoalUnreachable when its plan arrives, if `goalReachable` is false.
+    void beginOrder(bool goalReachable);
+    // Marches in formation `ticket` (UnitManager's numbering), facing `heading` on arrival.
+    void joinFormation(std::uint64_t ticket, glm::vec2 heading);
+    // 0 when in none.
+    std::uint64_t formationOf() const { return formationTicket; }
+    glm::vec2 formationHeadingOf() const { return formationHeading; }
 
 private:
     // --- Paths (unit_path.cpp) ---
@@ -242,10 +257,20 @@ private:
 
     glm::vec2 pathGoal{0.0f, 0.0f};
     std::uint64_t planTicket = 0;
+    std::uint64_t formationTicket = 0;
+    glm::vec2 formationHeading{0.0f, 0.0f};
+    // Whether the order's goal cannot be reached: nothing to say, to be said when the plan
+    // arrives, or said (once per order).
+    enum GoalReport : std::uint8_t { reportNothing = 0, reportPending = 1, reportDone = 2 };
+    std::uint8_t goalReport = reportNothing;
+    void leaveFormation();
     bool pathIncomplete = false;
     bool replannedAfterBlock = false;
 
     void moveAlongDirection(int ms, float stepSpeed, UnitManager& manager);
+    // The orientation (degrees, as _orientation holds it) of a unit facing a world direction,
+    // seen from a camera turned by cameraAngle.
+    static float facing(glm::vec2 worldDirection, float cameraAngle);
     void advanceAnimation(int ms);
     // The quad of sprite s of the current layer, which must exist.
     void computeQuad(int sprite);
@@ -278,6 +303,9 @@ struct Unit::Saved {
     bool stopOnReachTarget, animPaused, targetIsStatic, canBeSelected, shouldDisplayGauge, pathIncomplete,
         replannedAfterBlock;
     std::uint64_t planTicket;
+    std::uint64_t formationTicket;
+    glm::vec2 formationHeading;
+    std::uint8_t goalReport;
     glm::vec4 displayableValueColor;
     std::string displayableText;
     std::shared_ptr<TargetInterface> target;
@@ -285,10 +313,11 @@ struct Unit::Saved {
     std::shared_ptr<UnitAsset> asset;
     std::vector<glm::vec2> path;
     std::shared_ptr<Callback> animationCallback;
-    // The bindings of onTargetOrDirectionSet, onStoppedMoving and onTeleported, and whether each
-    // took new ones.
-    std::vector<Delegate::Entry> bindings[3];
-    bool bindingAllowed[3];
+    // The bindings of onTargetOrDirectionSet, onStoppedMoving, onTeleported and
+    // onGoalUnreachable, and whether each took new ones.
+    static constexpr int delegateCount = 4;
+    std::vector<Delegate::Entry> bindings[delegateCount];
+    bool bindingAllowed[delegateCount];
 };
 
 using UnitVector = std::vector<std::shared_ptr<Unit>>;

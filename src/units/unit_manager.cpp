@@ -2,6 +2,7 @@
 #include "units/unit_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "core/window.h"
@@ -57,6 +58,7 @@ void UnitManager::updateSimulation(int msSimulationStep) {
     // Searches left over from the last step go on first, so that their units walk this step.
     planner.beginStep();
     planner.work(heightmap->grid());
+    if (!marches.empty()) paceFormations();
     // The walk needs a list no script changes under it: delegates and animation callbacks may
     // create and delete units, or rebuild the grids. The grids' list is usually the current one:
     // it is then shared (this reference keeps it and its units alive), not copied.
@@ -82,8 +84,9 @@ PathResult UnitManager::findPath(glm::vec2 start, glm::vec2 goal) {
     return result;
 }
 
-void UnitManager::moveUnitsTo(const UnitVector& units, glm::vec2 goal) {
+void UnitManager::moveUnitsTo(const UnitVector& units, glm::vec2 goal, Formation formation, float spacing) {
     unit_math::requireFinite(goal, "Goal");
+    if (!std::isfinite(spacing) || spacing < 1.0f) throw std::invalid_argument("Formation spacing must be a finite number of at least 1");
     // Copies: the units' delegates run scripts, which may change the list and the units.
     UnitVector group;
     for (const auto& unit : units) {
@@ -96,7 +99,67 @@ void UnitManager::moveUnitsTo(const UnitVector& units, glm::vec2 goal) {
         if (!unit || unit->isDeleted()) continue;
         group.push_back(unit);
     }
-    if (!group.empty()) planner.requestGroup(group, goal, heightmap->grid());
+    if (group.empty()) return;
+    const TerrainGrid& terrain = heightmap->grid();
+    const NavigationRegions& regions = planner.regionsOf(terrain);
+    const NavigationGrid& grid = planner.gridOf(terrain);
+    std::vector<glm::vec2> starts;
+    for (const auto& unit : group) {
+        starts.push_back(unit->position);
+        unit->beginOrder(regions.connects(grid, unit->position, goal));
+    }
+    if (formation == Formation::crowd) {
+        planner.requestGroup(group, goal, terrain);
+        return;
+    }
+    const FormationPlan plan = planFormation(formation, starts, goal, spacing, grid, regions);
+    const std::uint64_t ticket = ++lastFormation;
+    March march{ticket, {}};
+    for (const auto& unit : group) {
+        unit->joinFormation(ticket, plan.heading);
+        march.members.push_back(unit);
+    }
+    marches.push_back(std::move(march));
+    planner.requestFormation(group, goal, plan.places, terrain);
+}
+
+bool UnitManager::isReachable(glm::vec2 start, glm::vec2 goal) {
+    unit_math::requireFinite(start, "Start");
+    unit_math::requireFinite(goal, "Goal");
+    const TerrainGrid& terrain = heightmap->grid();
+    const NavigationRegions& regions = planner.regionsOf(terrain);
+    return regions.connects(planner.gridOf(terrain), start, goal);
+}
+
+void UnitManager::paceFormations() {
+    std::size_t kept = 0;
+    for (March& march : marches) {
+        std::vector<std::shared_ptr<Unit>> members;
+        float pace = 0.0f;
+        for (const auto& weak : march.members) {
+            auto unit = weak.lock();
+            if (!unit || unit->isDeleted() || unit->formationOf() != march.ticket) continue;
+            if (!unit->path.empty() && unit->speed > 0.0f && (pace == 0.0f || unit->speed < pace)) pace = unit->speed;
+            members.push_back(std::move(unit));
+        }
+        if (members.empty()) continue;
+        march.members.assign(members.begin(), members.end());
+        for (const auto& unit : members) unit->formationPace = pace;
+        if (&marches[kept] != &march) marches[kept] = std::move(march);
+        ++kept;
+    }
+    marches.resize(kept);
+}
+
+void UnitManager::rebuildMarches() {
+    marches.clear();
+    forEachInOrder([&](const Unit& unit) {
+        const std::uint64_t ticket = unit.formationOf();
+        if (ticket == 0) return;
+        auto march = std::find_if(marches.begin(), marches.end(), [ticket](const March& m) { return m.ticket == ticket; });
+        if (march == marches.end()) march = marches.insert(marches.end(), March{ticket, {}});
+        march->members.push_back(std::const_pointer_cast<Unit>(unit.shared_from_this()));
+    });
 }
 
 void UnitManager::setPathNodeBudget(int nodes) {

@@ -15,6 +15,7 @@
 #include "graphics/gl_object.h"
 #include "graphics/program.h"
 #include "terrain/heightmap.h"
+#include "units/formation.h"
 #include "units/path_planner.h"
 #include "units/pathfinding.h"
 #include "units/unit.h"
@@ -107,7 +108,18 @@ public:
     // planner within its step budget. std::invalid_argument, before any unit moves, for a
     // non-finite goal or a unit of another manager; std::runtime_error once this manager is
     // deleted.
-    void moveUnitsTo(const UnitVector& units, glm::vec2 goal);
+    //
+    // In a line or a box, each unit goes to its own place in the formation (planFormation), on
+    // the group's one shared search with those places (Pathfinder::beginGroup), and the members
+    // march at the pace of the slowest of them that walks (paceFormations) until each stops on
+    // its place, facing the formation's heading.
+    // std::invalid_argument too for a spacing that is not finite or below 1.
+    void moveUnitsTo(const UnitVector& units, glm::vec2 goal, Formation formation = Formation::crowd,
+                     float spacing = defaultFormationSpacing);
+    static constexpr float defaultFormationSpacing = 2.0f;
+    // Whether a unit at start can walk to the goal itself (NavigationRegions::connects), from the
+    // navigation as it is now; std::invalid_argument for non-finite points.
+    bool isReachable(glm::vec2 start, glm::vec2 goal);
     // Both std::invalid_argument unless > 0.
     void setPathNodeBudget(int nodes);
     void setPathStepBudget(int nodes);
@@ -133,6 +145,19 @@ public:
     std::shared_ptr<Heightmap> heightmap;
     float baseUnitSizeFactor = 1.0f;
     bool unitsCanWrapAroundWorld = false;
+    // The formations on the march, each with the units sent in it (those that left it since are
+    // dropped at the next step); formations are numbered from 1 by lastFormation.
+    struct March {
+        std::uint64_t ticket;
+        std::vector<std::weak_ptr<Unit>> members;
+    };
+    std::vector<March> marches;
+    std::uint64_t lastFormation = 0;
+    // Gives every member of a march the speed of its slowest member on a path (members standing,
+    // waiting for a plan or at speed 0 set no pace), and forgets the marches no unit is in.
+    void paceFormations();
+    // The marches from the units that are in one, after a restore.
+    void rebuildMarches();
     // findPath's searches; the units' run in the planner.
     Pathfinder pathfinder;
     PathPlanner planner;

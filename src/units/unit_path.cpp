@@ -11,6 +11,7 @@
 void Unit::moveTo(glm::vec2 goal) {
     unit_math::requireFinite(goal, "Goal");
     auto manager = requireManager();
+    beginOrder(manager->isReachable(position, goal));
     manager->planner.requestPath(shared_from_this(), goal, manager->getHeightmap()->grid());
 }
 
@@ -26,6 +27,7 @@ void Unit::waitForPlan(std::uint64_t ticket) {
 void Unit::clearPath() {
     path.clear();
     planTicket = 0;
+    beginOrder(true);
 }
 
 void Unit::replan(UnitManager& manager) { manager.planner.requestPath(shared_from_this(), pathGoal, manager.getHeightmap()->grid()); }
@@ -33,8 +35,16 @@ void Unit::replan(UnitManager& manager) { manager.planner.requestPath(shared_fro
 void Unit::walkPath(PathResult planned, glm::vec2 goal) {
     planTicket = 0;
     const bool standing = speed == 0.0f;
+    // A search that ran to its end without the goal proves it out of reach now (the navigation
+    // changed since the order, and a re-plan found it sealed off).
+    if (goalReport == reportNothing && !planned.reachesGoal && !planned.budgetExhausted) goalReport = reportPending;
     followPath(std::move(planned), goal);
     if (!path.empty() && standing) onTargetOrDirectionSet.broadcast();
+    // Said after the unit set off (or stopped), once per order; a handler may give a new one.
+    if (goalReport == reportPending && !deleted) {
+        goalReport = reportDone;
+        onGoalUnreachable.broadcast();
+    }
 }
 
 void Unit::followPath(PathResult planned, glm::vec2 goal) {

@@ -26,13 +26,14 @@ Unit::Saved Unit::save() const {
     s.canBeSelected = canBeSelected, s.shouldDisplayGauge = shouldDisplayGauge, s.pathIncomplete = pathIncomplete;
     s.replannedAfterBlock = replannedAfterBlock;
     s.planTicket = planTicket;
+    s.formationTicket = formationTicket, s.formationHeading = formationHeading, s.goalReport = goalReport;
     s.displayableValueColor = displayableValueColor;
     s.displayableText = displayableText;
     s.target = target, s.animatedAsset = animatedAsset, s.asset = asset;
     s.path = path;
     s.animationCallback = animationCallback;
-    const Delegate* delegates[3] = {&onTargetOrDirectionSet, &onStoppedMoving, &onTeleported};
-    for (int i = 0; i < 3; ++i) {
+    const Delegate* delegates[Saved::delegateCount] = {&onTargetOrDirectionSet, &onStoppedMoving, &onTeleported, &onGoalUnreachable};
+    for (int i = 0; i < Saved::delegateCount; ++i) {
         s.bindings[i] = delegates[i]->callbacks;
         s.bindingAllowed[i] = delegates[i]->bindingAllowed;
     }
@@ -58,13 +59,15 @@ void Unit::restore(const Saved& s) {
     canBeSelected = s.canBeSelected, shouldDisplayGauge = s.shouldDisplayGauge, pathIncomplete = s.pathIncomplete;
     replannedAfterBlock = s.replannedAfterBlock;
     planTicket = s.planTicket;
+    formationTicket = s.formationTicket, formationHeading = s.formationHeading, goalReport = s.goalReport;
+    formationPace = 0.0f;
     displayableValueColor = s.displayableValueColor;
     displayableText = s.displayableText;
     target = s.target, animatedAsset = s.animatedAsset, asset = s.asset;
     path = s.path;
     animationCallback = s.animationCallback;
-    Delegate* delegates[3] = {&onTargetOrDirectionSet, &onStoppedMoving, &onTeleported};
-    for (int i = 0; i < 3; ++i) {
+    Delegate* delegates[Saved::delegateCount] = {&onTargetOrDirectionSet, &onStoppedMoving, &onTeleported, &onGoalUnreachable};
+    for (int i = 0; i < Saved::delegateCount; ++i) {
         delegates[i]->callbacks = s.bindings[i];
         delegates[i]->bindingAllowed = s.bindingAllowed[i];
     }
@@ -116,6 +119,7 @@ std::shared_ptr<ComponentState> UnitManager::saveState() const {
     s->pathNodeBudget = pathfinder.nodeBudget;
     s->pathNodesExpanded = pathNodesExpanded;
     s->planner = planner.save();
+    s->lastFormation = lastFormation;
     s->gridUnits = gridUnits;
     s->navigationRevision = heightmap->grid().getNavigationRevision();
     return s;
@@ -156,6 +160,8 @@ void UnitManager::restoreState(const ComponentState* state) {
     pathfinder.nodeBudget = s.pathNodeBudget;
     pathNodesExpanded = s.pathNodesExpanded;
     planner.restore(*s.planner);
+    lastFormation = s.lastFormation;
+    rebuildMarches();
     // The grids from the units they held at the snapshot, where those stand now.
     rebuildVisibility(s.gridUnits);
     // Deleting runs script code (finalisers): last, once the manager is whole again. Their slots

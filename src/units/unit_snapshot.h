@@ -28,6 +28,7 @@ struct UnitsState : ComponentState {
     int pathNodeBudget;
     std::int64_t pathNodesExpanded;
     std::shared_ptr<const PathPlanner::Saved> planner;
+    std::uint64_t lastFormation = 0;
     std::shared_ptr<UnitVector> gridUnits;
     // The terrain's navigation revision when it was taken: which search of the planner's goes
     // on where it left off (one begun on this revision) and which starts again.

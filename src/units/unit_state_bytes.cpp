@@ -158,6 +158,9 @@ void writeSavedUnit(const Unit::Saved& s, StateWriter& out, UnitLinks& links, co
                    s.replannedAfterBlock})
         out.boolean(v);
     out.u64(s.planTicket);
+    out.u64(s.formationTicket);
+    out.vec2(s.formationHeading);
+    out.u8(s.goalReport);
     out.vec4(s.displayableValueColor);
     out.string(s.displayableText);
     if (!s.target) {
@@ -173,8 +176,9 @@ void writeSavedUnit(const Unit::Saved& s, StateWriter& out, UnitLinks& links, co
     }
     out.values(s.path);
     out.u32(links.saveCallback(s.animationCallback, holder + " (its animation callback)"));
-    static const char* const delegateNames[3] = {"onTargetOrDirectionSet", "onStoppedMoving", "onTeleported"};
-    for (int i = 0; i < 3; ++i) {
+    static const char* const delegateNames[Unit::Saved::delegateCount] = {"onTargetOrDirectionSet", "onStoppedMoving", "onTeleported",
+                                                                           "onGoalUnreachable"};
+    for (int i = 0; i < Unit::Saved::delegateCount; ++i) {
         writeDelegateEntries(s.bindings[i], out, links, holder + " (its " + delegateNames[i] + ")");
         out.boolean(s.bindingAllowed[i]);
     }
@@ -207,6 +211,11 @@ Unit::Saved readSavedUnit(StateReader& in, UnitLinks& links, const std::shared_p
                     &s.pathIncomplete, &s.replannedAfterBlock})
         *v = in.boolean();
     s.planTicket = in.u64();
+    s.formationTicket = in.u64();
+    s.formationHeading = in.vec2();
+    s.goalReport = in.u8();
+    if (s.goalReport > 2) StateReader::fail("a unit's goal is in no state a goal has");
+    requireFiniteValues({s.formationHeading.x, s.formationHeading.y});
     s.displayableValueColor = in.vec4();
     s.displayableText = in.string();
     requireFiniteValues({s.speed, s.terrainHeight, s.targetAcceptanceRadius, s.lineOfSight, s.animSpeedFactor, s.lastCameraAngle,
@@ -242,7 +251,7 @@ Unit::Saved readSavedUnit(StateReader& in, UnitLinks& links, const std::shared_p
     s.path = in.values<glm::vec2>();
     for (glm::vec2 point : s.path) requireFiniteValues({point.x, point.y});
     s.animationCallback = links.loadCallback(in.u32());
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < Unit::Saved::delegateCount; ++i) {
         s.bindings[i] = readDelegateEntries(in, links);
         s.bindingAllowed[i] = in.boolean();
     }
@@ -323,6 +332,7 @@ void UnitManager::writeState(const ComponentState& state, StateWriter& out, Stat
     out.i32(s.pathNodeBudget);
     out.i64(s.pathNodesExpanded);
     PathPlanner::writeSaved(*s.planner, out, links, s.navigationRevision);
+    out.u64(s.lastFormation);
     out.boolean(s.gridUnits != nullptr);
     if (s.gridUnits) {
         out.count(s.gridUnits->size());
@@ -364,6 +374,9 @@ std::shared_ptr<ComponentState> UnitManager::readState(StateReader& in, StateLin
     s->pathNodesExpanded = in.i64();
     if (!std::isfinite(s->baseUnitSizeFactor) || s->pathNodeBudget <= 0) StateReader::fail("the units' settings are out of their range");
     s->planner = PathPlanner::readSaved(in, links, s->heightmap);
+    s->lastFormation = in.u64();
+    for (const Unit::Saved& unit : s->units)
+        if (unit.formationTicket > s->lastFormation) StateReader::fail("a unit marches in a formation its manager never formed");
     if (in.boolean()) {
         s->gridUnits = std::make_shared<UnitVector>(in.count(4));
         for (std::size_t i = 0; i < s->gridUnits->size(); ++i) {
@@ -419,6 +432,7 @@ void PathPlanner::writeSaved(const Saved& s, StateWriter& out, StateLinks& anyLi
         out.vec2(request.goal);
         out.u64(request.ticket);
         out.boolean(request.group);
+        out.values(request.places);
         const SearchState search = request.revision == 0                    ? SearchState::notBegun
                                    : request.revision == navigationRevision ? SearchState::current
                                                                             : SearchState::stale;
@@ -454,8 +468,13 @@ std::shared_ptr<const PathPlanner::Saved> PathPlanner::readSaved(StateReader& in
         request.goal = in.vec2();
         request.ticket = in.u64();
         request.group = in.boolean();
+        // Checked once the kind is known: only a group's request holds more than one unit.
         if (request.starts.size() != units || (!request.group && units != 1))
             StateReader::fail("a path request does not have a start for each unit");
+        request.places = in.values<glm::vec2>();
+        if (!request.places.empty() && (!request.group || request.places.size() != units))
+            StateReader::fail("a path request does not have a place for each unit");
+        for (glm::vec2 place : request.places) requireFiniteValues({place.x, place.y});
         const auto search = static_cast<SearchState>(in.u8());
         if (search > SearchState::stale) StateReader::fail("a path request's search is in no state a search has");
         searches.push_back(search);
@@ -479,7 +498,7 @@ std::shared_ptr<const PathPlanner::Saved> PathPlanner::readSaved(StateReader& in
         Pathfinder& search = s->search.emplace();
         search.nodeBudget = s->nodeBudget;
         const Request& front = s->requests.front();
-        if (front.group) search.beginGroup(navigation, front.starts, front.goal);
+        if (front.group) search.beginGroup(navigation, front.starts, front.goal, front.places);
         else search.beginPath(navigation, front.starts.front(), front.goal);
         const bool over = search.advance(navigation, expanded);
         if (over || search.expandedNodes() != expanded) StateReader::fail("the path planner's search under way cannot be done again");

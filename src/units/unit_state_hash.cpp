@@ -82,7 +82,9 @@ std::int64_t UnitStateOrder::indexOf(const Unit& unit) const {
 // the manager's live units); the animation clock (currentAnimFrame, msInCurrentFrame,
 // animSpeedFactor, the current layer, whether a callback waits for the end of a cycle); the path
 // (its waypoints, pathGoal, planTicket, pathIncomplete, replannedAfterBlock); sizeFactor and
-// canBeSelected, which scripts set and picks read.
+// canBeSelected, which scripts set and picks read; for a unit in a formation or told its goal
+// is out of reach, formationTicket, formationHeading and goalReport (formationPace is set anew
+// from the members at the start of every step).
 // Left out: lastCameraAngle, _orientation, currentAnimationOrientation, currentSprite and the
 // quad, normal and screen-corner caches, which every drawn frame rewrites from the camera (a
 // windowless run draws none, and the hash must not depend on how often frames are drawn); the
@@ -119,6 +121,13 @@ void Unit::hashState(StateHasher& hasher, std::uint64_t assetDigest, std::int64_
                                      bits(pathGoal.y), low(planTicket), high(planTicket), low(path.size())};
     hasher.addU32s(block, 24);
     for (glm::vec2 point : path) hashVec2(hasher, point);
+    // Only a unit in a formation, or one whose goal was out of reach, has more to say: a unit
+    // that never was hashes as it did before formations existed.
+    if (formationTicket != 0 || goalReport != reportNothing) {
+        hasher.addU64(formationTicket);
+        hashVec2(hasher, formationHeading);
+        hasher.addU32(goalReport);
+    }
 }
 
 void PathPlanner::hashState(StateHasher& hasher, const UnitStateOrder& order) const {
@@ -140,6 +149,11 @@ void PathPlanner::hashState(StateHasher& hasher, const UnitStateOrder& order) co
         hasher.addU64(request.ticket);
         hasher.addBool(request.group);
         hasher.addBool(request.revision != 0);
+        // A formation's places; other requests hash as they did before formations.
+        if (!request.places.empty()) {
+            hasher.addSize(request.places.size());
+            for (glm::vec2 place : request.places) hashVec2(hasher, place);
+        }
     }
 }
 
@@ -165,6 +179,8 @@ void UnitManager::hashState(StateHasher& hasher) const {
     }
     const UnitStateOrder order(*this);
     planner.hashState(hasher, order);
+    // Formations numbered so far (the marches follow from the units); none before the first.
+    if (lastFormation != 0) hasher.addU64(lastFormation);
     hasher.addSize(liveCount());
     // Consecutive units mostly share their asset: each run of them digests it once.
     const UnitAsset* lastAsset = nullptr;
