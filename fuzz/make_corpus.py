@@ -23,6 +23,7 @@ sys.path.insert(0, str(ROOT / "tools"))
 import font_writer  # noqa: E402
 import hostile_files  # noqa: E402
 import make_palettes  # noqa: E402
+import saved_state  # noqa: E402
 import slp_writer  # noqa: E402
 from pngio import encode_png  # noqa: E402
 
@@ -139,49 +140,14 @@ def resize(width, height):
     return struct.pack("<IIIBBBBii", 0x200, 0, 1, 5, 0, 0, 0, width, height)
 
 
-MASK = (1 << 64) - 1
-PRIME1, PRIME2 = 0x9E3779B185EBCA87, 0xC2B2AE3D27D4EB4F
-
-
-def _round(lane, word):
-    mixed = (lane + word * PRIME2) & MASK
-    return (((mixed << 31) | (mixed >> 33)) & MASK) * PRIME1 & MASK
-
-
-def state_checksum(data):
-    """The checksum of a snapshot's payload, as src/base/state_hasher.h digests a byte string."""
-    rotl = lambda x, r: ((x << r) | (x >> (64 - r))) & MASK  # noqa: E731
-    lanes, words = [(PRIME1 + PRIME2) & MASK, PRIME2, 0, -PRIME1 & MASK], 0
-    halves = [len(data) & 0xFFFFFFFF, len(data) >> 32]
-    padded = data + bytes(-len(data) % 4)
-    halves += [struct.unpack_from("<I", padded, i)[0] for i in range(0, len(padded), 4)]
-    for i in range(0, len(halves) - 1, 2):
-        lanes[words & 3] = _round(lanes[words & 3], halves[i] | halves[i + 1] << 32)
-        words += 1
-    pending = halves[-1] if len(halves) % 2 else None
-    h = (rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18)) & MASK
-    for lane in lanes:
-        h = ((h ^ _round(0, lane)) * PRIME1 + 0x85EBCA77C2B2AE63) & MASK
-    h ^= words * 2 + (pending is not None)
-    h = (h ^ _round(0, pending or 0)) * PRIME1 & MASK
-    for shift, factor in ((33, PRIME2), (29, 0x165667B19E3779F9), (32, 1)):
-        h ^= h >> shift
-        h = h * factor & MASK
-    return h
-
-
 def state_payload(step=12, time=192, digest=0x1234, sections=(b"", b"", b"", b"")):
-    """The payload of a saved state, without its header (the target wraps it in one): step,
-    simulated time, hash, then the four sections, each with its length."""
-    return struct.pack("<qqQ", step, time, digest) + b"".join(struct.pack("<Q", len(x)) + x for x in sections)
+    """The payload of a saved state, without its header (the target wraps it in one)."""
+    return saved_state.payload(step, time, digest, sections)
 
 
 def snapshot(step, sections=(b"", b"", b"", b"")):
-    """A whole snapshot file (src/base/state_file.h) of empty or given sections: the header, then
-    the payload deflated."""
-    payload = state_payload(step, step * 16, 0, sections)
-    deflated = zlib.compress(payload, 1)
-    return b"OMRASAVE" + struct.pack("<IQQQ", 1, len(deflated), state_checksum(deflated), len(payload)) + deflated
+    """A whole snapshot file of empty or given sections."""
+    return saved_state.write(step, step * 16, 0, sections)
 
 
 def recording_with_keyframes(events, steps, keyframes, seed=7):

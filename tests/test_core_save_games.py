@@ -5,6 +5,7 @@ unpickler that runs nothing a stranger's file asks for."""
 import gc
 import os
 import pathlib
+import pickle
 import struct
 import subprocess
 import sys
@@ -13,6 +14,7 @@ import textwrap
 import pytest
 
 import omraengine as oe
+import saved_state
 from skirmish_support import EXAMPLES, skirmish
 from unit_world import sheet_asset
 
@@ -191,6 +193,10 @@ class Scout(oe.Unit):
 
 class Tally(oe.TimerManager):
     pass
+
+
+def ticking():
+    """A timer's callable defined in this module, which a saved state can bring back."""
 
 
 @pytest.fixture
@@ -458,3 +464,37 @@ def test_restoring_bytes_from_inside_the_loop_is_refused_but_allowed_between_fra
     window.callBetweenFrames(lambda: window.restore(snapshot))
     assert window.advance(4) == 4
     assert window.simulationStep == snapshot.step + 4 < at
+
+
+# --- A state a stranger put together: the engine's checks on what the unpickler gives ---
+
+def with_script_side(data, script):
+    """The same saved state with its pickled script side replaced, its checksum right."""
+    step, time, digest, sections = saved_state.read(data)
+    sections["script"] = pickle.dumps(script, protocol=5)
+    return saved_state.write(step, time, digest, [sections[name] for name in saved_state.SECTIONS])
+
+
+@pytest.mark.parametrize("script, reason", [
+    (42, "its script side is not the list a saved state holds"),
+    ([[], [], None, None], "its script side is not the list a saved state holds"),
+    ([[], [], None], "a callable of the state is not among the saved callables"),
+    ([[Scout], [], None], "a saved callable is not a function the game defines"),
+    ([[ticking], [], None], None),
+    ([[ticking], [(Scout, {})], None], "saved attributes are not those of an engine object"),
+    ([[ticking], [("pair",)], None], "an object's attributes is not a pair"),
+], ids=["not a list", "four parts", "no callables", "a class as callable", "right", "a class's attributes", "not a pair"])
+def test_a_script_side_of_another_shape_is_refused_and_changes_nothing(field, script, reason):
+    window, timers = field["window"], field["timers"]
+    timers.addTimer(ticking, 0.5, True)
+    data = window.snapshot().toBytes()
+    window.advance(3)
+    before = (window.stateHash(), field["units"].getElements())
+    snapshot = oe.Snapshot.fromBytes(with_script_side(data, script))
+    if reason is None:
+        window.restore(snapshot)
+        return
+    with pytest.raises(ValueError) as refused:
+        window.restore(snapshot)
+    assert str(refused.value) == reason
+    assert (window.stateHash(), field["units"].getElements()) == before

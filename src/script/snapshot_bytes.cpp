@@ -36,7 +36,8 @@ py::object scriptObjectOf(const ScriptHandle& handle) {
 }
 
 std::string qualifiedName(const py::handle& type) {
-    return py::str(type.attr("__module__")).cast<std::string>() + "." + py::str(type.attr("__qualname__")).cast<std::string>();
+    const py::object module = type.attr("__module__"), name = type.attr("__qualname__");
+    return py::str(module).cast<std::string>() + "." + py::str(name).cast<std::string>();
 }
 
 class ScriptLinks : public UnitLinks {
@@ -209,20 +210,44 @@ py::list componentClassNames(const std::vector<std::shared_ptr<Component>>& comp
     return names;
 }
 
+// What the unpickler gave, checked for the shape the engine wrote before anything reads it as
+// such: the data is a stranger's.
+py::list listOf(const py::handle& value, std::size_t size, const char* what) {
+    if (!py::isinstance<py::list>(value) || (size && py::len(value) != size))
+        StateReader::fail(std::string(what) + " is not the list a saved state holds");
+    return py::reinterpret_borrow<py::list>(value);
+}
+
+py::tuple pairOf(const py::handle& value, const char* what) {
+    if (!py::isinstance<py::tuple>(value) || py::len(value) != 2) StateReader::fail(std::string(what) + " is not a pair");
+    return py::reinterpret_borrow<py::tuple>(value);
+}
+
+std::uint32_t numberOf(const py::handle& value, const char* what) {
+    if (!py::isinstance<py::int_>(value)) StateReader::fail(std::string(what) + " is not a number");
+    const auto number = PyLong_AsUnsignedLongLong(value.ptr());
+    if (PyErr_Occurred() || number > 0xFFFFFFFFull) {
+        PyErr_Clear();
+        StateReader::fail(std::string(what) + " is out of range");
+    }
+    return static_cast<std::uint32_t>(number);
+}
+
 // Reads the file into a snapshot in memory of `window`: every object made anew, nothing of the
 // window changed.
 ScriptSnapshot readIntoMemory(Window& window, const StateFile& file) {
     ScriptLinks links;
     // The classes first: the units of the engine's state are made of them.
     py::cpp_function noEngineObjects([](const py::object&) -> py::object { StateReader::fail("the classes name an engine object"); });
-    py::list classes = statePickle().attr("loads")(py::bytes(file.classes), noEngineObjects);
-    if (classes.size() != 2) StateReader::fail("its saved classes are not a list of two");
+    const py::list classes = listOf(statePickle().attr("loads")(py::bytes(file.classes), noEngineObjects), 2, "its saved classes");
     py::object unitClass = py::module_::import("omraengine").attr("Unit");
-    for (const auto& entry : py::reinterpret_borrow<py::list>(classes[1])) {
-        auto pair = py::reinterpret_borrow<py::tuple>(entry);
-        if (pair.size() != 2 || !py::isinstance<py::type>(pair[1]) || !PyObject_IsSubclass(pair[1].ptr(), unitClass.ptr()))
+    for (const auto& entry : listOf(classes[0], 0, "its components' classes"))
+        if (!py::isinstance<py::str>(entry)) StateReader::fail("a component's class is not a name");
+    for (const auto& entry : listOf(classes[1], 0, "its units' classes")) {
+        const py::tuple pair = pairOf(entry, "a unit's class");
+        if (!py::isinstance<py::type>(pair[1]) || !PyObject_IsSubclass(pair[1].ptr(), unitClass.ptr()))
             StateReader::fail("a saved unit class is not a class of units");
-        links.unitClasses[pair[0].cast<std::uint32_t>()] = py::reinterpret_borrow<py::object>(pair[1]);
+        links.unitClasses[numberOf(pair[0], "a unit's number")] = py::reinterpret_borrow<py::object>(pair[1]);
     }
 
     StateReader assets(file.assets);
@@ -232,45 +257,55 @@ ScriptSnapshot readIntoMemory(Window& window, const StateFile& file) {
     ScriptSnapshot snapshot;
     snapshot.state = window.readState(engine, links);
 
-    const py::list saved = py::reinterpret_borrow<py::list>(classes[0]);
+    const py::list saved = classes[0];
     const py::list live = componentClassNames(snapshot.state->components);
     for (std::size_t i = 0; i < live.size() && i < saved.size(); ++i) {
         if (!live[i].equal(saved[i]))
-            throw std::invalid_argument("Component " + std::to_string(i) + " of the window is a " + py::str(live[i]).cast<std::string>() +
-                                        ", the snapshot's a " + py::str(saved[i]).cast<std::string>());
+            throw std::invalid_argument("Component " + std::to_string(i) + " of the window is a " + live[i].cast<std::string>() +
+                                        ", the snapshot's a " + saved[i].cast<std::string>());
     }
 
     const auto& components = snapshot.state->components;
-    py::cpp_function resolve([&links, &components, &window](const py::tuple& pid) -> py::object {
-        const std::string kind = pid.size() ? py::str(pid[0]).cast<std::string>() : "";
-        if (kind == "w" && pid.size() == 1) return py::cast(window.shared_from_this());
-        if (kind == "c" && pid.size() == 2) {
-            const auto index = pid[1].cast<std::size_t>();
+    py::cpp_function resolve([&links, &components, &window](const py::object& pid) -> py::object {
+        if (!PyTuple_Check(pid.ptr()) || PyTuple_GET_SIZE(pid.ptr()) < 1 || !PyUnicode_Check(PyTuple_GET_ITEM(pid.ptr(), 0)))
+            StateReader::fail("the script's side names an engine object in no form the engine writes");
+        const auto size = static_cast<std::size_t>(PyTuple_GET_SIZE(pid.ptr()));
+        auto item = [&pid](std::size_t k) { return py::handle(PyTuple_GET_ITEM(pid.ptr(), static_cast<Py_ssize_t>(k))); };
+        const std::string kind = item(0).cast<std::string>();
+        if (kind == "w" && size == 1) return py::cast(window.shared_from_this());
+        if (kind == "c" && size == 2) {
+            const auto index = numberOf(item(1), "a component's place");
             if (index < components.size()) return py::cast(components[index]);
         }
-        if (kind == "m" && pid.size() == 3) {
-            const auto index = pid[1].cast<std::size_t>(), place = pid[2].cast<std::size_t>();
+        if (kind == "m" && size == 3) {
+            const auto index = numberOf(item(1), "a component's place"), place = numberOf(item(2), "an element's place");
             if (index < components.size()) {
                 const auto elements = managedElements(components[index]);
                 if (place < elements.size()) return py::cast(elements[place]);
             }
         }
-        if (kind == "e" && pid.size() == 2) return links.madeObject(pid[1].cast<std::uint32_t>());
-        if (kind == "a" && pid.size() == 2) {
-            if (auto asset = links.loadAsset(pid[1].cast<std::uint32_t>())) return py::cast(asset);
+        if (kind == "e" && size == 2) return links.madeObject(numberOf(item(1), "an object's number"));
+        if (kind == "a" && size == 2) {
+            if (auto asset = links.loadAsset(numberOf(item(1), "an asset's number"))) return py::cast(asset);
         }
         StateReader::fail("the script's side names an engine object the state does not hold");
     });
-    py::list script = statePickle().attr("loads")(py::bytes(file.script), resolve);
-    if (script.size() != 3) StateReader::fail("its script side is not a list of three");
-    const py::list callables = script[0];
+    const py::list script = listOf(statePickle().attr("loads")(py::bytes(file.script), resolve), 3, "its script side");
+    const py::list callables = listOf(script[0], 0, "its callables");
+    // Only what saving let through comes back as something the engine calls.
+    py::object restorable = statePickle().attr("restorable_callable");
+    for (const auto& callable : callables)
+        if (!restorable(callable).cast<bool>()) StateReader::fail("a saved callable is not a function the game defines");
     for (const auto& [slot, callable] : links.placeholders) {
         if (slot > callables.size()) StateReader::fail("a callable of the state is not among the saved callables");
         callable->object = callables[slot - 1];
     }
-    for (const auto& entry : py::reinterpret_borrow<py::list>(script[1])) {
-        auto pair = py::reinterpret_borrow<py::tuple>(entry);
-        if (pair.size() != 2 || !py::isinstance<py::dict>(pair[1]) || !py::hasattr(pair[0], "__dict__"))
+    py::module_ module = py::module_::import("omraengine");
+    const py::tuple elementClasses = py::make_tuple(module.attr("Unit"), module.attr("Component"));
+    for (const auto& entry : listOf(script[1], 0, "its attributes")) {
+        const py::tuple pair = pairOf(entry, "an object's attributes");
+        if (!py::isinstance<py::dict>(pair[1]) || !PyObject_IsInstance(pair[0].ptr(), elementClasses.ptr()) ||
+            !py::isinstance<py::dict>(py::getattr(pair[0], "__dict__", py::none())))
             StateReader::fail("saved attributes are not those of an engine object");
         snapshot.attributes.emplace_back(pair[0], py::reinterpret_borrow<py::dict>(pair[1]));
     }
