@@ -6,18 +6,30 @@
 #include <cmath>
 
 #include "terrain/terrain_grid.h"
+#include "units/ground_cover.h"
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586;
+constexpr double pi = 3.141592653589793;
 
-// How many pieces of at most `step` cover `length`, within [low, high]. In doubles and clamped
-// before the conversion, so that a huge length cannot overflow the count.
-int piecesFor(double length, double step, int low, int high) {
-    const double pieces = std::ceil(length / step);
-    if (!(pieces > low)) return low;
-    return pieces < high ? static_cast<int>(pieces) : high;
+// How many trapezoids cover a ring, between an inner polygon inside its inner circle and an
+// outer one around its outer circle; 0 for a single square around the ring. The fewest
+// triangles whose polygons cover no more than ringCoverRatio times the ring's area.
+int ringSides(double inner, double outer) {
+    const double budget = OverlayMesh::ringCoverRatio * pi * (outer * outer - inner * inner);
+    if (4.0 * outer * outer <= budget) return 0;
+    for (int sides = 4; sides < OverlayMesh::maxRingSides; sides *= 2) {
+        const double around = sides * outer * outer * std::tan(pi / sides);
+        const double within = sides / 2.0 * inner * inner * std::sin(2.0 * pi / sides);
+        if (around - within <= budget) return sides;
+    }
+    return OverlayMesh::maxRingSides;
 }
+
+// A little wider than the ring on both sides: float rounding never leaves a sliver of it
+// uncovered, and the cut takes the margin away again.
+double outsideOf(double radius) { return radius * 1.001 + 1.0e-4; }
+double insideOf(double radius) { return std::max(0.0, radius * 0.999 - 1.0e-4); }
 
 }  // namespace
 
@@ -26,7 +38,8 @@ void OverlayMesh::clear() {
     indices.clear();
 }
 
-std::uint32_t OverlayMesh::addVertex(glm::vec3 world, glm::vec2 pixel, float screen, const OverlayPaint& paint) {
+std::uint32_t OverlayMesh::addVertex(glm::vec3 world, glm::vec2 pixel, float screen, const OverlayPaint& paint,
+                                     glm::vec4 cut) {
     OverlayVertex v;
     v.world = world;
     v.pixel = pixel;
@@ -37,12 +50,22 @@ std::uint32_t OverlayMesh::addVertex(glm::vec3 world, glm::vec2 pixel, float scr
     v.expiry = paint.expiry;
     v.lifetime = paint.lifetime;
     v.screen = screen;
+    v.cut = cut;
     vertices.push_back(v);
     return static_cast<std::uint32_t>(vertices.size() - 1);
 }
 
-std::uint32_t OverlayMesh::addGroundVertex(const TerrainGrid& ground, glm::vec2 point, const OverlayPaint& paint) {
-    return addVertex(glm::vec3(point, ground.getHeight(point) + groundLift), glm::vec2(0.0f), 0.0f, paint);
+void OverlayMesh::addGroundQuads(const TerrainGrid& ground, const std::vector<std::array<glm::vec2, 4>>& quads,
+                                 glm::vec4 cut, const OverlayPaint& paint) {
+    ground_cover::cover(ground, quads, bendTolerance, [&](const ground_cover::Piece& piece) {
+        const auto first = static_cast<std::uint32_t>(vertices.size());
+        for (int i = 0; i < piece.size; ++i) {
+            const glm::vec3 corner = piece.corners[static_cast<std::size_t>(i)];
+            addVertex(corner + glm::vec3(0.0f, 0.0f, groundLift), glm::vec2(0.0f), 0.0f, paint, cut);
+        }
+        for (int i = 2; i < piece.size; ++i)
+            indices.insert(indices.end(), {first, first + static_cast<std::uint32_t>(i) - 1, first + static_cast<std::uint32_t>(i)});
+    });
 }
 
 void OverlayMesh::addQuad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
@@ -53,7 +76,8 @@ void OverlayMesh::addRibbon(const TerrainGrid& ground, const std::vector<glm::ve
                             const OverlayPaint& paint) {
     const std::size_t n = points.size();
     const std::size_t segments = closed ? n : n - 1;
-    const float half = width / 2.0f;
+    const double half = width / 2.0;
+    const glm::vec4 noCut(0.0f, 0.0f, 0.0f, -1.0f);
     for (std::size_t s = 0; s < segments; ++s) {
         const glm::vec2 from = points[s];
         const glm::vec2 to = points[(s + 1) % n];
@@ -61,43 +85,33 @@ void OverlayMesh::addRibbon(const TerrainGrid& ground, const std::vector<glm::ve
         const double length = std::sqrt(delta.x * delta.x + delta.y * delta.y);
         // A segment of no length has no direction to be widened across.
         if (!(length > 0.0) || !std::isfinite(length)) continue;
-        const glm::vec2 across = glm::vec2(-delta.y / length, delta.x / length) * half;
-        const int pieces = piecesFor(length, sampleStep, 1, maxPiecesPerSegment);
-        std::uint32_t left = 0, right = 0;
-        for (int i = 0; i <= pieces; ++i) {
-            const glm::vec2 point = from + (to - from) * (static_cast<float>(i) / static_cast<float>(pieces));
-            const std::uint32_t l = addGroundVertex(ground, point + across, paint);
-            const std::uint32_t r = addGroundVertex(ground, point - across, paint);
-            if (i > 0) addQuad(left, right, r, l);
-            left = l;
-            right = r;
-        }
+        const glm::vec2 across(glm::dvec2(-delta.y, delta.x) * (half / length));
+        addGroundQuads(ground, {{from + across, to + across, to - across, from - across}}, noCut, paint);
     }
 }
 
 void OverlayMesh::addAnnulus(const TerrainGrid& ground, glm::vec2 centre, float inner, float outer,
                              const OverlayPaint& paint) {
-    const int segments = piecesFor(twoPi * outer, sampleStep, minCircleSegments, maxCircleSegments);
-    const int bands = piecesFor(static_cast<double>(outer) - inner, bandStep, 1, maxBands);
-    const auto first = static_cast<std::uint32_t>(vertices.size());
-    for (int b = 0; b <= bands; ++b) {
-        const double radius = inner + (static_cast<double>(outer) - inner) * b / bands;
-        for (int s = 0; s < segments; ++s) {
-            const double angle = twoPi * s / segments;
-            const glm::vec2 point(static_cast<float>(centre.x + radius * std::cos(angle)),
-                                  static_cast<float>(centre.y + radius * std::sin(angle)));
-            addGroundVertex(ground, point, paint);
-        }
+    // A ring of no width covers no ground.
+    if (!(outer > inner)) return;
+    const glm::vec4 cut(centre, inner, outer);
+    const int sides = ringSides(inner, outer);
+    const glm::dvec2 c(centre);
+    if (sides == 0) {
+        const double r = outsideOf(outer);
+        const auto at = [&](double dx, double dy) { return glm::vec2(c + glm::dvec2(dx, dy)); };
+        addGroundQuads(ground, {{at(-r, -r), at(r, -r), at(r, r), at(-r, r)}}, cut, paint);
+        return;
     }
-    const auto perBand = static_cast<std::uint32_t>(segments);
-    for (int b = 0; b < bands; ++b) {
-        const std::uint32_t in = first + static_cast<std::uint32_t>(b) * perBand;
-        const std::uint32_t out = in + perBand;
-        for (std::uint32_t s = 0; s < perBand; ++s) {
-            const std::uint32_t next = (s + 1) % perBand;
-            addQuad(in + s, out + s, out + next, in + next);
-        }
-    }
+    // Outer corners on a polygon whose sides touch the outer circle, inner ones on the inner circle.
+    const double far = outsideOf(outer / std::cos(pi / sides)), near = insideOf(inner);
+    const auto corner = [&](int k, double radius) {
+        const double angle = 2.0 * pi * (k % sides) / sides;
+        return glm::vec2(c + radius * glm::dvec2(std::cos(angle), std::sin(angle)));
+    };
+    std::vector<std::array<glm::vec2, 4>> quads;
+    for (int k = 0; k < sides; ++k) quads.push_back({corner(k, near), corner(k, far), corner(k + 1, far), corner(k + 1, near)});
+    addGroundQuads(ground, quads, cut, paint);
 }
 
 void OverlayMesh::addMarker(const TerrainGrid& ground, glm::vec2 position, float sizePx, const OverlayPaint& paint) {

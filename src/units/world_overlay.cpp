@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -68,7 +70,8 @@ WorldOverlay::MeshBuffers::MeshBuffers() {
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(OverlayVertex, color)));
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(OverlayVertex, expiry)));
     glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(OverlayVertex, screen)));
-    for (GLuint i = 0; i < 5; ++i) glEnableVertexAttribArray(i);
+    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(OverlayVertex, cut)));
+    for (GLuint i = 0; i < 6; ++i) glEnableVertexAttribArray(i);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -320,6 +323,7 @@ void WorldOverlay::rebuildFixedMesh() {
     for (const Shape& s : shapes)
         if (!s.followsUnit && s.kind != Kind::ScreenRect) layShape(fixedMesh, s, s.centre);
     fixedWorldIndices = fixedMesh.indices.size();
+    if (std::getenv("OV2_DEBUG")) std::fprintf(stderr, "OV2 triangles %zu vertices %zu\n", fixedMesh.indices.size() / 3, fixedMesh.vertices.size());
     for (const Shape& s : shapes)
         if (s.kind == Kind::ScreenRect) layShape(fixedMesh, s, s.centre);
     fixedMeshStale = false;
