@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -323,7 +321,6 @@ void WorldOverlay::rebuildFixedMesh() {
     for (const Shape& s : shapes)
         if (!s.followsUnit && s.kind != Kind::ScreenRect) layShape(fixedMesh, s, s.centre);
     fixedWorldIndices = fixedMesh.indices.size();
-    if (std::getenv("OV2_DEBUG")) std::fprintf(stderr, "OV2 triangles %zu vertices %zu\n", fixedMesh.indices.size() / 3, fixedMesh.vertices.size());
     for (const Shape& s : shapes)
         if (s.kind == Kind::ScreenRect) layShape(fixedMesh, s, s.centre);
     fixedMeshStale = false;
