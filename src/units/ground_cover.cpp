@@ -284,28 +284,39 @@ bool fits(const TerrainGrid& grid, const WholeQuad& whole, const std::vector<Pie
     return true;
 }
 
+// The quads drawn whole into `out`, when every one of them lies within `tolerance` of the ground.
+bool wholeFits(const TerrainGrid& grid, const std::vector<Quad>& quads, float tolerance, std::vector<Piece>& out) {
+    std::vector<Piece> exact;
+    for (const Quad& quad : quads) {
+        WholeQuad whole;
+        for (std::size_t i = 0; i < 4; ++i) whole.corners[i] = glm::vec3(quad[i], groundHeight(grid, quad[i]));
+        exact.clear();
+        cut(grid, quad, exact);
+        if (exact.empty() || !fits(grid, whole, exact, tolerance)) return false;
+        Piece piece;
+        std::copy(whole.corners.begin(), whole.corners.end(), piece.corners.begin());
+        piece.size = 4;
+        out.push_back(piece);
+    }
+    return true;
+}
+
 }  // namespace
 
-void cover(const TerrainGrid& grid, const std::vector<Quad>& quads, float tolerance,
+void cover(const TerrainGrid& grid, const std::vector<std::vector<Quad>>& choices, float tolerance,
            const std::function<void(const Piece&)>& piece) {
-    std::vector<std::vector<Piece>> exact(quads.size());
-    std::vector<WholeQuad> wholes(quads.size());
-    bool whole = true;
-    for (std::size_t q = 0; q < quads.size(); ++q) {
-        cut(grid, quads[q], exact[q]);
-        for (std::size_t i = 0; i < 4; ++i) wholes[q].corners[i] = glm::vec3(quads[q][i], groundHeight(grid, quads[q][i]));
-        whole = whole && !exact[q].empty() && fits(grid, wholes[q], exact[q], tolerance);
+    if (choices.empty()) return;
+    std::vector<Piece> pieces;
+    bool fitted = false;
+    for (std::size_t c = 0; c < choices.size() && !fitted; ++c) {
+        pieces.clear();
+        fitted = wholeFits(grid, choices[c], tolerance, pieces);
     }
-    for (std::size_t q = 0; q < quads.size(); ++q) {
-        if (!whole) {
-            for (const Piece& p : exact[q]) piece(p);
-            continue;
-        }
-        Piece p;
-        std::copy(wholes[q].corners.begin(), wholes[q].corners.end(), p.corners.begin());
-        p.size = 4;
-        piece(p);
+    if (!fitted) {
+        pieces.clear();
+        for (const Quad& quad : choices.front()) cut(grid, quad, pieces);
     }
+    for (const Piece& p : pieces) piece(p);
 }
 
 }  // namespace ground_cover

@@ -30,17 +30,19 @@ struct Piece {
 // gets coarser, never endless.
 constexpr std::int64_t maxCells = std::int64_t(1) << 16;
 
-// Calls `piece` for convex pieces that together cover each of `quads` once, and follow the
-// terrain as it is drawn: cell (x, y) as the triangles (x, y), (x + 1, y), (x, y + 1) and
-// (x, y + 1), (x + 1, y), (x + 1, y + 1); outside the terrain, flat ground at height 0.
+// Calls `piece` for convex pieces that together cover a shape once, and follow the terrain as
+// it is drawn: cell (x, y) as the triangles (x, y), (x + 1, y), (x, y + 1) and (x, y + 1),
+// (x + 1, y), (x + 1, y + 1); outside the terrain, flat ground at height 0.
 //
-// Where the quads, each drawn whole as the triangles from its first corner with its corners at
-// the ground's height, all lie within `tolerance` of the ground under them, the pieces are the
-// quads themselves (on flat ground or an even slope always). Otherwise each quad is cut along
-// the cells and triangles it crosses, blocks of cells in one plane kept whole, and the pieces
-// lie on the ground exactly. Either way the quads of one call meet without a crack: corners they
-// share are at the ground's height, and so is every edge of an exact piece.
-void cover(const TerrainGrid& grid, const std::vector<Quad>& quads, float tolerance,
+// `choices` are ways of covering the same shape with quads, from the fewest on. The pieces are
+// the quads of the first choice whose quads, each drawn whole as the triangles from its first
+// corner with its corners at the ground's height, all lie within `tolerance` of the ground under
+// them (on flat ground or an even slope, the first choice always). Without one, each quad of the
+// first choice is cut along the cells and triangles it crosses, blocks of cells in one plane
+// kept whole, and the pieces lie on the ground exactly. Either way the pieces meet without a
+// crack: corners that quads share are at the ground's height, and so is every edge of an exact
+// piece.
+void cover(const TerrainGrid& grid, const std::vector<std::vector<Quad>>& choices, float tolerance,
            const std::function<void(const Piece&)>& piece);
 
 }  // namespace ground_cover

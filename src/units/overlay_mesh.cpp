@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "terrain/terrain_grid.h"
 #include "units/ground_cover.h"
@@ -55,9 +56,9 @@ std::uint32_t OverlayMesh::addVertex(glm::vec3 world, glm::vec2 pixel, float scr
     return static_cast<std::uint32_t>(vertices.size() - 1);
 }
 
-void OverlayMesh::addGroundQuads(const TerrainGrid& ground, const std::vector<std::array<glm::vec2, 4>>& quads,
+void OverlayMesh::addGroundQuads(const TerrainGrid& ground, const std::vector<std::vector<GroundQuad>>& choices,
                                  glm::vec4 cut, const OverlayPaint& paint) {
-    ground_cover::cover(ground, quads, bendTolerance, [&](const ground_cover::Piece& piece) {
+    ground_cover::cover(ground, choices, bendTolerance, [&](const ground_cover::Piece& piece) {
         const auto first = static_cast<std::uint32_t>(vertices.size());
         for (int i = 0; i < piece.size; ++i) {
             const glm::vec3 corner = piece.corners[static_cast<std::size_t>(i)];
@@ -79,14 +80,23 @@ void OverlayMesh::addRibbon(const TerrainGrid& ground, const std::vector<glm::ve
     const double half = width / 2.0;
     const glm::vec4 noCut(0.0f, 0.0f, 0.0f, -1.0f);
     for (std::size_t s = 0; s < segments; ++s) {
-        const glm::vec2 from = points[s];
-        const glm::vec2 to = points[(s + 1) % n];
-        const glm::dvec2 delta = glm::dvec2(to) - glm::dvec2(from);
+        const glm::dvec2 from = points[s];
+        const glm::dvec2 to = points[(s + 1) % n];
+        const glm::dvec2 delta = to - from;
         const double length = std::sqrt(delta.x * delta.x + delta.y * delta.y);
         // A segment of no length has no direction to be widened across.
         if (!(length > 0.0) || !std::isfinite(length)) continue;
-        const glm::vec2 across(glm::dvec2(-delta.y, delta.x) * (half / length));
-        addGroundQuads(ground, {{from + across, to + across, to - across, from - across}}, noCut, paint);
+        const glm::dvec2 across = glm::dvec2(-delta.y, delta.x) * (half / length);
+        // The segment whole, then in 2, 4, 8... equal parts, down to parts of a few cells.
+        std::vector<std::vector<GroundQuad>> choices;
+        for (int parts = 1; parts <= maxRibbonParts && (parts == 1 || length / parts >= minRibbonPart); parts *= 2) {
+            std::vector<GroundQuad>& quads = choices.emplace_back();
+            for (int i = 0; i < parts; ++i) {
+                const glm::dvec2 a = from + delta * (double(i) / parts), b = from + delta * (double(i + 1) / parts);
+                quads.push_back({glm::vec2(a + across), glm::vec2(b + across), glm::vec2(b - across), glm::vec2(a - across)});
+            }
+        }
+        addGroundQuads(ground, choices, noCut, paint);
     }
 }
 
@@ -97,10 +107,14 @@ void OverlayMesh::addAnnulus(const TerrainGrid& ground, glm::vec2 centre, float 
     const glm::vec4 cut(centre, inner, outer);
     const int sides = ringSides(inner, outer);
     const glm::dvec2 c(centre);
+    const auto at = [&](double dx, double dy) { return glm::vec2(c + glm::dvec2(dx, dy)); };
     if (sides == 0) {
+        // The square around the ring, then its four quarters.
         const double r = outsideOf(outer);
-        const auto at = [&](double dx, double dy) { return glm::vec2(c + glm::dvec2(dx, dy)); };
-        addGroundQuads(ground, {{at(-r, -r), at(r, -r), at(r, r), at(-r, r)}}, cut, paint);
+        std::vector<GroundQuad> quarters;
+        for (const auto& [x, y] : {std::pair{-r, -r}, {0.0, -r}, {0.0, 0.0}, {-r, 0.0}})
+            quarters.push_back({at(x, y), at(x + r, y), at(x + r, y + r), at(x, y + r)});
+        addGroundQuads(ground, {{{at(-r, -r), at(r, -r), at(r, r), at(-r, r)}}, quarters}, cut, paint);
         return;
     }
     // Outer corners on a polygon whose sides touch the outer circle, inner ones on the inner circle.
@@ -109,9 +123,9 @@ void OverlayMesh::addAnnulus(const TerrainGrid& ground, glm::vec2 centre, float 
         const double angle = 2.0 * pi * (k % sides) / sides;
         return glm::vec2(c + radius * glm::dvec2(std::cos(angle), std::sin(angle)));
     };
-    std::vector<std::array<glm::vec2, 4>> quads;
+    std::vector<GroundQuad> quads;
     for (int k = 0; k < sides; ++k) quads.push_back({corner(k, near), corner(k, far), corner(k + 1, far), corner(k + 1, near)});
-    addGroundQuads(ground, quads, cut, paint);
+    addGroundQuads(ground, {quads}, cut, paint);
 }
 
 void OverlayMesh::addMarker(const TerrainGrid& ground, glm::vec2 position, float sizePx, const OverlayPaint& paint) {

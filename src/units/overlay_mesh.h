@@ -52,6 +52,10 @@ public:
     // The most sides of the polygons around a ring: a thin ring of any size stays a few hundred
     // triangles on even ground.
     static constexpr int maxRingSides = 256;
+    // A segment of a line or a polyline that strays from curving ground is tried in 2, 4, 8...
+    // equal parts, each no shorter than minRibbonPart world units, at most maxRibbonParts.
+    static constexpr double minRibbonPart = 0.5;
+    static constexpr int maxRibbonParts = 1024;
 
     void clear();
     bool empty() const { return indices.empty(); }
@@ -75,9 +79,11 @@ public:
 private:
     std::uint32_t addVertex(glm::vec3 world, glm::vec2 pixel, float screen, const OverlayPaint& paint,
                             glm::vec4 cut = glm::vec4(0.0f, 0.0f, 0.0f, -1.0f));
-    // The quads of one shape laid on the ground (see ground_cover::cover), each piece a fan of
-    // triangles whose fragments `cut` trims.
-    void addGroundQuads(const TerrainGrid& ground, const std::vector<std::array<glm::vec2, 4>>& quads, glm::vec4 cut,
+    using GroundQuad = std::array<glm::vec2, 4>;
+    // One shape laid on the ground: the first of the `choices` of quads that follows it closely
+    // enough, else the first cut along the ground (see ground_cover::cover), each piece a fan
+    // of triangles whose fragments `cut` trims.
+    void addGroundQuads(const TerrainGrid& ground, const std::vector<std::vector<GroundQuad>>& choices, glm::vec4 cut,
                         const OverlayPaint& paint);
     // Two triangles over the vertices a, b, c, d in order around a quad.
     void addQuad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d);

@@ -53,10 +53,14 @@ float area(const Piece& piece) {
     return static_cast<float>(std::abs(twice) / 2.0);
 }
 
-std::vector<Piece> cover(const TerrainGrid& grid, const std::vector<Quad>& quads, float tolerance) {
+std::vector<Piece> coverChoosing(const TerrainGrid& grid, const std::vector<std::vector<Quad>>& choices, float tolerance) {
     std::vector<Piece> pieces;
-    ground_cover::cover(grid, quads, tolerance, [&](const Piece& p) { pieces.push_back(p); });
+    ground_cover::cover(grid, choices, tolerance, [&](const Piece& p) { pieces.push_back(p); });
     return pieces;
+}
+
+std::vector<Piece> cover(const TerrainGrid& grid, const std::vector<Quad>& quads, float tolerance) {
+    return coverChoosing(grid, {quads}, tolerance);
 }
 
 TerrainGrid bumpyGrid(int cells, unsigned seed) {
@@ -141,6 +145,14 @@ TEST(GroundCover, TheToleranceKeepsQuadsOnGentleCurvesWholeAndAllOrNoneOfOneCall
     // Quads of one call are whole only together, so that the edges they share meet.
     EXPECT_GT(cover(grid, {near, far}, 0.03f).size(), 2u);
     EXPECT_EQ(cover(grid, {near, near}, 0.03f).size(), 2u);
+    // The first choice that fits whole: the long quad in eight parts of 1.9 cells.
+    std::vector<Quad> parts;
+    for (int i = 0; i < 8; ++i) parts.push_back(turnedRect({0.5f + 1.875f * (i + 0.5f), 4.0f}, {0.9375f, 0.2f}, 0.0f));
+    const std::vector<Piece> chosen = coverChoosing(grid, {{far}, parts}, 0.03f);
+    ASSERT_EQ(chosen.size(), 8u);
+    for (const Piece& piece : chosen) EXPECT_EQ(piece.size, 4);
+    // None fits: the first choice cut exactly.
+    EXPECT_EQ(coverChoosing(grid, {{far}, parts}, 0.001f).size(), cover(grid, {far}, 0.0f).size());
 }
 
 TEST(GroundCover, OffTheTerrainTheGroundIsFlatAtHeightZero) {
