@@ -266,6 +266,22 @@ def test_an_edit_of_the_terrain_lifts_the_shapes_on_it(window):
     assert not near(pixel(capture, *view.pixel_of((10.0, 10.0, 0.0))), RED)
 
 
+def test_an_edit_of_the_terrain_lifts_the_ring_of_a_unit_standing_on_it(window):
+    terrain = window.create(oe.Heightmap, oe.iVec2(CELLS, CELLS))
+    units = window.create(oe.UnitManager, terrain)
+    units.baseUnitSizeFactor = 0.1
+    overlay = window.create(oe.WorldOverlay, terrain)
+    view = View(window, (10.0, -4.0, 12.0), (0.0, 1.0, -0.8))
+    unit = units.create(oe.Unit, oe.UnitAsset(oe.Color(*BLUE), oe.iVec2(2, 2)), oe.Vec2(10, 10))
+    overlay.addRing(unit, 1.0, 2.0, oe.Color(*RED))
+    assert near(pixel(frame(window), *view.pixel_of((10.0, 8.5, 0.0))), RED)
+    # The unit has not moved: its ring is laid again for the new ground all the same.
+    terrain.setHeights(heights((0, CELLS)))
+    capture = frame(window)
+    assert near(pixel(capture, *view.pixel_of((10.0, 8.5, 6.0))), RED)
+    assert not near(pixel(capture, *view.pixel_of((10.0, 8.5, 0.0))), RED)
+
+
 def blend(colour, alpha, under=GREEN):
     return tuple(round(c * alpha + u * (1 - alpha)) for c, u in zip(colour[:3], under[:3])) + (255,)
 

@@ -92,6 +92,42 @@ void bounds(const Flat& poly, glm::vec2& low, glm::vec2& high) {
     }
 }
 
+// Whether the vertices of the cells [lo, hi] lie within `tolerance` of one plane, and that
+// plane, raised to the highest of them: the ground under the block is made of triangles between
+// those vertices, so the plane lies on it or at most `tolerance` above it.
+bool planar(const TerrainGrid& grid, glm::ivec2 lo, glm::ivec2 hi, float tolerance, Plane& plane) {
+    const auto height = [&grid](int x, int y) { return grid.heightAt(x, y); };
+    const glm::ivec2 end = hi + 1;
+    const float h00 = height(lo.x, lo.y), h10 = height(end.x, lo.y);
+    const float h01 = height(lo.x, end.y), h11 = height(end.x, end.y);
+    const glm::vec2 span(end - lo);
+    plane.origin = glm::vec2(lo);
+    plane.base = h00;
+    plane.slope = {(h10 - h00 + h11 - h01) / (2.0f * span.x), (h01 - h00 + h11 - h10) / (2.0f * span.y)};
+    float lowest = 0.0f, highest = 0.0f;
+    for (int x = lo.x; x <= end.x; ++x) {
+        for (int y = lo.y; y <= end.y; ++y) {
+            const float off = height(x, y) - plane.at(glm::vec2(x, y));
+            lowest = std::min(lowest, off);
+            highest = std::max(highest, off);
+            if (highest - lowest > tolerance) return false;
+        }
+    }
+    plane.base += highest;
+    return true;
+}
+
+// The cells under the box [low, high] of the terrain's cells; false when the box is not
+// wholly over the terrain.
+bool cellsUnder(const TerrainGrid& grid, glm::vec2 low, glm::vec2 high, glm::ivec2& lo, glm::ivec2& hi) {
+    const glm::ivec2 cells = grid.getNbCells();
+    if (cells.x < 1 || cells.y < 1 || !(low.x >= 0.0f && low.y >= 0.0f && high.x <= float(cells.x) && high.y <= float(cells.y)))
+        return false;
+    lo = glm::clamp(glm::ivec2(glm::floor(low)), glm::ivec2(0), cells - 1);
+    hi = glm::clamp(glm::ivec2(glm::ceil(high)) - 1, lo, cells - 1);
+    return true;
+}
+
 // Cuts the part of a quad that lies over the terrain's cells.
 class Cutter {
 public:
@@ -116,30 +152,6 @@ public:
 
 private:
     float height(int x, int y) const { return grid.heightAt(x, y); }
-
-    // Whether the vertices of the cells [lo, hi] lie within `tolerance` of one plane, and that
-    // plane, raised to the highest of them: the ground under the block is made of triangles
-    // between those vertices, so the plane lies on it or at most `tolerance` above it.
-    bool planar(glm::ivec2 lo, glm::ivec2 hi, float tolerance, Plane& plane) const {
-        const glm::ivec2 end = hi + 1;
-        const float h00 = height(lo.x, lo.y), h10 = height(end.x, lo.y);
-        const float h01 = height(lo.x, end.y), h11 = height(end.x, end.y);
-        const glm::vec2 span(end - lo);
-        plane.origin = glm::vec2(lo);
-        plane.base = h00;
-        plane.slope = {(h10 - h00 + h11 - h01) / (2.0f * span.x), (h01 - h00 + h11 - h10) / (2.0f * span.y)};
-        float lowest = 0.0f, highest = 0.0f;
-        for (int x = lo.x; x <= end.x; ++x) {
-            for (int y = lo.y; y <= end.y; ++y) {
-                const float off = height(x, y) - plane.at(glm::vec2(x, y));
-                lowest = std::min(lowest, off);
-                highest = std::max(highest, off);
-                if (highest - lowest > tolerance) return false;
-            }
-        }
-        plane.base += highest;
-        return true;
-    }
 
     // One cell whose two triangles differ: a piece in each.
     void cell(const Flat& poly, glm::ivec2 c) const {
@@ -183,7 +195,7 @@ private:
         lo = first;
         hi = glm::clamp(glm::ivec2(glm::ceil(high)) - 1, first, hi);
         Plane plane;
-        if (planar(lo, hi, planeTolerance, plane)) return emit(poly, plane);
+        if (planar(grid, lo, hi, planeTolerance, plane)) return emit(poly, plane);
         if (lo == hi) return cell(poly, lo);
         const glm::ivec2 size = hi - lo + 1;
         if (size.x <= leafSide && size.y <= leafSide) return approximate(poly);
@@ -261,16 +273,19 @@ struct WholeQuad {
     }
 };
 
-// Whether the quad drawn whole lies within `tolerance` of the ground under it. The difference of
+// Whether the quad drawn whole lies within `tolerance` of the ground under it, whose exact pieces
+// are those of `pieces` from `first` on. The difference of
 // the two is linear on each exact piece and each of the quad's triangles, so its extremes are at
 // the pieces' corners and where their edges cross the quad's diagonal.
-bool fits(const TerrainGrid& grid, const WholeQuad& whole, const std::vector<Piece>& pieces, float tolerance) {
+bool fits(const TerrainGrid& grid, const WholeQuad& whole, const std::vector<Piece>& pieces, std::size_t first,
+          float tolerance) {
     const glm::vec3 a = whole.corners[0], b = whole.corners[1], c = whole.corners[2];
     if (std::abs(glm::cross(b - a, c - a).z) < 1.0e-12f) return false;
     const glm::vec2 from(whole.corners[0]), diagonal = glm::vec2(whole.corners[2]) - from;
     const auto side = [&](glm::vec2 p) { return diagonal.x * (p.y - from.y) - diagonal.y * (p.x - from.x); };
     const auto close = [&](glm::vec2 p) { return std::abs(groundHeight(grid, p) - whole.heightAt(p)) <= tolerance; };
-    for (const Piece& piece : pieces) {
+    for (std::size_t k = first; k < pieces.size(); ++k) {
+        const Piece& piece = pieces[k];
         for (int i = 0; i < piece.size; ++i) {
             const glm::vec2 p(piece.corners[static_cast<std::size_t>(i)]);
             const glm::vec2 q(piece.corners[static_cast<std::size_t>((i + 1) % piece.size)]);
@@ -284,15 +299,27 @@ bool fits(const TerrainGrid& grid, const WholeQuad& whole, const std::vector<Pie
     return true;
 }
 
-// The quads drawn whole into `out`, when every one of them lies within `tolerance` of the ground.
-bool wholeFits(const TerrainGrid& grid, const std::vector<Quad>& quads, float tolerance, std::vector<Piece>& out) {
-    std::vector<Piece> exact;
+// The quads drawn whole into `out`, when every one of them lies within `tolerance` of the ground;
+// the exact pieces it cut the quads into on the way into `exact`.
+bool wholeFits(const TerrainGrid& grid, const std::vector<Quad>& quads, float tolerance, std::vector<Piece>& out,
+               std::vector<Piece>& exact) {
     for (const Quad& quad : quads) {
         WholeQuad whole;
         for (std::size_t i = 0; i < 4; ++i) whole.corners[i] = glm::vec3(quad[i], groundHeight(grid, quad[i]));
-        exact.clear();
-        cut(grid, quad, exact);
-        if (exact.empty() || !fits(grid, whole, exact, tolerance)) return false;
+        Flat poly;
+        for (glm::vec2 p : quad) poly.push(p);
+        if (!(area(poly) > minArea)) return false;
+        // Ground and quad both lie between the planes around the vertices under the quad, so a
+        // quad over ground this even needs no cut to be measured.
+        glm::vec2 low, high;
+        bounds(poly, low, high);
+        glm::ivec2 lo, hi;
+        Plane around;
+        if (!cellsUnder(grid, low, high, lo, hi) || !planar(grid, lo, hi, tolerance, around)) {
+            const std::size_t first = exact.size();
+            cut(grid, quad, exact);
+            if (!fits(grid, whole, exact, first, tolerance)) return false;
+        }
         Piece piece;
         std::copy(whole.corners.begin(), whole.corners.end(), piece.corners.begin());
         piece.size = 4;
@@ -306,11 +333,13 @@ bool wholeFits(const TerrainGrid& grid, const std::vector<Quad>& quads, float to
 void cover(const TerrainGrid& grid, const std::vector<std::vector<Quad>>& choices, float tolerance,
            const std::function<void(const Piece&)>& piece) {
     if (choices.empty()) return;
-    std::vector<Piece> pieces;
+    // Kept from one call to the next: the overlay lays the shapes that follow units every frame.
+    thread_local std::vector<Piece> pieces, exact;
     bool fitted = false;
     for (std::size_t c = 0; c < choices.size() && !fitted; ++c) {
         pieces.clear();
-        fitted = wholeFits(grid, choices[c], tolerance, pieces);
+        exact.clear();
+        fitted = wholeFits(grid, choices[c], tolerance, pieces, exact);
     }
     if (!fitted) {
         pieces.clear();

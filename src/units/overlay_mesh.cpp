@@ -39,6 +39,12 @@ void OverlayMesh::clear() {
     indices.clear();
 }
 
+void OverlayMesh::append(const OverlayMesh& other) {
+    const auto base = static_cast<std::uint32_t>(vertices.size());
+    vertices.insert(vertices.end(), other.vertices.begin(), other.vertices.end());
+    for (std::uint32_t i : other.indices) indices.push_back(base + i);
+}
+
 std::uint32_t OverlayMesh::addVertex(glm::vec3 world, glm::vec2 pixel, float screen, const OverlayPaint& paint,
                                      glm::vec4 cut) {
     OverlayVertex v;

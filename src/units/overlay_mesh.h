@@ -59,6 +59,8 @@ public:
 
     void clear();
     bool empty() const { return indices.empty(); }
+    // Another mesh's triangles after these.
+    void append(const OverlayMesh& other);
 
     // A band `width` world units wide centred on the polyline through `points` (closed: back to
     // the first point too), on the ground: one quad a segment, cut where the ground bends.

@@ -329,9 +329,18 @@ void WorldOverlay::rebuildFixedMesh() {
 
 void WorldOverlay::rebuildFollowingMesh() {
     followingMesh.clear();
-    for (const Shape& s : shapes) {
+    for (Shape& s : shapes) {
         if (!s.followsUnit) continue;
-        if (const auto unit = s.unit.lock()) layShape(followingMesh, s, unit->position);
+        const auto unit = s.unit.lock();
+        if (!unit) continue;
+        if (!s.isLaid || s.laidAt != unit->position || s.laidTerrain != terrainRebuildsSeen) {
+            s.laid.clear();
+            layShape(s.laid, s, unit->position);
+            s.isLaid = true;
+            s.laidAt = unit->position;
+            s.laidTerrain = terrainRebuildsSeen;
+        }
+        followingMesh.append(s.laid);
     }
 }
 

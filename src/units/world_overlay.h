@@ -101,6 +101,12 @@ private:
         // The unit the shape follows, when followsUnit.
         std::weak_ptr<Unit> unit;
         bool followsUnit = false;
+        // A following shape's triangles where its unit was when they were laid, and the terrain's
+        // rebuild count then: a unit standing still keeps them.
+        OverlayMesh laid;
+        bool isLaid = false;
+        glm::vec2 laidAt{0.0f};
+        std::size_t laidTerrain = 0;
     };
     // A mesh in OpenGL: its buffers and their storage sizes (-1 before the first allocation).
     struct MeshBuffers {
