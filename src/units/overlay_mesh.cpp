@@ -115,12 +115,16 @@ void OverlayMesh::addAnnulus(const TerrainGrid& ground, glm::vec2 centre, float 
     const glm::dvec2 c(centre);
     const auto at = [&](double dx, double dy) { return glm::vec2(c + glm::dvec2(dx, dy)); };
     if (sides == 0) {
-        // The square around the ring, then its four quarters.
+        // The square around the ring, then its four quarters; each split along either diagonal.
         const double r = outsideOf(outer);
-        std::vector<GroundQuad> quarters;
-        for (const auto& [x, y] : {std::pair{-r, -r}, {0.0, -r}, {0.0, 0.0}, {-r, 0.0}})
+        std::vector<GroundQuad> quarters, turned;
+        for (const auto& [x, y] : {std::pair{-r, -r}, {0.0, -r}, {0.0, 0.0}, {-r, 0.0}}) {
             quarters.push_back({at(x, y), at(x + r, y), at(x + r, y + r), at(x, y + r)});
-        addGroundQuads(ground, {{{at(-r, -r), at(r, -r), at(r, r), at(-r, r)}}, quarters}, cut, paint);
+            turned.push_back({at(x + r, y), at(x + r, y + r), at(x, y + r), at(x, y)});
+        }
+        const GroundQuad square{at(-r, -r), at(r, -r), at(r, r), at(-r, r)};
+        const GroundQuad squareTurned{square[1], square[2], square[3], square[0]};
+        addGroundQuads(ground, {{square}, {squareTurned}, quarters, turned}, cut, paint);
         return;
     }
     // Outer corners on a polygon whose sides touch the outer circle, inner ones on the inner circle.
