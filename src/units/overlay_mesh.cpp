@@ -46,7 +46,7 @@ void OverlayMesh::append(const OverlayMesh& other) {
 }
 
 std::uint32_t OverlayMesh::addVertex(glm::vec3 world, glm::vec2 pixel, float screen, const OverlayPaint& paint,
-                                     glm::vec4 cut) {
+                                     const RingCut& cut) {
     OverlayVertex v;
     v.world = world;
     v.pixel = pixel;
@@ -57,13 +57,17 @@ std::uint32_t OverlayMesh::addVertex(glm::vec3 world, glm::vec2 pixel, float scr
     v.expiry = paint.expiry;
     v.lifetime = paint.lifetime;
     v.screen = screen;
-    v.cut = cut;
+    if (cut.outer > 0.0f) {
+        // In doubles: far from the origin, floats would leave a ring's edge ragged.
+        const glm::dvec2 around = (glm::dvec2(world) - glm::dvec2(cut.centre)) / double(cut.outer);
+        v.ring = glm::vec3(glm::vec2(around), cut.inner / cut.outer);
+    }
     vertices.push_back(v);
     return static_cast<std::uint32_t>(vertices.size() - 1);
 }
 
 void OverlayMesh::addGroundQuads(const TerrainGrid& ground, const std::vector<std::vector<GroundQuad>>& choices,
-                                 glm::vec4 cut, const OverlayPaint& paint) {
+                                 const RingCut& cut, const OverlayPaint& paint) {
     ground_cover::cover(ground, choices, bendTolerance, [&](const ground_cover::Piece& piece) {
         const auto first = static_cast<std::uint32_t>(vertices.size());
         for (int i = 0; i < piece.size; ++i) {
@@ -84,7 +88,6 @@ void OverlayMesh::addRibbon(const TerrainGrid& ground, const std::vector<glm::ve
     const std::size_t n = points.size();
     const std::size_t segments = closed ? n : n - 1;
     const double half = width / 2.0;
-    const glm::vec4 noCut(0.0f, 0.0f, 0.0f, -1.0f);
     for (std::size_t s = 0; s < segments; ++s) {
         const glm::dvec2 from = points[s];
         const glm::dvec2 to = points[(s + 1) % n];
@@ -102,7 +105,7 @@ void OverlayMesh::addRibbon(const TerrainGrid& ground, const std::vector<glm::ve
                 quads.push_back({glm::vec2(a + across), glm::vec2(b + across), glm::vec2(b - across), glm::vec2(a - across)});
             }
         }
-        addGroundQuads(ground, choices, noCut, paint);
+        addGroundQuads(ground, choices, RingCut(), paint);
     }
 }
 
@@ -110,7 +113,7 @@ void OverlayMesh::addAnnulus(const TerrainGrid& ground, glm::vec2 centre, float 
                              const OverlayPaint& paint) {
     // A ring of no width covers no ground.
     if (!(outer > inner)) return;
-    const glm::vec4 cut(centre, inner, outer);
+    const RingCut cut{centre, inner, outer};
     const int sides = ringSides(inner, outer);
     const glm::dvec2 c(centre);
     const auto at = [&](double dx, double dy) { return glm::vec2(c + glm::dvec2(dx, dy)); };

@@ -25,8 +25,9 @@ struct OverlayPaint {
 // One vertex as the overlay's program reads it. A world vertex is the point `world` moved by
 // `pixel` pixels on the screen (markers keep their size in pixels at any distance); a screen
 // vertex (screen = 1) is the pixel `pixel` from the window's top-left corner, drawn over the scene.
-// A disc or a ring is drawn as a few polygons that cover it, and its fragments keep only the
-// ground between the radii of `cut` = (centre x, centre y, inner, outer); outer < 0 cuts nothing.
+// A disc or a ring is drawn as a few polygons that cover it, and its fragments keep only its own
+// ground: `ring` is the vertex's place around the ring's centre in outer radii, and the ratio of
+// the inner radius to the outer one; a negative ratio cuts nothing.
 struct OverlayVertex {
     glm::vec3 world{0.0f};
     glm::vec2 pixel{0.0f};
@@ -34,7 +35,14 @@ struct OverlayVertex {
     float expiry = 0.0f;
     float lifetime = 0.0f;
     float screen = 0.0f;
-    glm::vec4 cut{0.0f, 0.0f, 0.0f, -1.0f};
+    glm::vec3 ring{0.0f, 0.0f, -1.0f};
+};
+
+// The ground a disc or a ring keeps of the polygons that cover it; none when outer < 0.
+struct RingCut {
+    glm::vec2 centre{0.0f};
+    float inner = 0.0f;
+    float outer = -1.0f;
 };
 
 class OverlayMesh {
@@ -80,12 +88,12 @@ public:
 
 private:
     std::uint32_t addVertex(glm::vec3 world, glm::vec2 pixel, float screen, const OverlayPaint& paint,
-                            glm::vec4 cut = glm::vec4(0.0f, 0.0f, 0.0f, -1.0f));
+                            const RingCut& cut = RingCut());
     using GroundQuad = std::array<glm::vec2, 4>;
     // One shape laid on the ground: the first of the `choices` of quads that follows it closely
     // enough, else the first cut along the ground (see ground_cover::cover), each piece a fan
     // of triangles whose fragments `cut` trims.
-    void addGroundQuads(const TerrainGrid& ground, const std::vector<std::vector<GroundQuad>>& choices, glm::vec4 cut,
+    void addGroundQuads(const TerrainGrid& ground, const std::vector<std::vector<GroundQuad>>& choices, const RingCut& cut,
                         const OverlayPaint& paint);
     // Two triangles over the vertices a, b, c, d in order around a quad.
     void addQuad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d);
