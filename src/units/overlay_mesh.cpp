@@ -1,4 +1,4 @@
-// The world overlay's triangles: ribbons, discs and rings sampled along the ground, markers and
+// The world overlay's triangles: ribbons, discs and rings laid on the ground, markers and
 // screen rectangles.
 #include "units/overlay_mesh.h"
 
