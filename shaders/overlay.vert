@@ -1,17 +1,21 @@
 // World overlay vertex: a ground point moved by a pixel offset (markers keep their size on the
 // screen), or a screen pixel drawn over the scene. Shapes with a lifetime fade linearly to
-// transparent as simulated time `now` (seconds) reaches their expiry.
+// transparent as simulated time `now` (seconds) reaches their expiry. A disc or a ring passes on
+// where the vertex lies around its centre, for the fragments to cut it out.
 layout(location = 0) in vec3 world;
 layout(location = 1) in vec2 pixel;
 layout(location = 2) in vec4 color;
 layout(location = 3) in vec2 fade;
 layout(location = 4) in float screen;
+layout(location = 5) in vec3 ring;
 
 uniform mat4 MVP;
 uniform vec2 viewport;
 uniform float now;
 
 out vec4 vertexColor;
+out vec2 ringPoint;
+flat out float ringInner;
 
 void main() {
     vec2 toDevice = 2.0 / viewport;
@@ -25,4 +29,6 @@ void main() {
     }
     float alpha = fade.y > 0.0 ? clamp((fade.x - now) / fade.y, 0.0, 1.0) : 1.0;
     vertexColor = vec4(color.rgb, color.a * alpha);
+    ringPoint = ring.xy;
+    ringInner = ring.z;
 }

@@ -195,6 +195,65 @@ def test_a_line_follows_the_ground_up_a_hill(window):
         assert near(pixel(capture, *view.pixel_of((10.0, y, terrain.getHeight(oe.Vec2(10, y))))), RED), y
 
 
+def test_a_ring_across_a_slope_follows_the_ground(window):
+    terrain = window.create(oe.Heightmap, oe.iVec2(CELLS, CELLS), heights((8, 11)))
+    overlay = window.create(oe.WorldOverlay, terrain)
+    view = View(window, (10.0, -4.0, 12.0), (0.0, 1.0, -0.8))
+    # From the flat ground at y = 5.5 up the slope to the ridge's top at y = 9.5.
+    overlay.addRing(oe.Vec2(10, 7.5), 1.5, 2.5, oe.Color(*RED))
+    capture = frame(window)
+
+    def at(x, y):
+        return pixel(capture, *view.pixel_of((x, y, terrain.getHeight(oe.Vec2(x, y)))))
+    for x, y in [(10, 5.5), (12, 7.5), (8, 7.5), (10, 9.5)]:
+        assert near(at(x, y), RED), (x, y)
+    for x, y in [(10, 7.5), (10, 10.5), (13, 7.5)]:
+        assert not near(at(x, y), RED), (x, y)
+
+
+def test_a_disc_on_creased_ground_is_never_under_it(window):
+    # Every cell a ridge along its drawn diagonal: ground that sampling at points would cut into.
+    n = CELLS + 1
+    terrain = window.create(oe.Heightmap, oe.iVec2(CELLS, CELLS),
+                            [0.6 if (x + y) % 2 else 0.0 for x in range(n) for y in range(n)])
+    overlay = window.create(oe.WorldOverlay, terrain)
+    # Steeper than any slope of the ground: no part of it hides another.
+    view = View(window, (10.3, 5.0, 14.0), (0.0, 0.35, -1.0))
+    overlay.addCircle(oe.Vec2(10.3, 9.8), 3.0, oe.Color(*RED))
+    capture = frame(window)
+    missing = []
+    for i in range(12):
+        for radius in (0.0, 1.1, 2.2):
+            x, y = 10.3 + radius * math.cos(i * math.pi / 6), 9.8 + radius * math.sin(i * math.pi / 6)
+            if not near(pixel(capture, *view.pixel_of((x, y, terrain.getHeight(oe.Vec2(x, y))))), RED):
+                missing.append((round(x, 2), round(y, 2)))
+    assert not missing
+
+
+# (name, how to add the shape, ground points in its colour, ground points left as terrain)
+LONG_SHAPES = [
+    ("long line", lambda o, c: o.addLine(oe.Vec2(0.5, 3), oe.Vec2(19.5, 17), c, 0.5),
+     [(0.5 + 19 * t, 3 + 14 * t) for t in (0.02, 0.2, 0.4, 0.5, 0.6, 0.8, 0.98)], [(10, 12), (10, 8), (19.5, 14)]),
+    ("line off the terrain", lambda o, c: o.addLine(oe.Vec2(-3, 10), oe.Vec2(5, 10), c, 0.6),
+     [(-1.5, 10), (0, 10), (4, 10)], [(6, 10), (2, 11)]),
+    ("wide thin ring", lambda o, c: o.addRing(oe.Vec2(10, 10), 6.0, 7.0, c),
+     [(10 + 6.5 * math.cos(a * math.pi / 6), 10 + 6.5 * math.sin(a * math.pi / 6)) for a in range(12)],
+     [(10 + r * math.cos(a * math.pi / 4), 10 + r * math.sin(a * math.pi / 4)) for a in range(8) for r in (5.4, 7.6)]),
+]
+
+
+@pytest.mark.parametrize("name, add, inside, outside", LONG_SHAPES, ids=[s[0] for s in LONG_SHAPES])
+def test_a_long_shape_on_flat_ground_is_drawn_whole(scene, name, add, inside, outside):
+    window, _, _, overlay = scene
+    view = View.top_down(window, 10.0, 10.0, 26.0)
+    add(overlay, oe.Color(*RED))
+    capture = frame(window)
+    for x, y in inside:
+        assert near(pixel(capture, *ground(view, x, y)), RED), (name, x, y)
+    for x, y in outside:
+        assert not near(pixel(capture, *ground(view, x, y)), RED), (name, x, y)
+
+
 def test_an_edit_of_the_terrain_lifts_the_shapes_on_it(window):
     terrain = window.create(oe.Heightmap, oe.iVec2(CELLS, CELLS))
     overlay = window.create(oe.WorldOverlay, terrain)
@@ -205,6 +264,22 @@ def test_an_edit_of_the_terrain_lifts_the_shapes_on_it(window):
     capture = frame(window)
     assert near(pixel(capture, *view.pixel_of((10.0, 10.0, 6.0))), RED)
     assert not near(pixel(capture, *view.pixel_of((10.0, 10.0, 0.0))), RED)
+
+
+def test_an_edit_of_the_terrain_lifts_the_ring_of_a_unit_standing_on_it(window):
+    terrain = window.create(oe.Heightmap, oe.iVec2(CELLS, CELLS))
+    units = window.create(oe.UnitManager, terrain)
+    units.baseUnitSizeFactor = 0.1
+    overlay = window.create(oe.WorldOverlay, terrain)
+    view = View(window, (10.0, -4.0, 12.0), (0.0, 1.0, -0.8))
+    unit = units.create(oe.Unit, oe.UnitAsset(oe.Color(*BLUE), oe.iVec2(2, 2)), oe.Vec2(10, 10))
+    overlay.addRing(unit, 1.0, 2.0, oe.Color(*RED))
+    assert near(pixel(frame(window), *view.pixel_of((10.0, 8.5, 0.0))), RED)
+    # The unit has not moved: its ring is laid again for the new ground all the same.
+    terrain.setHeights(heights((0, CELLS)))
+    capture = frame(window)
+    assert near(pixel(capture, *view.pixel_of((10.0, 8.5, 6.0))), RED)
+    assert not near(pixel(capture, *view.pixel_of((10.0, 8.5, 0.0))), RED)
 
 
 def blend(colour, alpha, under=GREEN):

@@ -1,23 +1,36 @@
-// The world overlay's triangles: ribbons, discs and rings sampled along the ground, markers and
+// The world overlay's triangles: ribbons, discs and rings laid on the ground, markers and
 // screen rectangles.
 #include "units/overlay_mesh.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "terrain/terrain_grid.h"
+#include "units/ground_cover.h"
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586;
+constexpr double pi = 3.141592653589793;
 
-// How many pieces of at most `step` cover `length`, within [low, high]. In doubles and clamped
-// before the conversion, so that a huge length cannot overflow the count.
-int piecesFor(double length, double step, int low, int high) {
-    const double pieces = std::ceil(length / step);
-    if (!(pieces > low)) return low;
-    return pieces < high ? static_cast<int>(pieces) : high;
+// How many trapezoids cover a ring, between an inner polygon inside its inner circle and an
+// outer one around its outer circle; 0 for a single square around the ring. The fewest
+// triangles whose polygons cover no more than ringCoverRatio times the ring's area.
+int ringSides(double inner, double outer) {
+    const double budget = OverlayMesh::ringCoverRatio * pi * (outer * outer - inner * inner);
+    if (4.0 * outer * outer <= budget) return 0;
+    for (int sides = 4; sides < OverlayMesh::maxRingSides; sides *= 2) {
+        const double around = sides * outer * outer * std::tan(pi / sides);
+        const double within = sides / 2.0 * inner * inner * std::sin(2.0 * pi / sides);
+        if (around - within <= budget) return sides;
+    }
+    return OverlayMesh::maxRingSides;
 }
+
+// A little wider than the ring on both sides: float rounding never leaves a sliver of it
+// uncovered, and the cut takes the margin away again.
+double outsideOf(double radius) { return radius * 1.001 + 1.0e-4; }
+double insideOf(double radius) { return std::max(0.0, radius * 0.999 - 1.0e-4); }
 
 }  // namespace
 
@@ -26,7 +39,14 @@ void OverlayMesh::clear() {
     indices.clear();
 }
 
-std::uint32_t OverlayMesh::addVertex(glm::vec3 world, glm::vec2 pixel, float screen, const OverlayPaint& paint) {
+void OverlayMesh::append(const OverlayMesh& other) {
+    const auto base = static_cast<std::uint32_t>(vertices.size());
+    vertices.insert(vertices.end(), other.vertices.begin(), other.vertices.end());
+    for (std::uint32_t i : other.indices) indices.push_back(base + i);
+}
+
+std::uint32_t OverlayMesh::addVertex(glm::vec3 world, glm::vec2 pixel, float screen, const OverlayPaint& paint,
+                                     const RingCut& cut) {
     OverlayVertex v;
     v.world = world;
     v.pixel = pixel;
@@ -37,12 +57,26 @@ std::uint32_t OverlayMesh::addVertex(glm::vec3 world, glm::vec2 pixel, float scr
     v.expiry = paint.expiry;
     v.lifetime = paint.lifetime;
     v.screen = screen;
+    if (cut.outer > 0.0f) {
+        // In doubles: far from the origin, floats would leave a ring's edge ragged.
+        const glm::dvec2 around = (glm::dvec2(world) - glm::dvec2(cut.centre)) / double(cut.outer);
+        v.ring = glm::vec3(glm::vec2(around), cut.inner / cut.outer);
+    }
     vertices.push_back(v);
     return static_cast<std::uint32_t>(vertices.size() - 1);
 }
 
-std::uint32_t OverlayMesh::addGroundVertex(const TerrainGrid& ground, glm::vec2 point, const OverlayPaint& paint) {
-    return addVertex(glm::vec3(point, ground.getHeight(point) + groundLift), glm::vec2(0.0f), 0.0f, paint);
+void OverlayMesh::addGroundQuads(const TerrainGrid& ground, const std::vector<std::vector<GroundQuad>>& choices,
+                                 const RingCut& cut, const OverlayPaint& paint) {
+    ground_cover::cover(ground, choices, bendTolerance, [&](const ground_cover::Piece& piece) {
+        const auto first = static_cast<std::uint32_t>(vertices.size());
+        for (int i = 0; i < piece.size; ++i) {
+            const glm::vec3 corner = piece.corners[static_cast<std::size_t>(i)];
+            addVertex(corner + glm::vec3(0.0f, 0.0f, groundLift), glm::vec2(0.0f), 0.0f, paint, cut);
+        }
+        for (int i = 2; i < piece.size; ++i)
+            indices.insert(indices.end(), {first, first + static_cast<std::uint32_t>(i) - 1, first + static_cast<std::uint32_t>(i)});
+    });
 }
 
 void OverlayMesh::addQuad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
@@ -53,51 +87,58 @@ void OverlayMesh::addRibbon(const TerrainGrid& ground, const std::vector<glm::ve
                             const OverlayPaint& paint) {
     const std::size_t n = points.size();
     const std::size_t segments = closed ? n : n - 1;
-    const float half = width / 2.0f;
+    const double half = width / 2.0;
     for (std::size_t s = 0; s < segments; ++s) {
-        const glm::vec2 from = points[s];
-        const glm::vec2 to = points[(s + 1) % n];
-        const glm::dvec2 delta = glm::dvec2(to) - glm::dvec2(from);
+        const glm::dvec2 from = points[s];
+        const glm::dvec2 to = points[(s + 1) % n];
+        const glm::dvec2 delta = to - from;
         const double length = std::sqrt(delta.x * delta.x + delta.y * delta.y);
         // A segment of no length has no direction to be widened across.
         if (!(length > 0.0) || !std::isfinite(length)) continue;
-        const glm::vec2 across = glm::vec2(-delta.y / length, delta.x / length) * half;
-        const int pieces = piecesFor(length, sampleStep, 1, maxPiecesPerSegment);
-        std::uint32_t left = 0, right = 0;
-        for (int i = 0; i <= pieces; ++i) {
-            const glm::vec2 point = from + (to - from) * (static_cast<float>(i) / static_cast<float>(pieces));
-            const std::uint32_t l = addGroundVertex(ground, point + across, paint);
-            const std::uint32_t r = addGroundVertex(ground, point - across, paint);
-            if (i > 0) addQuad(left, right, r, l);
-            left = l;
-            right = r;
+        const glm::dvec2 across = glm::dvec2(-delta.y, delta.x) * (half / length);
+        // The segment whole, then in 2, 4, 8... equal parts, down to parts of a few cells.
+        std::vector<std::vector<GroundQuad>> choices;
+        for (int parts = 1; parts <= maxRibbonParts && (parts == 1 || length / parts >= minRibbonPart); parts *= 2) {
+            std::vector<GroundQuad>& quads = choices.emplace_back();
+            for (int i = 0; i < parts; ++i) {
+                const glm::dvec2 a = from + delta * (double(i) / parts), b = from + delta * (double(i + 1) / parts);
+                quads.push_back({glm::vec2(a + across), glm::vec2(b + across), glm::vec2(b - across), glm::vec2(a - across)});
+            }
         }
+        addGroundQuads(ground, choices, RingCut(), paint);
     }
 }
 
 void OverlayMesh::addAnnulus(const TerrainGrid& ground, glm::vec2 centre, float inner, float outer,
                              const OverlayPaint& paint) {
-    const int segments = piecesFor(twoPi * outer, sampleStep, minCircleSegments, maxCircleSegments);
-    const int bands = piecesFor(static_cast<double>(outer) - inner, bandStep, 1, maxBands);
-    const auto first = static_cast<std::uint32_t>(vertices.size());
-    for (int b = 0; b <= bands; ++b) {
-        const double radius = inner + (static_cast<double>(outer) - inner) * b / bands;
-        for (int s = 0; s < segments; ++s) {
-            const double angle = twoPi * s / segments;
-            const glm::vec2 point(static_cast<float>(centre.x + radius * std::cos(angle)),
-                                  static_cast<float>(centre.y + radius * std::sin(angle)));
-            addGroundVertex(ground, point, paint);
+    // A ring of no width covers no ground.
+    if (!(outer > inner)) return;
+    const RingCut cut{centre, inner, outer};
+    const int sides = ringSides(inner, outer);
+    const glm::dvec2 c(centre);
+    const auto at = [&](double dx, double dy) { return glm::vec2(c + glm::dvec2(dx, dy)); };
+    if (sides == 0) {
+        // The square around the ring, then its four quarters; each split along either diagonal.
+        const double r = outsideOf(outer);
+        std::vector<GroundQuad> quarters, turned;
+        for (const auto& [x, y] : {std::pair{-r, -r}, {0.0, -r}, {0.0, 0.0}, {-r, 0.0}}) {
+            quarters.push_back({at(x, y), at(x + r, y), at(x + r, y + r), at(x, y + r)});
+            turned.push_back({at(x + r, y), at(x + r, y + r), at(x, y + r), at(x, y)});
         }
+        const GroundQuad square{at(-r, -r), at(r, -r), at(r, r), at(-r, r)};
+        const GroundQuad squareTurned{square[1], square[2], square[3], square[0]};
+        addGroundQuads(ground, {{square}, {squareTurned}, quarters, turned}, cut, paint);
+        return;
     }
-    const auto perBand = static_cast<std::uint32_t>(segments);
-    for (int b = 0; b < bands; ++b) {
-        const std::uint32_t in = first + static_cast<std::uint32_t>(b) * perBand;
-        const std::uint32_t out = in + perBand;
-        for (std::uint32_t s = 0; s < perBand; ++s) {
-            const std::uint32_t next = (s + 1) % perBand;
-            addQuad(in + s, out + s, out + next, in + next);
-        }
-    }
+    // Outer corners on a polygon whose sides touch the outer circle, inner ones on the inner circle.
+    const double far = outsideOf(outer / std::cos(pi / sides)), near = insideOf(inner);
+    const auto corner = [&](int k, double radius) {
+        const double angle = 2.0 * pi * (k % sides) / sides;
+        return glm::vec2(c + radius * glm::dvec2(std::cos(angle), std::sin(angle)));
+    };
+    std::vector<GroundQuad> quads;
+    for (int k = 0; k < sides; ++k) quads.push_back({corner(k, near), corner(k, far), corner(k + 1, far), corner(k + 1, near)});
+    addGroundQuads(ground, {quads}, cut, paint);
 }
 
 void OverlayMesh::addMarker(const TerrainGrid& ground, glm::vec2 position, float sizePx, const OverlayPaint& paint) {

@@ -68,7 +68,8 @@ WorldOverlay::MeshBuffers::MeshBuffers() {
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(OverlayVertex, color)));
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(OverlayVertex, expiry)));
     glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(OverlayVertex, screen)));
-    for (GLuint i = 0; i < 5; ++i) glEnableVertexAttribArray(i);
+    glVertexAttribPointer(5, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(OverlayVertex, ring)));
+    for (GLuint i = 0; i < 6; ++i) glEnableVertexAttribArray(i);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -328,9 +329,18 @@ void WorldOverlay::rebuildFixedMesh() {
 
 void WorldOverlay::rebuildFollowingMesh() {
     followingMesh.clear();
-    for (const Shape& s : shapes) {
+    for (Shape& s : shapes) {
         if (!s.followsUnit) continue;
-        if (const auto unit = s.unit.lock()) layShape(followingMesh, s, unit->position);
+        const auto unit = s.unit.lock();
+        if (!unit) continue;
+        if (!s.isLaid || s.laidAt != unit->position || s.laidTerrain != terrainRebuildsSeen) {
+            s.laid.clear();
+            layShape(s.laid, s, unit->position);
+            s.isLaid = true;
+            s.laidAt = unit->position;
+            s.laidTerrain = terrainRebuildsSeen;
+        }
+        followingMesh.append(s.laid);
     }
 }
 

@@ -25,7 +25,7 @@ class Unit;
 // window's simulationTime): a paused game keeps its markers, fast-forward ages them as fast as
 // it plays, and a shape fades linearly to transparent over its lifetime, then goes.
 //
-// Shapes on the ground are sampled along the terrain and drawn depth-tested against what is
+// Shapes on the ground lie on the terrain's own triangles and are drawn depth-tested against what is
 // already drawn (terrain and units) without writing depth: a hill hides a ring behind it, and
 // the shapes never hide each other or what comes later. Screen shapes are drawn over the scene.
 // Text goes through the window's screen-label display (the UIManager_), behind every interface
@@ -101,6 +101,12 @@ private:
         // The unit the shape follows, when followsUnit.
         std::weak_ptr<Unit> unit;
         bool followsUnit = false;
+        // A following shape's triangles where its unit was when they were laid, and the terrain's
+        // rebuild count then: a unit standing still keeps them.
+        OverlayMesh laid;
+        bool isLaid = false;
+        glm::vec2 laidAt{0.0f};
+        std::size_t laidTerrain = 0;
     };
     // A mesh in OpenGL: its buffers and their storage sizes (-1 before the first allocation).
     struct MeshBuffers {
