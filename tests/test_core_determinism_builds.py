@@ -62,13 +62,13 @@ def clang_module() -> pathlib.Path:
     return found[0]
 
 
-def start_match(module_file: pathlib.Path, seed: int) -> subprocess.Popen:
+def start_match(module_file: pathlib.Path, seed: int) -> "subprocess.Popen[str]":
     env = dict(os.environ, PYTHONPATH=str(module_directory(module_file)))
     return subprocess.Popen([sys.executable, str(MATCH), "--steps", str(STEPS), "--every", str(EVERY), "--seed", str(seed)],
                             env=env, cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
 
-def read_match(process: subprocess.Popen) -> Tuple[Dict[str, List[str]], List[Tuple[int, int]]]:
+def read_match(process: "subprocess.Popen[str]") -> Tuple[Dict[str, List[str]], List[Tuple[int, int]]]:
     """What a match printed: the named lines ("module", "left"), and the (step, hash) pairs."""
     out, err = process.communicate(timeout=600)
     assert process.returncode == 0, err
