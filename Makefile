@@ -2,6 +2,10 @@
 PYTHON ?= python3
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+# The module alone, built by clang: the test suite runs the seeded demo match on it and on the
+# gcc build and compares their state hashes (tests/test_core_determinism_builds.py).
+CLANG_BUILD_DIR ?= build-clang
+CLANG_CXX ?= clang++
 JOBS ?= $(shell nproc)
 export OMRA_SOURCE_PATH ?= $(CURDIR)
 # Compiles go through ccache where it is installed: the wheel the tests build then reuses the
@@ -39,7 +43,7 @@ FUZZ_FLAGS_font := -isystem /usr/include/imgui $$(pkg-config --cflags freetype2)
 FUZZ_LIBS_font := -limgui -lstb $$(pkg-config --libs freetype2)
 
 .SECONDEXPANSION:
-.PHONY: bootstrap build test test-cpp test-python demo bench bench-peers sanitize sanitize-files fuzz fuzz-build install clean
+.PHONY: bootstrap build build-clang test test-cpp test-python demo bench bench-peers sanitize sanitize-files fuzz fuzz-build install clean
 
 bootstrap:
 	@tools/bootstrap.sh
@@ -50,8 +54,15 @@ $(BUILD_DIR)/CMakeCache.txt:
 build: bootstrap $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
-	$(PYTHON) tools/run_tests.py --build-dir $(BUILD_DIR)
+$(CLANG_BUILD_DIR)/CMakeCache.txt:
+	cmake -S . -B $(CLANG_BUILD_DIR) -G Ninja -DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=Release -DOMRA_BUILD_TESTS=OFF -DOMRA_STUBS=OFF -DPython_EXECUTABLE=$$(command -v $(PYTHON))
+
+build-clang: bootstrap $(CLANG_BUILD_DIR)/CMakeCache.txt
+	cmake --build $(CLANG_BUILD_DIR) -j $(JOBS) --target omraengine
+
+# Named, the clang build is required: the determinism test fails rather than skips without it.
+test: build build-clang
+	OMRA_CLANG_BUILD_DIR=$(CURDIR)/$(CLANG_BUILD_DIR) $(PYTHON) tools/run_tests.py --build-dir $(BUILD_DIR)
 
 test-cpp: build
 	$(PYTHON) tools/run_tests.py --build-dir $(BUILD_DIR) --only cpp
@@ -101,4 +112,4 @@ install: bootstrap
 	$(PYTHON) -m pip install .
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(CLANG_BUILD_DIR)

@@ -170,8 +170,11 @@ public:
     float elementNearPlane = 2.0f;
     std::vector<float> vertexData;
     // What the units are drawn with; none for a windowless window, which draws nothing.
+    // The program is made by a constructor, not a member initializer: clang cannot use a nested
+    // struct's member initializers before the enclosing class is complete (std::optional asks).
     struct DrawingObjects {
-        Program program{"unit.vert", "unit.frag"};
+        DrawingObjects() : program("unit.vert", "unit.frag") {}
+        Program program;
         VertexArrayObject vao;
         VertexBufferObject vbo;
         IndexBufferObject ibo;
