@@ -309,13 +309,16 @@ void UnitManager::writeState(const ComponentState& state, StateWriter& out, Stat
         links.unitListed(links.saveUnit(s.units[i].unit));
         writeSavedUnit(s.units[i], out, links, "the unit " + std::to_string(i) + " of component " + std::to_string(self - 1));
     }
-    out.count(s.visibility.size());
-    for (const auto& entry : s.visibility) {
-        out.i32(entry.type);
-        out.values(entry.visibleTypes);
-        out.f32(entry.defaultLineOfSight);
+    // Both by type, so that equal states give equal bytes whatever order the tables keep.
+    std::vector<const SavedVisibility*> visibility;
+    for (const auto& entry : s.visibility) visibility.push_back(&entry);
+    std::sort(visibility.begin(), visibility.end(), [](const auto* a, const auto* b) { return a->type < b->type; });
+    out.count(visibility.size());
+    for (const SavedVisibility* entry : visibility) {
+        out.i32(entry->type);
+        out.values(entry->visibleTypes);
+        out.f32(entry->defaultLineOfSight);
     }
-    // By type, so that equal states give equal bytes.
     std::vector<int> observed;
     for (const auto& entry : s.observersOfType) observed.push_back(entry.first);
     std::sort(observed.begin(), observed.end());
