@@ -142,6 +142,13 @@ public:
     // and what only the display reads (gauge, text) are left out.
     void hashState(StateHasher& hasher, std::uint64_t assetDigest, std::int64_t targetUnitIndex) const;
 
+    // The unit's number within its manager, given when the manager adopts it (create) from a
+    // counter that only grows, so that no other unit of that manager ever had it: a handle that
+    // stays valid in arrays and logs, unlike the unit's place in the list. -1 before adoption.
+    // Simulation state: hashed, and kept by snapshots, so that a restored unit has its number
+    // again (and the manager's counter goes back with it).
+    std::int64_t getId() const { return unitId; }
+
     std::shared_ptr<UnitManager> getUnitManager() const { return unitManager.lock(); }
     // The manager while it exists and is not deleted: a deleted manager steps, draws and
     // answers for no unit, so the unit takes it as gone. Empty otherwise.
@@ -242,6 +249,8 @@ private:
 
     glm::vec2 pathGoal{0.0f, 0.0f};
     std::uint64_t planTicket = 0;
+    // On the line of pathGoal, which the state hash reaches already (prefetchStateFields).
+    std::int64_t unitId = -1;
     bool pathIncomplete = false;
     bool replannedAfterBlock = false;
 
@@ -263,6 +272,8 @@ private:
     }
 
     std::weak_ptr<UnitManager> unitManager;
+    // Gives the id at adoption.
+    friend class UnitManager;
 };
 
 struct Unit::Saved {
@@ -278,6 +289,7 @@ struct Unit::Saved {
     bool stopOnReachTarget, animPaused, targetIsStatic, canBeSelected, shouldDisplayGauge, pathIncomplete,
         replannedAfterBlock;
     std::uint64_t planTicket;
+    std::int64_t id;
     glm::vec4 displayableValueColor;
     std::string displayableText;
     std::shared_ptr<TargetInterface> target;

@@ -26,6 +26,7 @@ Unit::Saved Unit::save() const {
     s.canBeSelected = canBeSelected, s.shouldDisplayGauge = shouldDisplayGauge, s.pathIncomplete = pathIncomplete;
     s.replannedAfterBlock = replannedAfterBlock;
     s.planTicket = planTicket;
+    s.id = unitId;
     s.displayableValueColor = displayableValueColor;
     s.displayableText = displayableText;
     s.target = target, s.animatedAsset = animatedAsset, s.asset = asset;
@@ -58,6 +59,7 @@ void Unit::restore(const Saved& s) {
     canBeSelected = s.canBeSelected, shouldDisplayGauge = s.shouldDisplayGauge, pathIncomplete = s.pathIncomplete;
     replannedAfterBlock = s.replannedAfterBlock;
     planTicket = s.planTicket;
+    unitId = s.id;
     displayableValueColor = s.displayableValueColor;
     displayableText = s.displayableText;
     target = s.target, animatedAsset = s.animatedAsset, asset = s.asset;
@@ -115,6 +117,7 @@ std::shared_ptr<ComponentState> UnitManager::saveState() const {
     s->unitsCanWrapAroundWorld = unitsCanWrapAroundWorld;
     s->pathNodeBudget = pathfinder.nodeBudget;
     s->pathNodesExpanded = pathNodesExpanded;
+    s->nextUnitId = nextUnitId;
     s->planner = planner.save();
     s->gridUnits = gridUnits;
     s->navigationRevision = heightmap->grid().getNavigationRevision();
@@ -155,6 +158,10 @@ void UnitManager::restoreState(const ComponentState* state) {
     unitsCanWrapAroundWorld = s.unitsCanWrapAroundWorld;
     pathfinder.nodeBudget = s.pathNodeBudget;
     pathNodesExpanded = s.pathNodesExpanded;
+    nextUnitId = s.nextUnitId;
+    // Units deleted since live again and those made since go: the index is built again.
+    idIndex.clear();
+    idIndexBuilt = false;
     planner.restore(*s.planner);
     // The grids from the units they held at the snapshot, where those stand now.
     rebuildVisibility(s.gridUnits);

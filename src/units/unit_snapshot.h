@@ -27,6 +27,7 @@ struct UnitsState : ComponentState {
     bool unitsCanWrapAroundWorld;
     int pathNodeBudget;
     std::int64_t pathNodesExpanded;
+    std::int64_t nextUnitId;
     std::shared_ptr<const PathPlanner::Saved> planner;
     std::shared_ptr<UnitVector> gridUnits;
     // The terrain's navigation revision when it was taken: which search of the planner's goes

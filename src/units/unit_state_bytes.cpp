@@ -132,6 +132,18 @@ std::vector<Delegate::Entry> readDelegateEntries(StateReader& in, StateLinks& li
     return entries;
 }
 
+// The ids a manager lists: each given by its counter (below the next one), none twice.
+void requireListedIds(const std::vector<Unit::Saved>& units, std::int64_t nextUnitId) {
+    std::vector<std::int64_t> ids;
+    ids.reserve(units.size());
+    for (const Unit::Saved& saved : units) {
+        if (saved.id < 0 || saved.id >= nextUnitId) StateReader::fail("a manager lists a unit whose id it has not given");
+        ids.push_back(saved.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) StateReader::fail("a manager lists two units of one id");
+}
+
 void requireFiniteValues(std::initializer_list<float> values) {
     for (float v : values)
         if (!std::isfinite(v)) StateReader::fail("a unit holds a value that is not a number");
@@ -158,6 +170,7 @@ void writeSavedUnit(const Unit::Saved& s, StateWriter& out, UnitLinks& links, co
                    s.replannedAfterBlock})
         out.boolean(v);
     out.u64(s.planTicket);
+    out.i64(s.id);
     out.vec4(s.displayableValueColor);
     out.string(s.displayableText);
     if (!s.target) {
@@ -207,6 +220,9 @@ Unit::Saved readSavedUnit(StateReader& in, UnitLinks& links, const std::shared_p
                     &s.pathIncomplete, &s.replannedAfterBlock})
         *v = in.boolean();
     s.planTicket = in.u64();
+    s.id = in.i64();
+    // -1: a unit no manager adopted, which another may still follow.
+    if (s.id < -1) StateReader::fail("a unit's id is negative");
     s.displayableValueColor = in.vec4();
     s.displayableText = in.string();
     requireFiniteValues({s.speed, s.terrainHeight, s.targetAcceptanceRadius, s.lineOfSight, s.animSpeedFactor, s.lastCameraAngle,
@@ -322,6 +338,7 @@ void UnitManager::writeState(const ComponentState& state, StateWriter& out, Stat
     out.boolean(s.unitsCanWrapAroundWorld);
     out.i32(s.pathNodeBudget);
     out.i64(s.pathNodesExpanded);
+    out.i64(s.nextUnitId);
     PathPlanner::writeSaved(*s.planner, out, links, s.navigationRevision);
     out.boolean(s.gridUnits != nullptr);
     if (s.gridUnits) {
@@ -362,7 +379,9 @@ std::shared_ptr<ComponentState> UnitManager::readState(StateReader& in, StateLin
     s->unitsCanWrapAroundWorld = in.boolean();
     s->pathNodeBudget = in.i32();
     s->pathNodesExpanded = in.i64();
+    s->nextUnitId = in.i64();
     if (!std::isfinite(s->baseUnitSizeFactor) || s->pathNodeBudget <= 0) StateReader::fail("the units' settings are out of their range");
+    requireListedIds(s->units, s->nextUnitId);
     s->planner = PathPlanner::readSaved(in, links, s->heightmap);
     if (in.boolean()) {
         s->gridUnits = std::make_shared<UnitVector>(in.count(4));
