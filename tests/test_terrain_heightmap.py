@@ -5,6 +5,7 @@ import re
 import subprocess
 import sys
 
+import numpy as np
 import pytest
 
 import omraengine as oe
@@ -162,6 +163,24 @@ class TestStorageOrder:
         with pytest.raises(IndexError, match=f"^{WRONG_SIZE.format(expected)}$"):
             getattr(hm, setter)(value)
         assert getattr(hm, getter)() == before
+
+    @pytest.mark.parametrize("cells", [(2, 3), (5, 1), (0, 0)])
+    def test_arrays_hold_the_lists_x_major_in_the_grids_shape(self, window, cells):
+        hm = terrain(window, cells, coded_heights(cells))
+        hm.setNavigation([(i * 7) % 3 != 0 for i in range(cells[0] * cells[1])])
+        heights, navigation = hm.getHeightArray(), hm.getNavigationArray()
+        assert (heights.dtype, heights.shape) == (np.float32, (cells[0] + 1, cells[1] + 1))
+        assert (navigation.dtype, navigation.shape) == (np.bool_, cells)
+        assert heights.ravel().tolist() == hm.getHeights()
+        assert navigation.ravel().tolist() == hm.getNavigation()
+        if cells == (2, 3):
+            assert heights[1, 2] == 102.0 and not navigation[0, 0] and navigation[0, 1]
+
+    def test_arrays_are_copies(self, window):
+        hm = terrain(window, (2, 3))
+        hm.getHeightArray()[:] = 5.0
+        hm.getNavigationArray()[:] = False
+        assert hm.getHeights() == [0.0] * 12 and hm.getNavigation() == [True] * 6
 
     def test_navigation_one_flag_too_many_on_four_by_four(self, window):
         hm = terrain(window, (4, 4))

@@ -176,8 +176,9 @@ class TestPace:
 
 class TestCrowd:
     # The state hash after 150 steps of a budgeted crowd move, a moveTo and a second group, as the
-    # engine gave it before formations existed: the default must not change a bit of it.
-    HASH_BEFORE_FORMATIONS = 5612462302735462223
+    # engine gave it before formations existed (with the units' ids, which the hash holds since):
+    # the default must not change a bit of it.
+    HASH_BEFORE_FORMATIONS = 14907873522560007584
 
     @staticmethod
     def crowd(window, **formation):

@@ -40,6 +40,7 @@ PYBIND11_MODULE(omraengine, m) {
     registerHeightmapSelector(m);
     registerUnitAssets(m);
     registerUnits(m);
+    registerUnitArrays(m);
     registerAudio(m);
     registerHeightmapCamera(m);
     registerUnitSelector(m);

@@ -43,6 +43,8 @@ void registerHeightmap(py::module_& m);
 void registerHeightmapSelector(py::module_& m);
 void registerUnitAssets(py::module_& m);
 void registerUnits(py::module_& m);
+// Unit.id, the units and the terrain as NumPy arrays, orders by id: after the units.
+void registerUnitArrays(py::module_& m);
 // Sound, SoundChannel, Audio and Unit.playSound: after the units.
 void registerAudio(py::module_& m);
 void registerHeightmapCamera(py::module_& m);

@@ -142,6 +142,13 @@ public:
     // and what only the display reads (gauge, text) are left out.
     void hashState(StateHasher& hasher, std::uint64_t assetDigest, std::int64_t targetUnitIndex) const;
 
+    // The unit's number within its manager, given when the manager adopts it (create) from a
+    // counter that only grows, so that no other unit of that manager ever had it: a handle that
+    // stays valid in arrays and logs, unlike the unit's place in the list. -1 before adoption.
+    // Simulation state: hashed, and kept by snapshots, so that a restored unit has its number
+    // again (and the manager's counter goes back with it).
+    std::int64_t getId() const { return unitId; }
+
     std::shared_ptr<UnitManager> getUnitManager() const { return unitManager.lock(); }
     // The manager while it exists and is not deleted: a deleted manager steps, draws and
     // answers for no unit, so the unit takes it as gone. Empty otherwise.
@@ -264,6 +271,8 @@ private:
     enum GoalReport : std::uint8_t { reportNothing = 0, reportPending = 1, reportDone = 2 };
     std::uint8_t goalReport = reportNothing;
     void leaveFormation();
+    // On the line of pathGoal, which the state hash reaches already (prefetchStateFields).
+    std::int64_t unitId = -1;
     bool pathIncomplete = false;
     bool replannedAfterBlock = false;
 
@@ -288,6 +297,8 @@ private:
     }
 
     std::weak_ptr<UnitManager> unitManager;
+    // Gives the id at adoption.
+    friend class UnitManager;
 };
 
 struct Unit::Saved {
@@ -306,6 +317,7 @@ struct Unit::Saved {
     std::uint64_t formationTicket;
     glm::vec2 formationHeading;
     std::uint8_t goalReport;
+    std::int64_t id;
     glm::vec4 displayableValueColor;
     std::string displayableText;
     std::shared_ptr<TargetInterface> target;

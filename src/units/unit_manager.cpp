@@ -35,6 +35,9 @@ void UnitManager::loadAsset(UnitAsset& asset) const {
 }
 
 void UnitManager::onAdopted(const std::shared_ptr<Unit>& unit) {
+    // 2^63 adoptions would take millennia: the counter does not wrap.
+    unit->unitId = nextUnitId++;
+    if (idIndexBuilt) idIndex[unit->unitId] = unit;
     const TypeSlot* slot = findSlot(unit->type);
     if (slot && slot->entry && !slot->entry->visibleTypes.empty()) {
         if (unit->lineOfSight > slot->entry->maxLineOfSight) {

@@ -166,6 +166,30 @@ public:
     // machine.
     std::int64_t pathNodesExpanded = 0;
 
+    // --- Units by id (unit_ids.cpp) ---
+    // The id the next adopted unit gets (Unit::getId): ids count up from 0 and are never given
+    // twice in the manager's life, except that a restore puts the counter back with the units,
+    // so that the match played again from there names its new units as it did the first time.
+    std::int64_t nextUnitId = 0;
+    // The live unit of this manager with that id (registered or still pending); empty for an id
+    // no live unit has: never given, of a deleted unit, or any id of a deleted manager.
+    std::shared_ptr<Unit> unitById(std::int64_t id) const;
+    // The live units with these ids, in their order (repeats kept); std::out_of_range "No unit
+    // with id N in this manager" for the first id unitById finds nothing for, and
+    // std::runtime_error "This unit manager is deleted" once it is.
+    UnitVector unitsByIds(const std::vector<std::int64_t>& ids) const;
+    // Orders by id, checked whole before the first unit takes its order (the manager not deleted,
+    // then lengths: std::out_of_range "Wrong size of argument, expected size N" when a second
+    // list's length differs from the ids'; then the ids, then finite goals), then given in the list's order exactly as the unit's own
+    // method would give them one by one. An error a unit's delegate raises meanwhile leaves the
+    // units before it with their order.
+    // Unit::moveTo for each unit; std::invalid_argument "Goal i must have finite coordinates".
+    void moveUnitsByIdTo(const std::vector<std::int64_t>& ids, const std::vector<glm::vec2>& goals);
+    // Unit::setTarget(unit) for each; a target id of -1 clears the target.
+    void setTargetsById(const std::vector<std::int64_t>& ids, const std::vector<std::int64_t>& targetIds);
+    // Unit::stopMoving for each.
+    void stopById(const std::vector<std::int64_t>& ids);
+
     int quadCount = 0;
     float elementNearPlane = 2.0f;
     std::vector<float> vertexData;
@@ -212,6 +236,7 @@ public:
     bool isHiddenByFog(const Unit& unit) const;
 
 private:
+    void requireNotDeleted() const;
     // A new unit enters the grids of the types that see it, or rebuilds them when it sees
     // farther than its type did.
     void onAdopted(const std::shared_ptr<Unit>& unit) override;
@@ -249,5 +274,9 @@ private:
     // The fog and its address, valid while the fog is not expired.
     std::weak_ptr<FogOfWar> fogOfWar;
     const FogOfWar* fogAddress = nullptr;
+    // unitById's index, built at the first look-up and kept up by adoptions; a restore drops
+    // it. An entry may name a unit deleted since: a look-up checks the unit it finds.
+    mutable std::unordered_map<std::int64_t, std::weak_ptr<Unit>> idIndex;
+    mutable bool idIndexBuilt = false;
 
 };

@@ -27,6 +27,7 @@ Unit::Saved Unit::save() const {
     s.replannedAfterBlock = replannedAfterBlock;
     s.planTicket = planTicket;
     s.formationTicket = formationTicket, s.formationHeading = formationHeading, s.goalReport = goalReport;
+    s.id = unitId;
     s.displayableValueColor = displayableValueColor;
     s.displayableText = displayableText;
     s.target = target, s.animatedAsset = animatedAsset, s.asset = asset;
@@ -61,6 +62,7 @@ void Unit::restore(const Saved& s) {
     planTicket = s.planTicket;
     formationTicket = s.formationTicket, formationHeading = s.formationHeading, goalReport = s.goalReport;
     formationPace = 0.0f;
+    unitId = s.id;
     displayableValueColor = s.displayableValueColor;
     displayableText = s.displayableText;
     target = s.target, animatedAsset = s.animatedAsset, asset = s.asset;
@@ -118,6 +120,7 @@ std::shared_ptr<ComponentState> UnitManager::saveState() const {
     s->unitsCanWrapAroundWorld = unitsCanWrapAroundWorld;
     s->pathNodeBudget = pathfinder.nodeBudget;
     s->pathNodesExpanded = pathNodesExpanded;
+    s->nextUnitId = nextUnitId;
     s->planner = planner.save();
     s->lastFormation = lastFormation;
     s->gridUnits = gridUnits;
@@ -159,6 +162,10 @@ void UnitManager::restoreState(const ComponentState* state) {
     unitsCanWrapAroundWorld = s.unitsCanWrapAroundWorld;
     pathfinder.nodeBudget = s.pathNodeBudget;
     pathNodesExpanded = s.pathNodesExpanded;
+    nextUnitId = s.nextUnitId;
+    // Units deleted since live again and those made since go: the index is built again.
+    idIndex.clear();
+    idIndexBuilt = false;
     planner.restore(*s.planner);
     lastFormation = s.lastFormation;
     rebuildMarches();

@@ -27,6 +27,7 @@ struct UnitsState : ComponentState {
     bool unitsCanWrapAroundWorld;
     int pathNodeBudget;
     std::int64_t pathNodesExpanded;
+    std::int64_t nextUnitId;
     std::shared_ptr<const PathPlanner::Saved> planner;
     std::uint64_t lastFormation = 0;
     std::shared_ptr<UnitVector> gridUnits;

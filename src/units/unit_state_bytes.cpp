@@ -132,6 +132,18 @@ std::vector<Delegate::Entry> readDelegateEntries(StateReader& in, StateLinks& li
     return entries;
 }
 
+// The ids a manager lists: each given by its counter (below the next one), none twice.
+void requireListedIds(const std::vector<Unit::Saved>& units, std::int64_t nextUnitId) {
+    std::vector<std::int64_t> ids;
+    ids.reserve(units.size());
+    for (const Unit::Saved& saved : units) {
+        if (saved.id < 0 || saved.id >= nextUnitId) StateReader::fail("a manager lists a unit whose id it has not given");
+        ids.push_back(saved.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) StateReader::fail("a manager lists two units of one id");
+}
+
 void requireFiniteValues(std::initializer_list<float> values) {
     for (float v : values)
         if (!std::isfinite(v)) StateReader::fail("a unit holds a value that is not a number");
@@ -161,6 +173,7 @@ void writeSavedUnit(const Unit::Saved& s, StateWriter& out, UnitLinks& links, co
     out.u64(s.formationTicket);
     out.vec2(s.formationHeading);
     out.u8(s.goalReport);
+    out.i64(s.id);
     out.vec4(s.displayableValueColor);
     out.string(s.displayableText);
     if (!s.target) {
@@ -216,6 +229,9 @@ Unit::Saved readSavedUnit(StateReader& in, UnitLinks& links, const std::shared_p
     s.goalReport = in.u8();
     if (s.goalReport > 2) StateReader::fail("a unit's goal is in no state a goal has");
     requireFiniteValues({s.formationHeading.x, s.formationHeading.y});
+    s.id = in.i64();
+    // -1: a unit no manager adopted, which another may still follow.
+    if (s.id < -1) StateReader::fail("a unit's id is negative");
     s.displayableValueColor = in.vec4();
     s.displayableText = in.string();
     requireFiniteValues({s.speed, s.terrainHeight, s.targetAcceptanceRadius, s.lineOfSight, s.animSpeedFactor, s.lastCameraAngle,
@@ -334,6 +350,7 @@ void UnitManager::writeState(const ComponentState& state, StateWriter& out, Stat
     out.boolean(s.unitsCanWrapAroundWorld);
     out.i32(s.pathNodeBudget);
     out.i64(s.pathNodesExpanded);
+    out.i64(s.nextUnitId);
     PathPlanner::writeSaved(*s.planner, out, links, s.navigationRevision);
     out.u64(s.lastFormation);
     out.boolean(s.gridUnits != nullptr);
@@ -375,7 +392,9 @@ std::shared_ptr<ComponentState> UnitManager::readState(StateReader& in, StateLin
     s->unitsCanWrapAroundWorld = in.boolean();
     s->pathNodeBudget = in.i32();
     s->pathNodesExpanded = in.i64();
+    s->nextUnitId = in.i64();
     if (!std::isfinite(s->baseUnitSizeFactor) || s->pathNodeBudget <= 0) StateReader::fail("the units' settings are out of their range");
+    requireListedIds(s->units, s->nextUnitId);
     s->planner = PathPlanner::readSaved(in, links, s->heightmap);
     s->lastFormation = in.u64();
     for (const Unit::Saved& unit : s->units)

@@ -75,7 +75,7 @@ std::int64_t UnitStateOrder::indexOf(const Unit& unit) const {
     return static_cast<std::int64_t>(pending ? liveRegistered + place : place);
 }
 
-// Field by field, what is hashed: the digest of its asset (given by the manager); deleted;
+// Field by field, what is hashed: its id; the digest of its asset (given by the manager); deleted;
 // speed, direction, position, terrainHeight, targetAcceptanceRadius, stopOnReachTarget,
 // animPaused, targetIsStatic, type, lineOfSight; the target (none, a point: staticTargetPosition,
 // or a unit: its place in the order, or its position and deleted flag when it is no longer one of
@@ -110,16 +110,17 @@ void Unit::hashState(StateHasher& hasher, std::uint64_t assetDigest, std::int64_
                                 std::uint32_t{animPaused} << 2 | std::uint32_t{targetIsStatic} << 3 |
                                 std::uint32_t{animationCallback != nullptr} << 4 | std::uint32_t{canBeSelected} << 5 |
                                 std::uint32_t{pathIncomplete} << 6 | std::uint32_t{replannedAfterBlock} << 7;
-    // One block of a whole number of lane rounds (eight values), so that the next unit's block
-    // starts aligned too. A path of 2^32 waypoints would not fit in memory: its length is 32-bit.
-    const std::uint32_t block[24] = {low(assetDigest), high(assetDigest), flags, bits(speed),
+    // One block: most of it in whole lane rounds (eight values). A path of 2^32 waypoints would
+    // not fit in memory: its length is 32-bit.
+    const std::uint32_t block[26] = {low(static_cast<std::uint64_t>(unitId)), high(static_cast<std::uint64_t>(unitId)),
+                                     low(assetDigest), high(assetDigest), flags, bits(speed),
                                      bits(direction.x), bits(direction.y), bits(position.x), bits(position.y),
                                      bits(terrainHeight), bits(targetAcceptanceRadius), static_cast<std::uint32_t>(type),
                                      bits(lineOfSight), targetA, targetB,
                                      static_cast<std::uint32_t>(currentAnimFrame), static_cast<std::uint32_t>(msInCurrentFrame),
                                      bits(animSpeedFactor), bits(cornerLayers[0]), bits(sizeFactor), bits(pathGoal.x),
                                      bits(pathGoal.y), low(planTicket), high(planTicket), low(path.size())};
-    hasher.addU32s(block, 24);
+    hasher.addU32s(block, 26);
     for (glm::vec2 point : path) hashVec2(hasher, point);
     // Only a unit in a formation, or one whose goal was out of reach, has more to say: a unit
     // that never was hashes as it did before formations existed.
@@ -163,6 +164,7 @@ void UnitManager::hashState(StateHasher& hasher) const {
     hasher.addBool(unitsCanWrapAroundWorld);
     hasher.addI32(pathfinder.nodeBudget);
     hasher.addI64(pathNodesExpanded);
+    hasher.addI64(nextUnitId);
     // By type: the table is unordered.
     std::vector<int> types;
     types.reserve(visibilityTable.size());

@@ -18,6 +18,7 @@
 #include "units/unit_links.h"
 #include "units/unit_manager.h"
 #include "units/unit_selector.h"
+#include "units/unit_snapshot.h"
 
 namespace {
 
@@ -126,6 +127,42 @@ TEST(StateBytes, ARestoreFromBytesRepeatsTheStepsAfterTheSnapshot) {
     scene.window->advance(200);
     EXPECT_EQ(scene.window->stateHash(), later);
     EXPECT_EQ(scene.counter->calls, calls);
+}
+
+// The ids a manager's record lists are checked against its counter and against each other: a
+// state read back never holds two units of one id, nor one that the next creation would get.
+TEST(StateBytes, IdsAManagerCannotHaveGivenAreRefused) {
+    struct Case {
+        const char* name;
+        void (*damage)(UnitsState&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"negative", [](UnitsState& s) { s.units[2].id = -2; }, "a unit's id is negative"},
+        {"not given yet", [](UnitsState& s) { s.units[2].id = s.nextUnitId; }, "a manager lists a unit whose id it has not given"},
+        {"counter behind", [](UnitsState& s) { s.nextUnitId = 3; }, "a manager lists a unit whose id it has not given"},
+        {"never adopted", [](UnitsState& s) { s.units[0].id = -1; }, "a manager lists a unit whose id it has not given"},
+        {"twice", [](UnitsState& s) { s.units[4].id = s.units[1].id; }, "a manager lists two units of one id"},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        const auto saved = scene.window->saveState();
+        auto& units = static_cast<UnitsState&>(*saved->states[1]);
+        ASSERT_EQ(units.units.size(), 6u);
+        ASSERT_EQ(units.nextUnitId, 6);
+        c.damage(units);
+        CppLinks writing;
+        const std::string bytes = bytesOf(*saved, writing);
+        CppLinks reading;
+        reading.callables = writing.callables;
+        StateReader in(bytes);
+        try {
+            readBack(*scene.window, in, reading);
+            ADD_FAILURE() << c.name << ": read";
+        } catch (const StateFormatError& error) {
+            EXPECT_STREQ(error.what(), c.message) << c.name;
+        }
+    }
 }
 
 // Reads `bytes` into a state of the scene's window; when it is read, puts it back and steps it.
