@@ -111,7 +111,9 @@ void NetSession::openHost(const std::string& address, int port, std::size_t peer
     }
     // A turn, a hash or a hello is small: only the host's snapshots are large, and only the
     // host sends them.
-    enet->maximumPacketSize = listening ? proto::maxMessage : proto::maxSnapshot + 64;
+    // ENet ignores larger packets; decode drops the peer for anything above maxMessage.
+    enet->maximumPacketSize = listening ? 1u << 20 : proto::maxSnapshot + 64;
+    rateSince = Clock::getAbsoluteTime();
 }
 
 void NetSession::host(int port, int playerCount, const std::string& address) {
@@ -370,12 +372,12 @@ void NetSession::startMatch() {
         start.members.push_back({static_cast<std::uint8_t>(p), startStep + 1});
     }
     const std::uint64_t hash = w.stateHash();
-    std::string snapshot;
+    std::optional<std::string> snapshot;
     for (std::size_t p = 1; p < links.size(); ++p) {
         // A peer whose simulation is elsewhere takes the host's, so that all begin alike.
         if (links[p].hello.step != startStep || links[p].hello.stateHash != hash) {
-            if (snapshot.empty() && events) snapshot = events->snapshot(w);
-            sendTo(links[p].peer, proto::Snapshot{startStep, snapshot});
+            if (!snapshot) snapshot = hostSnapshot("a peer whose state differs at the start");
+            if (!snapshot->empty()) sendTo(links[p].peer, proto::Snapshot{startStep, *snapshot});
         }
         sendTo(links[p].peer, start);
     }
@@ -391,7 +393,8 @@ void NetSession::admitLate(int player) {
     joinedAt[since].push_back(player);
     sendToClients(proto::Joined{{static_cast<std::uint8_t>(player), since}}, player);
     ENetPeer* peer = links[player].peer;
-    sendTo(peer, proto::Snapshot{now, events ? events->snapshot(w) : std::string()});
+    const std::string snapshot = hostSnapshot("a late joiner");
+    if (!snapshot.empty()) sendTo(peer, proto::Snapshot{now, snapshot});
     proto::Start start;
     start.step = now;
     for (const auto& [p, member] : members)
@@ -517,6 +520,8 @@ void NetSession::closeTurns() {
         if (role == Role::Host) sendToClients(turn);
         else if (hostPeer) sendTo(hostPeer, turn);
     }
+    // Out now: the step may be this peer's last before its loop ends.
+    if (enet) enet_host_flush(enet);
 }
 
 void NetSession::exchangeHash() {
@@ -578,13 +583,28 @@ void NetSession::compareHashes(std::int64_t step) {
     lastDesyncReport = report;
     logLine(LogLevel::Warning, report);
     sendToClients(proto::Desync{step, list, report});
-    if (resyncOnDesync && events) {
-        Window& w = window();
-        hashesFrom = w.simulationStep;
-        hashes.erase(hashes.begin(), hashes.upper_bound(hashesFrom));
-        sendToClients(proto::Snapshot{w.simulationStep, events->snapshot(w)});
+    if (resyncOnDesync) {
+        const std::string snapshot = hostSnapshot("the resync");
+        if (!snapshot.empty()) {
+            hashesFrom = window().simulationStep;
+            hashes.erase(hashes.begin(), hashes.upper_bound(hashesFrom));
+            sendToClients(proto::Snapshot{hashesFrom, snapshot});
+        }
     }
     if (events) events->desync(step, list);
+}
+
+std::string NetSession::hostSnapshot(const std::string& purpose) {
+    if (!events) return "";
+    try {
+        std::string bytes = events->snapshot(window());
+        if (bytes.size() <= proto::maxSnapshot) return bytes;
+        logLine(LogLevel::Error, "The snapshot for " + purpose + " is larger than " + std::to_string(proto::maxSnapshot) + " bytes: not sent");
+    } catch (const std::exception& e) {
+        // The match goes on: the hash exchanges report what differs.
+        logLine(LogLevel::Error, "No snapshot for " + purpose + ": " + e.what());
+    }
+    return "";
 }
 
 bool NetSession::readyForNextStep() const {
@@ -692,12 +712,15 @@ NetSession::Stats NetSession::getStats() const {
     if (enet) {
         const std::int64_t now = Clock::getAbsoluteTime();
         const std::int64_t elapsed = now - rateSince;
-        if (elapsed >= 1000) {
+        // Over the last whole second, or since the session opened while none has passed.
+        if (elapsed >= 1000 || (sentRate == 0.0 && receivedRate == 0.0 && elapsed > 0)) {
             sentRate = static_cast<double>(enet->totalSentData - sentAtRate) * 1000.0 / static_cast<double>(elapsed);
             receivedRate = static_cast<double>(enet->totalReceivedData - receivedAtRate) * 1000.0 / static_cast<double>(elapsed);
-            rateSince = now;
-            sentAtRate = enet->totalSentData;
-            receivedAtRate = enet->totalReceivedData;
+            if (elapsed >= 1000) {
+                rateSince = now;
+                sentAtRate = enet->totalSentData;
+                receivedAtRate = enet->totalReceivedData;
+            }
         }
     }
     stats.bytesSentPerSecond = sentRate;

@@ -136,6 +136,8 @@ private:
     void closeTurns();
     void exchangeHash();
     bool readyForNextStep() const;
+    // The window's snapshot as bytes, or empty (and logged) when it cannot be made or is too large.
+    std::string hostSnapshot(const std::string& purpose);
     void queueSnapshot(net_protocol::Snapshot snapshot);
     void applySnapshot();
     void forgetOldTurns();
