@@ -20,7 +20,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
 FUZZ_CXX ?= clang++
-FUZZ_TARGETS := slp palette description image font shader recording state
+FUZZ_TARGETS := slp palette description image font shader recording state protocol
 FUZZ_FLAGS := -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc -Ifuzz \
 	$$(pkg-config --cflags sdl2 SDL2_image epoxy)
 FUZZ_LIBS := $$(pkg-config --libs sdl2 SDL2_image epoxy)
@@ -36,6 +36,7 @@ FUZZ_STATE_SOURCES := src/base/state_file.cpp src/base/state_bytes.cpp src/base/
 FUZZ_SOURCES_recording := src/input/input_recording.cpp src/base/regular_file.cpp $(FUZZ_STATE_SOURCES)
 FUZZ_LIBS_recording := -lz
 FUZZ_SOURCES_state := $(FUZZ_STATE_SOURCES)
+FUZZ_SOURCES_protocol := src/net/net_protocol.cpp src/base/state_bytes.cpp
 FUZZ_LIBS_state := -lz
 # What a target needs beyond the common flags and libraries: Debian's Dear ImGui is one static
 # library holding the FreeType font builder, which needs stb and FreeType.

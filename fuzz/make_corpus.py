@@ -181,6 +181,24 @@ def state_seeds():
     }
 
 
+def protocol_seeds():
+    """Messages of the lockstep protocol (src/net/net_protocol.h): a kind byte, then the fields."""
+    text = lambda b: struct.pack("<Q", len(b)) + b
+    return {
+        "hello": b"\x00" + struct.pack("<I", 1) + text(b"omraengine") + struct.pack("<Q", 7) + text(b"skirmish")
+        + struct.pack("<qQ", 0, 0x1234),
+        "welcome": b"\x01\x01\x02" + struct.pack("<II", 4, 30),
+        "refuse": b"\x02" + text(b"the match is full (2 players)"),
+        "start": b"\x03" + struct.pack("<qQ", 0, 2) + b"\x00" + struct.pack("<q", 1) + b"\x01" + struct.pack("<q", 1),
+        "turn": b"\x04\x01" + struct.pack("<qQ", 5, 1) + text(b"\x00\x00\x00\x80\x3f\x00\x00\x80\x3f"),
+        "hash": b"\x05\x01" + struct.pack("<qQQQQ", 30, 99, 2, 1, 2),
+        "left": b"\x07\x01" + struct.pack("<q", 154),
+        "desync": b"\x08" + struct.pack("<qQQQ", 120, 2, 1, 2) + text(b"Desync after step 120"),
+        "snapshot": b"\x09" + struct.pack("<q", 10) + text(b"OMRASAVE"),
+        "huge_count": b"\x04\x01" + struct.pack("<qQ", 5, 1 << 40),
+    }
+
+
 def hostile_seeds(suffixes):
     return {name: make() for name, make in hostile_files.FINDINGS.items() if name.endswith(suffixes)}
 
@@ -196,6 +214,7 @@ def main(argv=None):
         "shader": shader_seeds(),
         "recording": recording_seeds(),
         "state": state_seeds(),
+        "protocol": protocol_seeds(),
     }
     for target, seeds in corpora.items():
         directory = out / target

@@ -5,7 +5,7 @@ set -euo pipefail
 
 DEBIAN_PACKAGES=(
   cmake g++ pkg-config ccache
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libglm-dev libepoxy-dev libimgui-dev libstb-dev libfreetype-dev libmd4c-dev zlib1g-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libglm-dev libepoxy-dev libimgui-dev libstb-dev libfreetype-dev libmd4c-dev zlib1g-dev libenet-dev
   libgl1-mesa-dri libgtest-dev
   xvfb xauth xdotool fonts-dejavu-core
   clang libclang-rt-14-dev

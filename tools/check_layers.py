@@ -22,7 +22,8 @@ LAYERS = {
     "ui": ["base", "maths", "graphics", "core", "input"],
     "audio": ["base", "maths", "graphics", "core"],
     "units": ["base", "maths", "graphics", "core", "input", "terrain", "audio"],
-    "script": ["base", "maths", "graphics", "core", "input", "terrain", "ui", "audio", "units"],
+    "net": ["base", "maths", "graphics", "core"],
+    "script": ["base", "maths", "graphics", "core", "input", "terrain", "ui", "audio", "units", "net"],
 }
 INTERPRETER_LAYERS = {"script"}
 INTERPRETER_HEADERS = re.compile(r"^(pybind11/|Python\.h$)")

@@ -32,3 +32,5 @@ void Component::checkState(const ComponentState*) const {}
 void Component::restoreState(const ComponentState*) {}
 void Component::writeState(const ComponentState&, StateWriter&, StateLinks&) const {}
 std::shared_ptr<ComponentState> Component::readState(StateReader&, StateLinks&) const { return nullptr; }
+
+bool Component::holdsNextStep(int) { return false; }

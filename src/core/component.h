@@ -28,6 +28,11 @@ public:
     // Called on every component before each simulation step begins: what must happen between two
     // steps whether or not a frame comes between them (replayed input).
     virtual void prepareSimulationStep() {}
+    // Asked by the loop before each simulation step: true holds the step back (a network session
+    // waiting for the other players' commands). It may block up to `maxWaitMs` milliseconds on
+    // what it waits for, so that a loop without frames sleeps instead of spinning; the loop asks
+    // again later (after a frame, when it renders any). The default never holds.
+    virtual bool holdsNextStep(int maxWaitMs);
     // Called once per fixed simulation step, with the step length in milliseconds.
     virtual void updateSimulation(int msSimulationStep);
     // Called once per rendered frame, before rendering, with the real duration of the last frame.

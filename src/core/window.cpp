@@ -457,7 +457,7 @@ void Window::runFastForward(int nbSteps, int renderEvery) {
         }
         // Fast-forward steps follow each other without waiting: each may be a frame's start.
         runBetweenFrames();
-        if (paused) {
+        if (paused || nextStepHeld(heldStepWaitMs)) {
             renderTimedFrame(lastTicks);
             continue;
         }
@@ -483,6 +483,7 @@ void Window::runWindowless(int nbSteps) {
         // A windowless window has no frames: each step is one.
         runBetweenFrames();
         if (paused) break;
+        if (nextStepHeld(heldStepWaitMs)) continue;
         runStep();
         if (nbSteps != -1) --nbSteps;
     }
@@ -532,12 +533,23 @@ void Window::runStep() {
     for (auto& component : getElements()) component->updateSimulation(simulationStepTime);
 }
 
+bool Window::nextStepHeld(int maxWaitMs) {
+    bool held = false;
+    for (auto& component : getElements()) {
+        // Only the first holder waits: the others are serviced without delay.
+        if (component->holdsNextStep(held ? 0 : maxWaitMs)) held = true;
+    }
+    return held;
+}
+
 FixedStep::Pace Window::pace() const {
     return {simulationStepTime, simulationSpeedFactor, paused, minFPSForAcceleratedSim, maxStepsPerFrame};
 }
 
 void Window::simulate(int& nbSteps, int steps, std::int64_t stepsStart) {
     for (int i = 0; i < steps; ++i) {
+        // A held step waits for a later frame; the frames go on meanwhile.
+        if (nextStepHeld(0)) return;
         fixedStep.payStep(pace());
         runStep();
         if (nbSteps != -1 && --nbSteps == 0) return;

@@ -143,6 +143,13 @@ public:
     // time, the engine's random state, and every component's simulated values in order. Equal
     // states give equal hashes in any process of one build; the camera is not part of it.
     std::uint64_t stateHash() const;
+    // Each component's share of stateHash, in order, with the C++ class that holds it: what tells
+    // two peers whose hashes differ which component differs.
+    struct ComponentHash {
+        std::string className;
+        std::uint64_t hash;
+    };
+    std::vector<ComponentHash> componentHashes() const;
 
     // A snapshot of the simulation in memory (window_snapshot.cpp): what stateHash covers, plus
     // the camera's pose. Allowed at any time, in a callback of the loop too.
@@ -217,6 +224,11 @@ private:
     void simulate(int& nbSteps, int steps, std::int64_t stepsStart);
     // One simulation step of every component.
     void runStep();
+    // Whether a component holds the next step back (Component::holdsNextStep); every one is
+    // asked, so that each services what it waits for.
+    bool nextStepHeld(int maxWaitMs);
+    // How long a loop without frames to render sleeps in a holding component per ask.
+    static constexpr int heldStepWaitMs = 5;
     // What callBetweenFrames queued, called at the top of each frame of every loop.
     void runBetweenFrames();
     std::vector<std::shared_ptr<Callback>> queuedBetweenFrames;

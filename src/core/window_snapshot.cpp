@@ -1,31 +1,14 @@
 // Window::saveState and restoreState: a snapshot of the simulation kept in memory, and its rollback.
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "base/state_bytes.h"
+#include "core/class_name.h"
 #include "core/clock.h"
 #include "core/random.h"
 #include "core/state_links.h"
 #include "core/window.h"
 #include "graphics/camera.h"
-
-namespace {
-
-// The C++ class of a component or a camera, as a reader of an error message knows it.
-template <class T>
-std::string className(const T& object) {
-    const char* mangled = typeid(object).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : mangled;
-    std::free(demangled);
-    return name;
-}
-
-}  // namespace
 
 std::shared_ptr<const WindowState> Window::saveState() const {
     auto state = std::make_shared<WindowState>();

@@ -1,6 +1,7 @@
 // Window::stateHash: the digest of everything the simulation holds, for replays, lockstep checks
 // and tests of determinism.
 #include "base/state_hasher.h"
+#include "core/class_name.h"
 #include "core/random.h"
 #include "core/window.h"
 
@@ -18,4 +19,14 @@ std::uint64_t Window::stateHash() const {
     hasher.addSize(liveCount());
     forEachInOrder([&hasher](const Component& component) { component.hashState(hasher); });
     return hasher.digest();
+}
+
+std::vector<Window::ComponentHash> Window::componentHashes() const {
+    std::vector<ComponentHash> hashes;
+    forEachInOrder([&hashes](const Component& component) {
+        StateHasher hasher;
+        component.hashState(hasher);
+        hashes.push_back({className(component), hasher.digest()});
+    });
+    return hashes;
 }

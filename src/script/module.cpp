@@ -49,6 +49,7 @@ PYBIND11_MODULE(omraengine, m) {
     registerUserInterface(m);
     registerFogAndMinimap(m);
     registerPlots(m);
+    registerNet(m);
     registerImGuiBindings(m);
     registerResources(m);
     registerLogging(m);

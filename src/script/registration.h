@@ -55,6 +55,8 @@ void registerUserInterface(py::module_& m);
 // FogOfWar and Minimap: after the units and the interface.
 void registerFogAndMinimap(py::module_& m);
 void registerPlots(py::module_& m);
+// NetSession: multiplayer lockstep.
+void registerNet(py::module_& m);
 void registerImGuiBindings(py::module_& m);
 void registerResources(py::module_& m);
 void registerLogging(py::module_& m);
