@@ -19,6 +19,8 @@ EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
 sys.path.insert(0, str(EXAMPLES))
 try:
     from game import army as game_army  # noqa: E402
+    from game import interface as game_interface  # noqa: E402
+    from game import match as game_match  # noqa: E402
     from game.match import Match  # noqa: E402
 finally:
     sys.path.remove(str(EXAMPLES))
@@ -241,21 +243,53 @@ def test_escape_quits(window: oe.Window_, match: Match) -> None:
     assert state["frames"] < FRAME_LIMIT
 
 
+def team_pixels(pixels: bytes, width: int, box: Tuple[int, int, int, int]) -> Tuple[int, int, int]:
+    """The Blue, Red and black pixels of an RGBA image within box = (x0, y0, x1, y1)."""
+    blues = reds = blacks = 0
+    for y in range(box[1], box[3]):
+        row = y * width * 4
+        for i in range(row + box[0] * 4, row + box[2] * 4, 4):
+            r, g, b = pixels[i], pixels[i + 1], pixels[i + 2]
+            blues += b > 150 and b > r + 100 and b > g + 60
+            reds += r > 150 and r > g + 100 and r > b + 100
+            blacks += r + g + b < 12
+    return blues, reds, blacks
+
+
 def test_the_headless_match_plays_to_a_winner_and_saves_screenshots(tmp_path: pathlib.Path) -> None:
     out = subprocess.run([sys.executable, str(EXAMPLES / "game"), "--autoplay", "--steps", "2400",
                           "--render-every", "200", "--screenshots", str(tmp_path)],
                          capture_output=True, text=True, env=dict(os.environ), timeout=300, check=True).stdout
     assert "Winner: Blue; soldiers left: Blue 9, Red 0" in out
     assert "2400 steps, 12 frames of 960x640" in out
+    minimap = (960 - game_match.MINIMAP_SIZE, 0, 960, game_match.MINIMAP_SIZE)
+    # The battlefield: right of the side panel, above the chart, clear of the minimap.
+    field = (game_interface.PANEL_WIDTH + 10, game_match.MINIMAP_SIZE, 960, 450)
     for name in ("start", "battle", "end"):
         width, height, pixels = read_png(tmp_path / f"game-{name}.png")
-        colours = [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 4)]
-        blues = sum(1 for r, g, b in colours if b > 150 and b > r + 100 and b > g + 60)
-        reds = sum(1 for r, g, b in colours if r > 150 and r > g + 100 and r > b + 100)
         assert (width, height) == (960, 640)
+        blues, reds, blacks = team_pixels(pixels, width, field)
+        map_blues, map_reds, map_blacks = team_pixels(pixels, width, minimap)
         assert blues > 50, f"{name}: Blue's tunics show"
-        if name != "end":
-            assert reds > 50, f"{name}: Red's tunics show"
+        assert map_blues > 4, f"{name}: Blue's dots on the minimap"
+        if name == "start":
+            # Red stands in the fog, far from Blue: neither its soldiers nor its dots show, and
+            # most of the ground and of the minimap is unexplored, black.
+            assert reds == 0 and map_reds == 0
+            assert blacks > 0.4 * (field[2] - field[0]) * (field[3] - field[1])
+            assert map_blacks > 0.5 * game_match.MINIMAP_SIZE ** 2
+        elif name == "battle":
+            assert reds > 50, f"{name}: Red's tunics show, in Blue's sight"
+            assert map_reds > 4, f"{name}: Red's dots on the minimap"
+
+
+@pytest.mark.parametrize("level, survivors", [("easy", "Blue 17, Red 0"), ("normal", "Blue 9, Red 0"), ("hard", "Blue 5, Red 0")])
+def test_a_headless_match_at_each_difficulty_ends_with_a_winner(level: str, survivors: str) -> None:
+    """Blue's general plays normal; the harder Red's general, the more of Blue it takes with it."""
+    out = subprocess.run([sys.executable, str(EXAMPLES / "game"), "--autoplay", "--steps", "4800", "--render-every", "0",
+                          "--difficulty", level], capture_output=True, text=True, env=dict(os.environ), timeout=300,
+                         check=True).stdout
+    assert f"Winner: Blue; soldiers left: {survivors}" in out
 
 
 def test_a_headless_run_that_renders_only_its_last_frame_saves_only_the_end(tmp_path: pathlib.Path) -> None:

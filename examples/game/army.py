@@ -23,6 +23,8 @@ SPEED = 1.6
 SIGHT = 6.0
 REACH = 1.1
 THINK_SECONDS = 0.25
+# How many cells nearer a foe at death's door counts, to a soldier that finishes off the wounded.
+WOUND_CELLS = 4.0
 # The type of fallen soldiers: no side sees it, so nobody attacks a body.
 FALLEN = 2
 
@@ -193,6 +195,9 @@ class Battle:
         self.on_fall: List[Callable[[Soldier], None]] = []
         self.attackers: Dict[Soldier, int] = {}
         self.victors: List[Soldier] = []
+        # Sides whose soldiers go for the wounded in sight (the hard computer's): blows aimed
+        # together kill sooner.
+        self.finishers: List[int] = []
         # The match's sounds (game.sounds.Sounds) or None: heard, never part of the game's state.
         self.sounds: Any = None
         # The player's fog of war, or None: it hides enemies, and their health bars with them.
@@ -258,7 +263,9 @@ class Battle:
         seen = [self.soldiers[u] for u in soldier.unit.getVisibleUnits() if u in self.soldiers]
         living = [s for s in seen if s.alive]
         attackers = self.attackers
-        foe = min(living, key=lambda s: oe.distance(s.unit.position, here) + 2.0 * attackers.get(s, 0), default=None)
+        wounds = WOUND_CELLS if soldier.side.index in self.finishers else 0.0
+        foe = min(living, key=lambda s: oe.distance(s.unit.position, here) + 2.0 * attackers.get(s, 0)
+                  - wounds * (HEALTH - s.health) / HEALTH, default=None)
         if foe is not None:
             attackers[foe] = attackers.get(foe, 0) + 1
         return foe

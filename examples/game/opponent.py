@@ -7,7 +7,7 @@ whom it sends where make its three levels:
            them one by one
   normal   every 2 s, every idle soldier, to the enemy soldier nearest to them
   hard     every second, every idle soldier, to the weakest enemy soldier (the nearest of the
-           weakest): it finishes off the wounded
+           weakest), and its soldiers in a fight go for the wounded: blows land together
 """
 from typing import List, Tuple
 
@@ -24,6 +24,8 @@ class Opponent:
         if level not in ORDER_SECONDS:
             raise ValueError(f"unknown difficulty {level!r}: one of {', '.join(LEVELS)}")
         self.battle, self.side, self.level = battle, side, level
+        if level == "hard":
+            battle.finishers.append(side)
         timers.addTimer(self.command, ORDER_SECONDS[level], True)
 
     def idle_soldiers(self) -> List[Soldier]:
