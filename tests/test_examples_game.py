@@ -38,10 +38,12 @@ class Until:
 
 
 def play(window: oe.Window_, actions: List[Any], each_frame: Optional[Callable[[], None]] = None,
-         settle: int = 3) -> Dict[str, Any]:
+         settle: int = 3, steps_per_frame: int = 0) -> Dict[str, Any]:
     """Runs `window` through `actions`, one after the other, `settle` frames apart: xdotool
     argument lists ("WIN" is the window's X id), functions called inside the loop, and Until
-    steps. Returns whether the scenario ended the loop itself, and after how many frames."""
+    steps. Returns whether the scenario ended the loop itself, and after how many frames.
+    With `steps_per_frame`, frames of that many steps are driven from here (window.advance)
+    rather than by a timer in the loop: the window then holds only what a save game can keep."""
     x_window = str(x11_window(window))
     # The first action waits too: the scene has been drawn (and its depth read back) by then.
     state: Dict[str, Any] = {"index": -1, "process": None, "wait": 0, "frames": 0, "finished": False}
@@ -72,7 +74,12 @@ def play(window: oe.Window_, actions: List[Any], each_frame: Optional[Callable[[
             state["process"] = subprocess.Popen(["xdotool", *[x_window if a == "WIN" else str(a) for a in action]])
 
     try:
-        run_frames(window, FRAME_LIMIT, frame)
+        if steps_per_frame:
+            while not state["finished"] and state["frames"] < FRAME_LIMIT:
+                window.advance(steps_per_frame, steps_per_frame)
+                frame(state["frames"])
+        else:
+            run_frames(window, FRAME_LIMIT, frame)
     finally:
         subprocess.run(["xdotool", "mouseup", "1"], stderr=subprocess.DEVNULL)
     if state["finished"] is False and state["frames"] >= FRAME_LIMIT:
@@ -338,3 +345,78 @@ def test_f5_saves_the_match_and_f9_loads_it_to_play_on_as_it_was_saved(window: o
     assert window.stateHash() == played_on
     assert summary(match) == soldiers
     match.ui.delete()
+
+
+def screen_box(soldiers: List[game_army.Soldier]) -> Tuple[int, int, int, int]:
+    """The smallest rectangle (x, y, w, h) around the soldiers' screen rectangles."""
+    rects = [s.unit.screenRect for s in soldiers]
+    x0, y0 = min(r.x for r in rects), min(r.y for r in rects)
+    x1, y1 = max(r.x + r.z for r in rects), max(r.y + r.w for r in rects)
+    return x0, y0, x1 - x0, y1 - y0
+
+
+def test_the_player_wins_an_easy_match_by_attack_move_and_plays_again(window: oe.Window_) -> None:
+    """Real input all along: a drag selects Blue, A and a right click on the minimap attack-move
+    it to Red's camp, it fights on the way and wins; R then starts the match again."""
+    match = Match(window, per_side=6, computer_sides=(1,), show_help=False, difficulty="easy")
+    opening = [(s.name, s.unit.position) for s in match.battle.armies[0] + match.battle.armies[1]]
+    match.camera.radius = 22.0
+    match.look_at(match.island.camp(0))
+    seen: Dict[str, Any] = {"fought_on_the_way": False}
+    steps: List[Any] = []
+
+    def aim() -> None:
+        x, y, w, h = screen_box(blue(match))
+        assert x > game_interface.PANEL_WIDTH + 8 and x + w < SIZE.x - game_match.MINIMAP_SIZE, "clear of the panel and the map"
+        corner = oe.iVec2(SIZE.x - game_match.MINIMAP_SIZE, 0)
+        target = match.minimap.pixelAt(match.island.camp(1)) + oe.Vec2(corner.x, corner.y)
+        steps.extend(point_at(x - 6, y - 6) + [["mousedown", 1], ["mousemove", "--sync", "--window", "WIN", x + w // 2, y + h // 2],
+                                              ["mousemove", "--sync", "--window", "WIN", x + w + 6, y + h + 6], ["mouseup", 1],
+                                              lambda: seen.update(selected=len(match.selector.selection)),
+                                              ["key", "--window", "WIN", "a"],
+                                              ["mousemove", "--sync", "--window", "WIN", int(target.x), int(target.y)],
+                                              ["click", 3], lambda: seen.update(goals=[s.goal for s in blue(match)]),
+                                              Until(lambda: match.winner is not None),
+                                              lambda: seen.update(winner=match.winner, banner=match.banner.message),
+                                              ["key", "--window", "WIN", "r"], Until(lambda: match.winner is None)])
+
+    def watch() -> None:
+        # A soldier on the attack-move that took on a foe before it got there.
+        seen["fought_on_the_way"] |= any(s.goal is not None and s.foe is not None for s in match.battle.armies[0])
+
+    steps.append(aim)
+    # Frames of a few steps driven from the test: a restart snapshots the window's timers.
+    play(window, steps, watch, steps_per_frame=4)
+    assert seen["selected"] == 6
+    assert all(g is not None and oe.distance(g, match.island.camp(1)) < 2.5 for g in seen["goals"]), "sent to Red's camp"
+    assert seen["fought_on_the_way"]
+    assert (seen["winner"], seen["banner"]) == (game_match.PLAYER, "Victory!")
+    # The match as it opened: every soldier back in its place, at full health.
+    assert [(s.name, s.unit.position) for s in match.battle.armies[0] + match.battle.armies[1]] == opening
+    assert all(s.health == game_army.HEALTH for s in match.battle.soldiers.values())
+    assert match.banner.message == "A new match"
+    match.ui.delete()
+
+
+def test_the_game_stands_still_while_the_help_is_open(window: oe.Window_, match: Match) -> None:
+    seen: List[Tuple[bool, int]] = []
+
+    def note() -> None:
+        seen.append((match.help.enabled, window.simulationStep))
+
+    def later(frames: int) -> Until:
+        count = [0]
+
+        def done() -> bool:
+            count[0] += 1
+            return count[0] > frames
+        return Until(done)
+
+    play(window, point_at(320, 200) + [["key", "--window", "WIN", "F1"], Until(lambda: match.help.enabled), note, later(20),
+                                       note, ["key", "--window", "WIN", "F1"], Until(lambda: not match.help.enabled),
+                                       later(20), note])
+    (opened, at_open), (still_open, later_open), (closed, at_close) = seen
+    assert opened and still_open and not closed
+    assert later_open == at_open, "no step while the help is open"
+    assert at_close > later_open, "the game goes on once it is closed"
+    assert window.paused is False

@@ -89,9 +89,19 @@ class Match:
         self.minimap = self.add_minimap() if fog else None
         self.controls = self.events.create(Controls, self)
         self.look_at(self.island.camp(PLAYER) + oe.Vec2(6, 0))
-        # The opening, for a new match: as bytes, which bring their own copies of the game's
-        # objects (an in-memory snapshot keeps them by reference, and they change as it plays).
-        self.opening = window.snapshot(self.game_state()).toBytes()
+        # The opening, for a new match, taken as the first frame starts: after whatever else the
+        # caller adds to the window, since a snapshot restores onto the same components.
+        self.opening: Optional[bytes] = None
+        window.callBetweenFrames(self.keep_opening)
+
+    def keep_opening(self) -> None:
+        """As bytes, which bring their own copies of the game's objects: an in-memory snapshot
+        keeps them by reference, and they change as the match plays."""
+        try:
+            self.opening = self.window.snapshot(self.game_state()).toBytes()
+        except ValueError as error:
+            # Something added to the window cannot be saved (a lambda in a timer): no new match.
+            self.banner.show(f"No new match possible: {error}", 5.0)
 
     def add_minimap(self) -> oe.Minimap:
         """The island from above in the top right corner, under the fog, both armies' dots; a left
@@ -205,10 +215,11 @@ class Match:
 
     def restart(self) -> None:
         """A new match from the opening, once this one is won or lost; between two frames, as a load."""
-        if self.winner is not None:
+        if self.winner is not None and self.opening is not None:
             self.window.callBetweenFrames(self.restart_now)
 
     def restart_now(self) -> None:
+        assert self.opening is not None
         self.selector.clearSelection()
         self.adopt(self.window.restore(oe.Snapshot.fromBytes(self.opening)))
         self.banner.message = ""
