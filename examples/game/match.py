@@ -92,6 +92,7 @@ class Match:
         # The opening, for a new match, taken as the first frame starts: after whatever else the
         # caller adds to the window, since a snapshot restores onto the same components.
         self.opening: Optional[bytes] = None
+        self.opening_error = "the match has not started"
         window.callBetweenFrames(self.keep_opening)
 
     def keep_opening(self) -> None:
@@ -101,7 +102,7 @@ class Match:
             self.opening = self.window.snapshot(self.game_state()).toBytes()
         except ValueError as error:
             # Something added to the window cannot be saved (a lambda in a timer): no new match.
-            self.banner.show(f"No new match possible: {error}", 5.0)
+            self.opening_error = str(error)
 
     def add_minimap(self) -> oe.Minimap:
         """The island from above in the top right corner, under the fog, both armies' dots; a left
@@ -215,7 +216,11 @@ class Match:
 
     def restart(self) -> None:
         """A new match from the opening, once this one is won or lost; between two frames, as a load."""
-        if self.winner is not None and self.opening is not None:
+        if self.winner is None:
+            return
+        if self.opening is None:
+            self.banner.show(f"No new match: {self.opening_error}", 5.0)
+        else:
             self.window.callBetweenFrames(self.restart_now)
 
     def restart_now(self) -> None:
