@@ -375,7 +375,8 @@ def test_the_player_wins_an_easy_match_by_attack_move_and_plays_again(window: oe
                                               lambda: seen.update(selected=len(match.selector.selection)),
                                               ["key", "--window", "WIN", "a"],
                                               ["mousemove", "--sync", "--window", "WIN", int(target.x), int(target.y)],
-                                              ["click", 3], lambda: seen.update(goals=[s.goal for s in blue(match)]),
+                                              ["click", 3], lambda: seen.update(goals=[s.goal for s in blue(match)],
+                                                                                  attacking=[s.attacking for s in blue(match)]),
                                               Until(lambda: match.winner is not None),
                                               lambda: seen.update(winner=match.winner, banner=match.banner.message),
                                               ["key", "--window", "WIN", "r"], Until(lambda: match.winner is None)])
@@ -389,6 +390,7 @@ def test_the_player_wins_an_easy_match_by_attack_move_and_plays_again(window: oe
     play(window, steps, watch, steps_per_frame=4)
     assert seen["selected"] == 6
     assert all(g is not None and oe.distance(g, match.island.camp(1)) < 2.5 for g in seen["goals"]), "sent to Red's camp"
+    assert seen["attacking"] == [True] * 6, "A made the order an attack-move"
     assert seen["fought_on_the_way"]
     assert (seen["winner"], seen["banner"]) == (game_match.PLAYER, "Victory!")
     # The match as it opened: every soldier back in its place, at full health.
@@ -420,3 +422,55 @@ def test_the_game_stands_still_while_the_help_is_open(window: oe.Window_, match:
     assert later_open == at_open, "no step while the help is open"
     assert at_close > later_open, "the game goes on once it is closed"
     assert window.paused is False
+
+
+def test_g_sends_the_next_orders_in_a_line(window: oe.Window_, match: Match) -> None:
+    sent = blue(match)[3:]
+    seen: Dict[str, Any] = {}
+    steps: List[Any] = []
+
+    def select_and_aim() -> None:
+        for soldier in sent:
+            match.selector.addToSelection(soldier.unit)
+        # Beyond them: the strength chart lies in front of them, down the screen.
+        x, y = centre(sent[1].unit.screenRect)
+        assert x < SIZE.x - game_match.MINIMAP_SIZE - 10 and y > 120
+        seen["goal"] = match.camera.screenToWorldPos(oe.iVec2(x, y - 25))
+        steps.extend(point_at(x, y - 25) + [["key", "--window", "WIN", "g"], ["click", 3],
+                                            lambda: seen.update(marching=[s.unit.inFormation for s in sent]),
+                                            Until(lambda: not any(s.ordered for s in sent))])
+
+    steps.append(select_and_aim)
+    play(window, steps)
+    assert match.formation_name() == "line"
+    assert seen["marching"] == [True, True, True]
+    places = sorted((s.unit.position for s in sent), key=lambda p: oe.distance(p, seen["goal"]))
+    # The middle of the line on the goal, the other two a spacing away on either side of it.
+    assert oe.distance(places[0], seen["goal"]) < 0.5
+    gaps = [oe.distance(places[0], p) for p in places[1:]]
+    assert all(abs(g - game_match.FORMATION_SPACING) < 0.3 for g in gaps), gaps
+    assert oe.distance(places[1], places[2]) > 1.9 * game_match.FORMATION_SPACING, "on either side"
+
+
+def test_a_soldier_struck_on_the_march_fights_back_and_marches_on(window: oe.Window_, match: Match) -> None:
+    walker = blue(match)[0]
+    for other in blue(match)[1:]:
+        other.unit.position = match.island.camp(0) - oe.Vec2(8, 0)
+    start = walker.unit.position
+    goal = start + oe.Vec2(12, 0)
+    # One blow kills it: the walker survives the fight to go on.
+    striker = match.battle.armies[1][0]
+    striker.unit.position, striker.health = start + oe.Vec2(6, 1.0), game_army.DAMAGE
+    for other in match.battle.armies[1][1:]:
+        other.unit.position = match.island.camp(1)
+    match.selector.addToSelection(walker.unit)
+    match.send_selection(goal)
+    foes = set()
+    for _ in range(60):
+        window.advance(20, 20)
+        foes.add(walker.foe)
+        if striker.unit.isDeleted() and walker.unit.speed == 0 and walker.goal is None:
+            break
+    assert striker in foes, "it turned on its attacker"
+    assert walker.alive and not striker.alive
+    assert oe.distance(walker.unit.position, goal) < 1.0, "then went on to where it was sent"
