@@ -288,6 +288,9 @@ def test_the_headless_match_plays_to_a_winner_and_saves_screenshots(tmp_path: pa
         elif name == "battle":
             assert reds > 50, f"{name}: Red's tunics show, in Blue's sight"
             assert map_reds > 4, f"{name}: Red's dots on the minimap"
+            # The panel's strength bars, each army's in its colour (more than its name's letters).
+            panel_blues, panel_reds, _ = team_pixels(pixels, width, (0, 0, game_interface.PANEL_WIDTH, 130))
+            assert panel_blues > 500 and panel_reds > 500
 
 
 @pytest.mark.parametrize("level, survivors", [("easy", "Blue 17, Red 0"), ("normal", "Blue 9, Red 0"), ("hard", "Blue 5, Red 0")])

@@ -2,9 +2,9 @@
 and the interface with its minimap, put together in the order the engine updates them (terrain,
 units, fog, selector, input, timers, interface).
 
-Run `python3 examples/game` to play. `--autoplay` lets the computer command both sides; with
-`--difficulty easy|normal|hard` sets how
-the computer commands Red (in autoplay Blue's general is normal). With `--steps N` the match runs N simulation steps as fast as it can, the camera on the fight,
+Run `python3 examples/game` to play. `--difficulty easy|normal|hard` sets how the computer
+commands Red. `--autoplay` lets the computer command both sides (Blue's general plays normal);
+with `--steps N` the match runs N simulation steps as fast as it can, the camera on the fight,
 rendering a frame every `--render-every` steps (0: after the last only), saves `--screenshots`
 at three moments and prints the winner and the frame figures.
 """
