@@ -11,6 +11,7 @@ from typing import Any, Callable, Dict, List, Optional, Set, Tuple
 import pytest
 
 import omraengine as oe
+from audio_support import MARGIN, RATE, DiskAudio, advance_until_mixed, sdl_audio_running
 from input_driver import x11_window
 from pngio import read_png
 from support import run_frames
@@ -477,3 +478,35 @@ def test_a_soldier_struck_on_the_march_fights_back_and_marches_on(window: oe.Win
     assert striker in foes, "it turned on its attacker"
     assert walker.alive and not striker.alive
     assert oe.distance(walker.unit.position, goal) < 1.0, "then went on to where it was sent"
+
+
+def test_a_blow_is_heard_from_the_game(tmp_path: pathlib.Path, monkeypatch: pytest.MonkeyPatch) -> None:
+    """The game's sounds through SDL's disk audio driver: silence until a soldier's blow lands,
+    then its strike."""
+    assert not sdl_audio_running(), "another test left the mixer open"
+    out = tmp_path / "mixed.raw"
+    monkeypatch.setenv("SDL_AUDIODRIVER", "disk")
+    monkeypatch.setenv("SDL_DISKAUDIOFILE", str(out))
+    audio = DiskAudio(out)
+    context = oe.Context()
+    window = oe.Window_(SIZE)
+    match = Match(window, per_side=2, computer_sides=(), show_help=False)
+    assert oe.audio.available
+    oe.audio.stopMusic()  # the strike alone
+    camp = match.island.camp(0)
+    (ours, other), (theirs, far) = match.battle.armies
+    ours.unit.position, theirs.unit.position = camp, camp + oe.Vec2(2, 0)
+    other.unit.position, far.unit.position = camp - oe.Vec2(9, 0), match.island.camp(1)
+    match.look_at(camp)
+    for _ in range(2000):
+        if any(s.health < game_army.HEALTH for s in (ours, theirs)):
+            break
+        window.advance(1)
+    landed = oe.audio.mixedFrames
+    advance_until_mixed(window, RATE // 2)
+    match.ui.delete()
+    del match, window, context
+    samples = audio.read()
+    assert len(samples) > landed + RATE // 4
+    assert audio.peak(0, max(0, landed - MARGIN)) == 0, "nothing sounds before the blow"
+    assert min(audio.rms(max(0, landed - MARGIN), landed + RATE // 2)) > 100, "the strike"

@@ -23,7 +23,6 @@ class Sounds:
         # not the simulation.
         self.heard: Dict[str, List[float]] = {name: [] for name in KINDS}
         if music:
-            oe.audio.musicVolume = 0.4
             oe.audio.playMusic(str(resource("res", "sounds", "music.ogg")))
 
     def play(self, kind: str, unit: oe.Unit) -> None:
