@@ -11,6 +11,7 @@ from typing import Any, Callable, Dict, List, Optional, Set, Tuple
 import pytest
 
 import omraengine as oe
+from audio_support import MARGIN, RATE, DiskAudio, advance_until_mixed, sdl_audio_running
 from input_driver import x11_window
 from pngio import read_png
 from support import run_frames
@@ -19,6 +20,8 @@ EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
 sys.path.insert(0, str(EXAMPLES))
 try:
     from game import army as game_army  # noqa: E402
+    from game import interface as game_interface  # noqa: E402
+    from game import match as game_match  # noqa: E402
     from game.match import Match  # noqa: E402
 finally:
     sys.path.remove(str(EXAMPLES))
@@ -36,10 +39,12 @@ class Until:
 
 
 def play(window: oe.Window_, actions: List[Any], each_frame: Optional[Callable[[], None]] = None,
-         settle: int = 3) -> Dict[str, Any]:
+         settle: int = 3, steps_per_frame: int = 0) -> Dict[str, Any]:
     """Runs `window` through `actions`, one after the other, `settle` frames apart: xdotool
     argument lists ("WIN" is the window's X id), functions called inside the loop, and Until
-    steps. Returns whether the scenario ended the loop itself, and after how many frames."""
+    steps. Returns whether the scenario ended the loop itself, and after how many frames.
+    With `steps_per_frame`, frames of that many steps are driven from here (window.advance)
+    rather than by a timer in the loop: the window then holds only what a save game can keep."""
     x_window = str(x11_window(window))
     # The first action waits too: the scene has been drawn (and its depth read back) by then.
     state: Dict[str, Any] = {"index": -1, "process": None, "wait": 0, "frames": 0, "finished": False}
@@ -70,7 +75,12 @@ def play(window: oe.Window_, actions: List[Any], each_frame: Optional[Callable[[
             state["process"] = subprocess.Popen(["xdotool", *[x_window if a == "WIN" else str(a) for a in action]])
 
     try:
-        run_frames(window, FRAME_LIMIT, frame)
+        if steps_per_frame:
+            while not state["finished"] and state["frames"] < FRAME_LIMIT:
+                window.advance(steps_per_frame, steps_per_frame)
+                frame(state["frames"])
+        else:
+            run_frames(window, FRAME_LIMIT, frame)
     finally:
         subprocess.run(["xdotool", "mouseup", "1"], stderr=subprocess.DEVNULL)
     if state["finished"] is False and state["frames"] >= FRAME_LIMIT:
@@ -241,21 +251,56 @@ def test_escape_quits(window: oe.Window_, match: Match) -> None:
     assert state["frames"] < FRAME_LIMIT
 
 
+def team_pixels(pixels: bytes, width: int, box: Tuple[int, int, int, int]) -> Tuple[int, int, int]:
+    """The Blue, Red and black pixels of an RGBA image within box = (x0, y0, x1, y1)."""
+    blues = reds = blacks = 0
+    for y in range(box[1], box[3]):
+        row = y * width * 4
+        for i in range(row + box[0] * 4, row + box[2] * 4, 4):
+            r, g, b = pixels[i], pixels[i + 1], pixels[i + 2]
+            blues += b > 150 and b > r + 100 and b > g + 60
+            reds += r > 150 and r > g + 100 and r > b + 100
+            blacks += r + g + b < 12
+    return blues, reds, blacks
+
+
 def test_the_headless_match_plays_to_a_winner_and_saves_screenshots(tmp_path: pathlib.Path) -> None:
     out = subprocess.run([sys.executable, str(EXAMPLES / "game"), "--autoplay", "--steps", "2400",
                           "--render-every", "200", "--screenshots", str(tmp_path)],
                          capture_output=True, text=True, env=dict(os.environ), timeout=300, check=True).stdout
     assert "Winner: Blue; soldiers left: Blue 9, Red 0" in out
     assert "2400 steps, 12 frames of 960x640" in out
+    minimap = (960 - game_match.MINIMAP_SIZE, 0, 960, game_match.MINIMAP_SIZE)
+    # The battlefield: right of the side panel, above the chart, clear of the minimap.
+    field = (game_interface.PANEL_WIDTH + 10, game_match.MINIMAP_SIZE, 960, 450)
     for name in ("start", "battle", "end"):
         width, height, pixels = read_png(tmp_path / f"game-{name}.png")
-        colours = [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 4)]
-        blues = sum(1 for r, g, b in colours if b > 150 and b > r + 100 and b > g + 60)
-        reds = sum(1 for r, g, b in colours if r > 150 and r > g + 100 and r > b + 100)
         assert (width, height) == (960, 640)
+        blues, reds, blacks = team_pixels(pixels, width, field)
+        map_blues, map_reds, map_blacks = team_pixels(pixels, width, minimap)
         assert blues > 50, f"{name}: Blue's tunics show"
-        if name != "end":
-            assert reds > 50, f"{name}: Red's tunics show"
+        assert map_blues > 4, f"{name}: Blue's dots on the minimap"
+        if name == "start":
+            # Red stands in the fog, far from Blue: neither its soldiers nor its dots show, and
+            # most of the ground and of the minimap is unexplored, black.
+            assert reds == 0 and map_reds == 0
+            assert blacks > 0.4 * (field[2] - field[0]) * (field[3] - field[1])
+            assert map_blacks > 0.5 * game_match.MINIMAP_SIZE ** 2
+        elif name == "battle":
+            assert reds > 50, f"{name}: Red's tunics show, in Blue's sight"
+            assert map_reds > 4, f"{name}: Red's dots on the minimap"
+            # The panel's strength bars, each army's in its colour (more than its name's letters).
+            panel_blues, panel_reds, _ = team_pixels(pixels, width, (0, 0, game_interface.PANEL_WIDTH, 130))
+            assert panel_blues > 500 and panel_reds > 500
+
+
+@pytest.mark.parametrize("level, survivors", [("easy", "Blue 17, Red 0"), ("normal", "Blue 9, Red 0"), ("hard", "Blue 5, Red 0")])
+def test_a_headless_match_at_each_difficulty_ends_with_a_winner(level: str, survivors: str) -> None:
+    """Blue's general plays normal; the harder Red's general, the more of Blue it takes with it."""
+    out = subprocess.run([sys.executable, str(EXAMPLES / "game"), "--autoplay", "--steps", "4800", "--render-every", "0",
+                          "--difficulty", level], capture_output=True, text=True, env=dict(os.environ), timeout=300,
+                         check=True).stdout
+    assert f"Winner: Blue; soldiers left: {survivors}" in out
 
 
 def test_a_headless_run_that_renders_only_its_last_frame_saves_only_the_end(tmp_path: pathlib.Path) -> None:
@@ -304,3 +349,164 @@ def test_f5_saves_the_match_and_f9_loads_it_to_play_on_as_it_was_saved(window: o
     assert window.stateHash() == played_on
     assert summary(match) == soldiers
     match.ui.delete()
+
+
+def screen_box(soldiers: List[game_army.Soldier]) -> Tuple[int, int, int, int]:
+    """The smallest rectangle (x, y, w, h) around the soldiers' screen rectangles."""
+    rects = [s.unit.screenRect for s in soldiers]
+    x0, y0 = min(r.x for r in rects), min(r.y for r in rects)
+    x1, y1 = max(r.x + r.z for r in rects), max(r.y + r.w for r in rects)
+    return x0, y0, x1 - x0, y1 - y0
+
+
+def test_the_player_wins_an_easy_match_by_attack_move_and_plays_again(window: oe.Window_) -> None:
+    """Real input all along: a drag selects Blue, A and a right click on the minimap attack-move
+    it to Red's camp, it fights on the way and wins; R then starts the match again."""
+    match = Match(window, per_side=6, computer_sides=(1,), show_help=False, difficulty="easy")
+    opening = [(s.name, s.unit.position) for s in match.battle.armies[0] + match.battle.armies[1]]
+    match.camera.radius = 22.0
+    match.look_at(match.island.camp(0))
+    seen: Dict[str, Any] = {"fought_on_the_way": False}
+    steps: List[Any] = []
+
+    def aim() -> None:
+        x, y, w, h = screen_box(blue(match))
+        assert x > game_interface.PANEL_WIDTH + 8 and x + w < SIZE.x - game_match.MINIMAP_SIZE, "clear of the panel and the map"
+        corner = oe.iVec2(SIZE.x - game_match.MINIMAP_SIZE, 0)
+        target = match.minimap.pixelAt(match.island.camp(1)) + oe.Vec2(corner.x, corner.y)
+        steps.extend(point_at(x - 6, y - 6) + [["mousedown", 1], ["mousemove", "--sync", "--window", "WIN", x + w // 2, y + h // 2],
+                                              ["mousemove", "--sync", "--window", "WIN", x + w + 6, y + h + 6], ["mouseup", 1],
+                                              lambda: seen.update(selected=len(match.selector.selection)),
+                                              ["key", "--window", "WIN", "a"],
+                                              ["mousemove", "--sync", "--window", "WIN", int(target.x), int(target.y)],
+                                              ["click", 3], lambda: seen.update(goals=[s.goal for s in blue(match)],
+                                                                                  attacking=[s.attacking for s in blue(match)]),
+                                              Until(lambda: match.winner is not None),
+                                              lambda: seen.update(winner=match.winner, banner=match.banner.message),
+                                              ["key", "--window", "WIN", "r"], Until(lambda: match.winner is None)])
+
+    def watch() -> None:
+        # A soldier on the attack-move that took on a foe before it got there.
+        seen["fought_on_the_way"] |= any(s.goal is not None and s.foe is not None for s in match.battle.armies[0])
+
+    steps.append(aim)
+    # Frames of a few steps driven from the test: a restart snapshots the window's timers.
+    play(window, steps, watch, steps_per_frame=4)
+    assert seen["selected"] == 6
+    assert all(g is not None and oe.distance(g, match.island.camp(1)) < 2.5 for g in seen["goals"]), "sent to Red's camp"
+    assert seen["attacking"] == [True] * 6, "A made the order an attack-move"
+    assert seen["fought_on_the_way"]
+    assert (seen["winner"], seen["banner"]) == (game_match.PLAYER, "Victory!")
+    # The match as it opened: every soldier back in its place, at full health.
+    assert [(s.name, s.unit.position) for s in match.battle.armies[0] + match.battle.armies[1]] == opening
+    assert all(s.health == game_army.HEALTH for s in match.battle.soldiers.values())
+    assert match.banner.message == "A new match"
+    match.ui.delete()
+
+
+def test_the_game_stands_still_while_the_help_is_open(window: oe.Window_, match: Match) -> None:
+    seen: List[Tuple[bool, int]] = []
+
+    def note() -> None:
+        seen.append((match.help.enabled, window.simulationStep))
+
+    def later(frames: int) -> Until:
+        count = [0]
+
+        def done() -> bool:
+            count[0] += 1
+            return count[0] > frames
+        return Until(done)
+
+    play(window, point_at(320, 200) + [["key", "--window", "WIN", "F1"], Until(lambda: match.help.enabled), note, later(20),
+                                       note, ["key", "--window", "WIN", "F1"], Until(lambda: not match.help.enabled),
+                                       later(20), note])
+    (opened, at_open), (still_open, later_open), (closed, at_close) = seen
+    assert opened and still_open and not closed
+    assert later_open == at_open, "no step while the help is open"
+    assert at_close > later_open, "the game goes on once it is closed"
+    assert window.paused is False
+
+
+def test_g_sends_the_next_orders_in_a_line(window: oe.Window_, match: Match) -> None:
+    sent = blue(match)[3:]
+    seen: Dict[str, Any] = {}
+    steps: List[Any] = []
+
+    def select_and_aim() -> None:
+        for soldier in sent:
+            match.selector.addToSelection(soldier.unit)
+        # Beyond them: the strength chart lies in front of them, down the screen.
+        x, y = centre(sent[1].unit.screenRect)
+        assert x < SIZE.x - game_match.MINIMAP_SIZE - 10 and y > 120
+        seen["goal"] = match.camera.screenToWorldPos(oe.iVec2(x, y - 25))
+        steps.extend(point_at(x, y - 25) + [["key", "--window", "WIN", "g"], ["click", 3],
+                                            lambda: seen.update(marching=[s.unit.inFormation for s in sent]),
+                                            Until(lambda: not any(s.ordered for s in sent))])
+
+    steps.append(select_and_aim)
+    play(window, steps)
+    assert match.formation_name() == "line"
+    assert seen["marching"] == [True, True, True]
+    places = sorted((s.unit.position for s in sent), key=lambda p: oe.distance(p, seen["goal"]))
+    # The middle of the line on the goal, the other two a spacing away on either side of it.
+    assert oe.distance(places[0], seen["goal"]) < 0.5
+    gaps = [oe.distance(places[0], p) for p in places[1:]]
+    assert all(abs(g - game_match.FORMATION_SPACING) < 0.3 for g in gaps), gaps
+    assert oe.distance(places[1], places[2]) > 1.9 * game_match.FORMATION_SPACING, "on either side"
+
+
+def test_a_soldier_struck_on_the_march_fights_back_and_marches_on(window: oe.Window_, match: Match) -> None:
+    walker = blue(match)[0]
+    for other in blue(match)[1:]:
+        other.unit.position = match.island.camp(0) - oe.Vec2(8, 0)
+    start = walker.unit.position
+    goal = start + oe.Vec2(12, 0)
+    # One blow kills it: the walker survives the fight to go on.
+    striker = match.battle.armies[1][0]
+    striker.unit.position, striker.health = start + oe.Vec2(6, 1.0), game_army.DAMAGE
+    for other in match.battle.armies[1][1:]:
+        other.unit.position = match.island.camp(1)
+    match.selector.addToSelection(walker.unit)
+    match.send_selection(goal)
+    foes = set()
+    for _ in range(60):
+        window.advance(20, 20)
+        foes.add(walker.foe)
+        if striker.unit.isDeleted() and walker.unit.speed == 0 and walker.goal is None:
+            break
+    assert striker in foes, "it turned on its attacker"
+    assert walker.alive and not striker.alive
+    assert oe.distance(walker.unit.position, goal) < 1.0, "then went on to where it was sent"
+
+
+def test_a_blow_is_heard_from_the_game(tmp_path: pathlib.Path, monkeypatch: pytest.MonkeyPatch) -> None:
+    """The game's sounds through SDL's disk audio driver: silence until a soldier's blow lands,
+    then its strike."""
+    assert not sdl_audio_running(), "another test left the mixer open"
+    out = tmp_path / "mixed.raw"
+    monkeypatch.setenv("SDL_AUDIODRIVER", "disk")
+    monkeypatch.setenv("SDL_DISKAUDIOFILE", str(out))
+    audio = DiskAudio(out)
+    context = oe.Context()
+    window = oe.Window_(SIZE)
+    match = Match(window, per_side=2, computer_sides=(), show_help=False)
+    assert oe.audio.available
+    oe.audio.stopMusic()  # the strike alone
+    camp = match.island.camp(0)
+    (ours, other), (theirs, far) = match.battle.armies
+    ours.unit.position, theirs.unit.position = camp, camp + oe.Vec2(2, 0)
+    other.unit.position, far.unit.position = camp - oe.Vec2(9, 0), match.island.camp(1)
+    match.look_at(camp)
+    for _ in range(2000):
+        if any(s.health < game_army.HEALTH for s in (ours, theirs)):
+            break
+        window.advance(1)
+    landed = oe.audio.mixedFrames
+    advance_until_mixed(window, RATE // 2)
+    match.ui.delete()
+    del match, window, context
+    samples = audio.read()
+    assert len(samples) > landed + RATE // 4
+    assert audio.peak(0, max(0, landed - MARGIN)) == 0, "nothing sounds before the blow"
+    assert min(audio.rms(max(0, landed - MARGIN), landed + RATE // 2)) > 100, "the strike"

@@ -23,6 +23,8 @@ SPEED = 1.6
 SIGHT = 6.0
 REACH = 1.1
 THINK_SECONDS = 0.25
+# How many cells nearer a foe at death's door counts, to a soldier that finishes off the wounded.
+WOUND_CELLS = 4.0
 # The type of fallen soldiers: no side sees it, so nobody attacks a body.
 FALLEN = 2
 
@@ -61,6 +63,11 @@ class Soldier:
         # Walking to where the player sent it: it does not stop to fight on the way.
         self.ordered = False
         self.striking = False
+        # Where the player sent it (None: nowhere), whether it fights what it meets on the way
+        # (an attack-move), and whether a fight turned it aside, so that it marches on after.
+        self.goal: Optional[oe.Vec2] = None
+        self.attacking = False
+        self.diverted = False
         unit.type = side.index
         unit.targetAcceptanceRadius = 0.8
         unit.canBeSelected = side.index == battle.player
@@ -81,6 +88,8 @@ class Soldier:
 
     def halt(self) -> None:
         self.ordered = False
+        if self.foe is None and not self.diverted:
+            self.goal = None  # arrived where it was sent
         if self.alive and not self.striking:
             self.unit.startAnimation(IDLE)
 
@@ -88,9 +97,17 @@ class Soldier:
         self.unit.displayablePercentageValue = 100.0 * self.health / HEALTH
         self.unit.displayableValueColor = health_colour(self.health / HEALTH)
 
-    def order_to(self) -> None:
-        """Called before the player's move order: drop the fight and walk."""
-        self.foe, self.ordered = None, True
+    def order_to(self, goal: oe.Vec2, attack: bool = False) -> None:
+        """Called before the player's order to walk to `goal`: drop the fight and walk, or, on an
+        attack-move, fight every enemy met on the way and march on after."""
+        self.foe, self.goal, self.attacking, self.diverted = None, goal, attack, False
+        self.ordered = not attack
+
+    def march_on(self) -> None:
+        """Back on the way to the goal after a fight; a plain move goes on without fighting."""
+        self.diverted, self.ordered = False, not self.attacking
+        assert self.goal is not None
+        self.unit.moveTo(self.goal)
 
     def think(self) -> None:
         """A few times a second: pick the nearest enemy in sight, walk to it, strike it."""
@@ -99,12 +116,18 @@ class Soldier:
         won = self.foe is not None and not self.foe.alive
         if won:
             self.foe = None
+        if self.foe is None and self.diverted and not self.attacking:
+            self.march_on()  # it fought back on a plain move: on to where it was sent
+            return
         if self.foe is None:
             self.foe = self.battle.nearest_enemy(self)
             if self.foe is None:
-                if won:
+                if self.diverted:
+                    self.march_on()
+                elif won and self.goal is None:
                     self.battle.victors.append(self)
                 return
+            self.diverted = self.goal is not None
         here, there = self.unit.position, self.foe.unit.position
         if oe.distance(here, there) <= REACH:
             self.strike(there)
@@ -125,6 +148,7 @@ class Soldier:
         self.striking = False
         foe = self.foe
         if self.alive and foe is not None and foe.alive and oe.distance(self.unit.position, foe.unit.position) <= REACH * 1.5:
+            self.battle.hear("strike", self.unit)
             foe.hurt(DAMAGE, self)
         if self.alive:
             self.unit.startAnimation(IDLE)
@@ -134,8 +158,10 @@ class Soldier:
         self.show_health()
         if self.health == 0:
             self.fall()
-        elif self.foe is None and not self.ordered:
-            self.foe = attacker
+        elif self.foe is None:
+            # Even on the march: a soldier struck turns on its attacker, then marches on.
+            self.foe, self.ordered = attacker, False
+            self.diverted = self.goal is not None
 
     def fall(self) -> None:
         self.foe, self.striking = None, False
@@ -143,6 +169,7 @@ class Soldier:
         self.unit.canBeSelected = False
         self.unit.stopMoving()
         self.unit.startAnimation(DEATH, self.buried)
+        self.battle.hear("fall", self.unit)
         self.battle.fallen(self)
 
     def buried(self) -> None:
@@ -168,6 +195,13 @@ class Battle:
         self.on_fall: List[Callable[[Soldier], None]] = []
         self.attackers: Dict[Soldier, int] = {}
         self.victors: List[Soldier] = []
+        # Sides whose soldiers go for the wounded in sight (the hard computer's): blows aimed
+        # together kill sooner.
+        self.finishers: List[int] = []
+        # The match's sounds (game.sounds.Sounds) or None: heard, never part of the game's state.
+        self.sounds: Any = None
+        # The player's fog of war, or None: it hides enemies, and their health bars with them.
+        self.fog: Optional[oe.FogOfWar] = None
         self.assets = [side.soldier_asset() for side in SIDES]
         for side in SIDES:
             units.setVisibleTypes(side.index, [1 - side.index], SIGHT)
@@ -177,8 +211,12 @@ class Battle:
         # What listens to falls belongs to the match around the battle, not to a saved game:
         # the match listens again after a load.
         state = self.__dict__.copy()
-        state["on_fall"] = []
+        state["on_fall"], state["sounds"] = [], None
         return state
+
+    def hear(self, kind: str, unit: oe.Unit) -> None:
+        if self.sounds is not None:
+            self.sounds.play(kind, unit)
 
     def enlist(self, side: Side, count: int, camp: oe.Vec2, spacing: float = 1.6) -> List[Soldier]:
         """`count` soldiers of `side` in ranks around `camp`, facing the centre of the map."""
@@ -203,11 +241,20 @@ class Battle:
                 self.attackers[soldier.foe] = self.attackers.get(soldier.foe, 0) + 1
         for soldier in list(self.soldiers.values()):
             soldier.think()
+        self.hide_unseen_gauges()
         # Soldiers that killed their foe and see no other stand where they fought, often on top
         # of each other: a group move spreads them over arrival points around their middle.
         if self.victors:
             self.units.moveUnitsTo([s.unit for s in self.victors], centre(self.victors))
             self.victors = []
+
+    def hide_unseen_gauges(self) -> None:
+        """The engine's fog hides the enemies it covers but not their health bars over the
+        ground: those show with the soldiers the player's side sees, as of this round."""
+        if self.fog is None:
+            return
+        for soldier in self.armies[1 - self.player]:
+            soldier.unit.shouldDisplayGauge = self.fog.isVisible(soldier.unit.position)
 
     def nearest_enemy(self, soldier: Soldier) -> Optional[Soldier]:
         """The enemy in sight nearest to `soldier`, counting each attacker it already has as
@@ -216,7 +263,9 @@ class Battle:
         seen = [self.soldiers[u] for u in soldier.unit.getVisibleUnits() if u in self.soldiers]
         living = [s for s in seen if s.alive]
         attackers = self.attackers
-        foe = min(living, key=lambda s: oe.distance(s.unit.position, here) + 2.0 * attackers.get(s, 0), default=None)
+        wounds = WOUND_CELLS if soldier.side.index in self.finishers else 0.0
+        foe = min(living, key=lambda s: oe.distance(s.unit.position, here) + 2.0 * attackers.get(s, 0)
+                  - wounds * (HEALTH - s.health) / HEALTH, default=None)
         if foe is not None:
             attackers[foe] = attackers.get(foe, 0) + 1
         return foe

@@ -3,12 +3,14 @@ this listener turns those into selector calls and orders, and keys into camera m
 
   left click          select the soldier under the pointer (Shift: add it)
   left drag           select the soldiers in the rectangle (Shift: add them)
-  right click         send the selection there, around the water
+  right click         send the selection there, around the water (also on the minimap)
+  A, right click      attack-move: walk there and fight every enemy met on the way
+  G                   the formation of the orders: crowd, line, box
   H                   aim the camera at the selection
   F / Space           follow the first selected soldier / stop following
   arrows, screen edge pan        Q / E  rotate        Z / X, wheel  zoom
   P  pause     W  wireframe     F1  help     Escape  quit
-  F5  save the game     F9  load it
+  F5  save the game     F9  load it     R  play again, once won or lost
 """
 from typing import TYPE_CHECKING, Callable, Dict, Optional, Tuple
 
@@ -51,6 +53,9 @@ class Controls(oe.EventListener_):
             oe.K_F1: match.panel.toggle_help,
             oe.K_F5: match.save_game,
             oe.K_F9: match.load_game,
+            oe.K_a: match.arm_attack_move,
+            oe.K_g: match.next_formation,
+            oe.K_r: match.restart,
         }
         match.timers.addAbsoluteTimer(self.pan_at_edges, PAN_SECONDS, True)
 
@@ -97,6 +102,7 @@ class Controls(oe.EventListener_):
         return bool(self.events.modifiers & oe.KMOD_SHIFT)
 
     def click(self, x: int, y: int) -> None:
+        self.match.attack_armed = False  # a left click is not the attack-move's target
         selector = self.match.selector
         unit = selector.getSelectableUnit(oe.iVec2(x, y), CLICK_RADIUS)
         if not self.shift_held():

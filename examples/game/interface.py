@@ -1,6 +1,7 @@
-"""The game's interface, built with the engine's Dear ImGui binding: a side panel (armies, game
-speed, pause, wireframe), a markdown help window, an army-strength chart, the frame-rate overlay
-and the victory or defeat banner."""
+"""The game's interface, built with the engine's Dear ImGui binding: a side panel (armies in
+their colours, orders, game speed, pause, wireframe), a markdown help window, an army-strength
+chart, the frame-rate overlay and the victory or defeat banner. The minimap is the engine's
+(match.py adds it)."""
 from typing import TYPE_CHECKING, Optional
 
 import omraengine as oe
@@ -15,6 +16,7 @@ FONTS = "/usr/share/fonts/truetype/dejavu/"
 PANEL_WIDTH = 210
 HELP_SIZE = oe.Vec2(420, 400)
 SAMPLE_SECONDS = 1.0
+ATTACK_TEXT = oe.Color(255, 110, 80)
 
 HELP = """# Island skirmish
 
@@ -23,16 +25,22 @@ Blue (you) and Red each land on one end of the island. **Destroy the other army.
 ## Orders
 - **Left click** a soldier to select it, or **drag** a rectangle over several.
 - Hold **Shift** to add to the selection.
-- **Right click** the ground to send the selection there: they find their way around the water.
-- Soldiers that stand still fight every enemy they see; soldiers on the march do not stop.
+- **Right click** the ground, or the minimap, to send the selection there: they find their way
+  around the water.
+- **A**, then a right click: an **attack-move**. They walk there and fight every enemy they meet.
+- **G** changes the formation of your orders: a crowd, a line or a box.
+- Soldiers that stand still fight every enemy they see; soldiers on a plain move walk on, but
+  turn on whoever strikes them, then march on.
+- You see only what your soldiers see: the rest of the island lies in the fog.
 
 ## Camera
 - **Arrows** or the screen edge pan, **Q**/**E** rotate, **Z**/**X** or the wheel zoom.
 - **H** looks at the selection, **F** follows its first soldier, **Space** lets it go.
 
 ## Game
-**P** pauses, **W** shows the wireframe, **F1** shows or hides this help, **F5** saves the
-game and **F9** loads it, **Escape** quits.
+**P** pauses (so does this help while it is open), **W** shows the wireframe, **F1** shows or
+hides this help, **F5** saves the game and **F9** loads it, **R** plays again once the match is
+won or lost, **Escape** quits.
 """
 
 
@@ -56,6 +64,7 @@ class SidePanel(oe.UIElement):
 
     def buildFrame(self) -> None:
         match = self.match
+        match.sync_pause()
         imgui.set_next_window_pos(oe.Vec2(0, 0), imgui.COND_ALWAYS)
         # As tall as its contents: the battlefield shows below it.
         imgui.set_next_window_size(oe.Vec2(PANEL_WIDTH, 0), imgui.COND_ALWAYS)
@@ -64,9 +73,18 @@ class SidePanel(oe.UIElement):
         for side in SIDES:
             count = len(match.battle.armies[side.index])
             imgui.text_colored(side.colour, f"{side.name}: {count} soldiers")
+            # The army's strength bar in its own colour.
+            imgui.push_style_color(imgui.COL_PLOT_HISTOGRAM, side.colour)
             imgui.progress_bar(match.battle.strength(side.index) / max(1, match.starting_strength[side.index]),
                                oe.Vec2(-1, 0), f"strength {match.battle.strength(side.index)}")
+            imgui.pop_style_color()
+        imgui.text(f"computer: {match.difficulty}")
         imgui.text(f"selected: {len(match.selector.selection)}")
+        imgui.text(f"formation (G): {match.formation_name()}")
+        if match.attack_armed:
+            imgui.text_colored(ATTACK_TEXT, "attack-move: right click")
+        if match.winner is not None and imgui.button("Play again (R)", oe.Vec2(-1, 0)):
+            match.restart()
         imgui.separator()
         imgui.text("Game speed")
         imgui.push_item_width(-1)
@@ -74,9 +92,10 @@ class SidePanel(oe.UIElement):
         imgui.pop_item_width()
         if changed:
             match.window.simulationSpeedFactor = speed
-        changed, paused = imgui.checkbox("Pause (P)", match.window.paused)
+        changed, paused = imgui.checkbox("Pause (P)", match.player_paused)
         if changed:
-            match.window.paused = paused
+            match.player_paused = paused
+            match.sync_pause()
         changed, wireframe = imgui.checkbox("Wireframe (W)", match.island.terrain.wireframe)
         if changed:
             match.island.terrain.wireframe = wireframe
@@ -114,6 +133,9 @@ class HelpWindow(oe.UIElement):
             self.enabled = False
 
 
+ENDINGS = ("Victory!", "Defeat")
+
+
 class Banner(oe.UIElement):
     """The end of the match, in large letters at the top of the screen."""
 
@@ -141,6 +163,8 @@ class Banner(oe.UIElement):
         imgui.set_next_window_bg_alpha(0.75)
         imgui.begin("##banner", flags=imgui.WINDOW_NO_DECORATION | imgui.WINDOW_ALWAYS_AUTO_RESIZE | imgui.WINDOW_NO_INPUTS)
         self.ui.markdown(f"# {self.message}")
+        if self.message in ENDINGS:
+            imgui.text("R: play again")
         imgui.end()
 
 

@@ -10,6 +10,9 @@ TEXTURES = ("grass", "dirt", "rock", "sand")
 # Cells whose centre lies lower than this are water; units walk around them.
 SHORE = 0.3
 SEA_COLOUR = oe.Color("#2f5d8a")
+# The ground's colours where it has a texture: unseen in the world, they paint the minimap.
+GROUND_COLOURS = {"sand": oe.Color("#c8b67e"), "grass": oe.Color("#4f7f3a"), "dirt": oe.Color("#7a5f3e"),
+                  "rock": oe.Color("#8a8a86")}
 
 
 def resource(*parts: str) -> pathlib.Path:
@@ -49,12 +52,24 @@ class Island:
         self.terrain = window.create(oe.Heightmap, oe.iVec2(size, size), heights)
         ids = {name: self.terrain.loadTexture(str(resource("res", "textures", "terrain", f"{name}.png")))
                for name in TEXTURES}
-        # Colours show only where a cell has no texture: the sea.
-        self.terrain.setColors([SEA_COLOUR] * len(heights))
         centres = [[self.terrain.getHeight(oe.Vec2(x + 0.5, y + 0.5)) for y in range(size)] for x in range(size)]
+        self.terrain.setColors(self.corner_colours(centres))
         self.terrain.setTextureIDs([-1 if centres[x][y] < SHORE else ids[cell_texture(centres[x][y])]
                                     for x in range(size) for y in range(size)])
         self.terrain.setNavigation([centres[x][y] >= SHORE for x in range(size) for y in range(size)])
+
+    def corner_colours(self, centres: list[list[float]]) -> list[oe.Color]:
+        """Colours show only where a cell has no texture: the sea, whose corners keep the sea's
+        colour. A corner all of whose cells are land takes its ground's colour, for the minimap."""
+        size = self.size
+
+        def colour(x: int, y: int) -> oe.Color:
+            around = [centres[i][j] for i in (x - 1, x) for j in (y - 1, y) if 0 <= i < size and 0 <= j < size]
+            if len(around) < 4 or min(around) < SHORE:
+                return SEA_COLOUR
+            return GROUND_COLOURS[cell_texture(sum(around) / 4)]
+
+        return [colour(x, y) for x in range(size + 1) for y in range(size + 1)]
 
     def camp(self, side: int) -> oe.Vec2:
         """Where side 0 (west) or side 1 (east) starts."""

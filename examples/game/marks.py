@@ -9,6 +9,7 @@ from game.army import REACH
 SELECTED = oe.Color(250, 230, 90, 255)
 REACH_COLOUR = oe.Color(250, 230, 90, 90)
 ORDER = oe.Color(120, 230, 255, 255)
+ATTACK_ORDER = oe.Color(255, 90, 60, 255)
 ORDER_SECONDS = 1.2
 
 
@@ -44,7 +45,9 @@ class Marks:
         if first is not None and self.reach is None:
             self.reach = (first, self.overlay.addRing(first, REACH - 0.05, REACH, REACH_COLOUR))
 
-    def order(self, point: oe.Vec2) -> None:
-        """A marker and a widening ring where the player sent the selection; both fade away."""
-        self.overlay.addMarker(point, ORDER, 14.0, ORDER_SECONDS)
-        self.overlay.addRing(point, 0.5, 0.65, ORDER, ORDER_SECONDS)
+    def order(self, point: oe.Vec2, attack: bool = False) -> None:
+        """A marker and a widening ring where the player sent the selection, red for an
+        attack-move; both fade away."""
+        colour = ATTACK_ORDER if attack else ORDER
+        self.overlay.addMarker(point, colour, 14.0, ORDER_SECONDS)
+        self.overlay.addRing(point, 0.5, 0.65, colour, ORDER_SECONDS)

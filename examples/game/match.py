@@ -1,9 +1,10 @@
-"""One match: the island, both armies, the player's controls, the computer opponent and the
-interface, put together in the order the engine updates them (terrain, units, selector, input,
-timers, interface).
+"""One match: the island, both armies, the player's fog of war, controls, the computer opponent
+and the interface with its minimap, put together in the order the engine updates them (terrain,
+units, fog, selector, input, timers, interface).
 
-Run `python3 examples/game` to play. `--autoplay` lets the computer command both sides; with
-`--steps N` the match runs N simulation steps as fast as it can, the camera on the fight,
+Run `python3 examples/game` to play. `--difficulty easy|normal|hard` sets how the computer
+commands Red. `--autoplay` lets the computer command both sides (Blue's general plays normal);
+with `--steps N` the match runs N simulation steps as fast as it can, the camera on the fight,
 rendering a frame every `--render-every` steps (0: after the last only), saves `--screenshots`
 at three moments and prints the winner and the frame figures.
 """
@@ -21,23 +22,31 @@ from game.army import SIDES, Battle, Soldier
 from game.controls import Controls
 from game.island import Island
 from game.marks import Marks
-from game.opponent import Opponent
+from game.opponent import LEVELS, Opponent
+from game.sounds import Sounds
 
 WINDOW_SIZE = oe.iVec2(960, 640)
 ISLAND_CELLS = 64
 SOLDIERS_PER_SIDE = 20
 UNIT_SIZE = 0.07
 PLAYER = 0
+MINIMAP_SIZE = 160
+# The player's formations, in the order G goes through them.
+FORMATIONS = (("crowd", oe.FORMATION_CROWD), ("line", oe.FORMATION_LINE), ("box", oe.FORMATION_BOX))
+FORMATION_SPACING = 1.6
 
 
 class Match:
     def __init__(self, window: oe.Window_, per_side: int = SOLDIERS_PER_SIDE, computer_sides: Sequence[int] = (1,),
-                 show_help: bool = True, save_path: pathlib.Path = pathlib.Path("island-skirmish.save")) -> None:
+                 show_help: bool = True, save_path: pathlib.Path = pathlib.Path("island-skirmish.save"),
+                 difficulty: str = "normal", fog: bool = True, sounds: bool = True) -> None:
         self.window = window
         self.save_path = save_path
         self.island = Island(window, ISLAND_CELLS)
         self.units = window.create(oe.UnitManager, self.island.terrain)
         self.units.baseUnitSizeFactor = UNIT_SIZE
+        # What Blue's soldiers see; the rest of the island stays dark until they have been there.
+        self.fog = window.create(oe.FogOfWar, self.units, [PLAYER]) if fog else None
         self.selector = window.create(oe.UnitSelector, self.units)
         self.selector.gaugeSize = oe.iVec2(28, 4)
         # Every soldier's health over its head, enemies' included; the selected stand in rings (Marks).
@@ -52,42 +61,94 @@ class Match:
         window.camera = self.camera
 
         self.battle = Battle(window, self.units, self.timers, PLAYER)
+        self.battle.fog = self.fog
         for side in SIDES:
             self.battle.enlist(side, per_side, self.island.camp(side.index))
         self.starting_strength = [self.battle.strength(side.index) for side in SIDES]
         self.battle.on_fall.append(self.check_end)
         self.winner: Optional[int] = None
-        self.opponents = [Opponent(self.battle, side, self.timers) for side in computer_sides]
+        self.difficulty = difficulty
+        # The computer's level is Red's; a computer commanding Blue (autoplay) plays normal.
+        self.opponents = [Opponent(self.battle, side, self.timers, difficulty if side != PLAYER else "normal")
+                          for side in computer_sides]
+        self.sounds = Sounds() if sounds else None
+        self.battle.sounds = self.sounds
+        # The player's order mode: the next right click attack-moves (A), and the formation (G).
+        self.attack_armed = False
+        self.formation = 0
+        self.player_paused = False
 
         self.panel = interface.build(self)
         # At the right: the player's army, on the left, stays in sight.
-        self.help = self.ui.create(interface.HelpWindow, oe.Vec2(window.windowSize.x - interface.HELP_SIZE.x - 10, 10))
+        # Left of the minimap and right of the panel, when the window leaves room for both.
+        help_x = max(interface.PANEL_WIDTH + 10, window.windowSize.x - interface.HELP_SIZE.x - MINIMAP_SIZE - 20)
+        self.help = self.ui.create(interface.HelpWindow, oe.Vec2(help_x, 10))
         self.help.enabled = show_help
         self.panel.help = self.help
         self.banner = self.ui.create(interface.Banner, self.timers)
+        self.minimap = self.add_minimap() if fog else None
         self.controls = self.events.create(Controls, self)
         self.look_at(self.island.camp(PLAYER) + oe.Vec2(6, 0))
+        # The opening, for a new match, taken as the first frame starts: after whatever else the
+        # caller adds to the window, since a snapshot restores onto the same components.
+        self.opening: Optional[bytes] = None
+        self.opening_error = "the match has not started"
+        window.callBetweenFrames(self.keep_opening)
+
+    def keep_opening(self) -> None:
+        """As bytes, which bring their own copies of the game's objects: an in-memory snapshot
+        keeps them by reference, and they change as the match plays."""
+        try:
+            self.opening = self.window.snapshot(self.game_state()).toBytes()
+        except ValueError as error:
+            # Something added to the window cannot be saved (a lambda in a timer): no new match.
+            self.opening_error = str(error)
+
+    def add_minimap(self) -> oe.Minimap:
+        """The island from above in the top right corner, under the fog, both armies' dots; a left
+        click aims the camera, a right click gives the selection the player's order there."""
+        minimap = self.ui.create(oe.Minimap)
+        minimap.unitManager = self.units
+        minimap.size = oe.iVec2(MINIMAP_SIZE, MINIMAP_SIZE)
+        minimap.corner = "topRight"
+        minimap.unitColors = {side.index: side.colour for side in SIDES}
+        minimap.onRightClick = self.send_selection
+        return minimap
 
     # --- Orders ---
 
     def send_selection(self, point: oe.Vec2) -> None:
-        """The player's move order: the selected soldiers walk there, as one group."""
+        """The player's order: the selected soldiers walk there as one group in the chosen
+        formation, on an attack-move (A before the click) fighting what they meet."""
+        attack, self.attack_armed = self.attack_armed, False
         soldiers = self.battle.commanded(self.selector.selection)
         if not soldiers:
             return
         for soldier in soldiers:
-            soldier.order_to()
-        self.units.moveUnitsTo([s.unit for s in soldiers], point)
-        self.marks.order(point)
+            soldier.order_to(point, attack)
+        self.units.moveUnitsTo([s.unit for s in soldiers], point, formation=FORMATIONS[self.formation][1],
+                               spacing=FORMATION_SPACING)
+        self.marks.order(point, attack)
+        self.battle.hear("step", soldiers[0].unit)
+
+    def arm_attack_move(self) -> None:
+        self.attack_armed = True
+
+    def formation_name(self) -> str:
+        return FORMATIONS[self.formation][0]
+
+    def next_formation(self) -> None:
+        self.formation = (self.formation + 1) % len(FORMATIONS)
+        self.banner.show(f"Formation: {self.formation_name()}")
 
     def check_end(self, fallen: Soldier) -> None:
         if self.winner is not None:
             return
         armies = self.battle.armies
         if not armies[1 - PLAYER]:
-            self.winner, self.banner.message = PLAYER, "Victory!"
+            self.winner, self.banner.message = PLAYER, interface.ENDINGS[0]
         elif not armies[PLAYER]:
-            self.winner, self.banner.message = 1 - PLAYER, "Defeat"
+            self.winner, self.banner.message = 1 - PLAYER, interface.ENDINGS[1]
 
     # --- Camera and game state ---
 
@@ -143,13 +204,41 @@ class Match:
         except ValueError as error:
             self.banner.show(str(error))
             return
-        self.battle, self.opponents, self.marks, self.winner = state["battle"], state["opponents"], state["marks"], state["winner"]
-        self.battle.on_fall.append(self.check_end)
-        self.marks.overlay.clear()
+        self.adopt(state)
         self.banner.show("Game loaded")
 
+    def adopt(self, state: Dict[str, Any]) -> None:
+        """Plays on with the game's objects of a loaded or restored state."""
+        self.battle, self.opponents, self.marks, self.winner = state["battle"], state["opponents"], state["marks"], state["winner"]
+        self.battle.on_fall.append(self.check_end)
+        self.battle.sounds = self.sounds
+        self.marks.overlay.clear()
+
+    def restart(self) -> None:
+        """A new match from the opening, once this one is won or lost; between two frames, as a load."""
+        if self.winner is None:
+            return
+        if self.opening is None:
+            self.banner.show(f"No new match: {self.opening_error}", 5.0)
+        else:
+            self.window.callBetweenFrames(self.restart_now)
+
+    def restart_now(self) -> None:
+        assert self.opening is not None
+        self.selector.clearSelection()
+        self.adopt(self.window.restore(oe.Snapshot.fromBytes(self.opening)))
+        self.banner.message = ""
+        self.attack_armed = False
+        self.look_at(self.island.camp(PLAYER) + oe.Vec2(6, 0))
+        self.banner.show("A new match")
+
     def toggle_pause(self) -> None:
-        self.window.paused = not self.window.paused
+        self.player_paused = not self.player_paused
+        self.sync_pause()
+
+    def sync_pause(self) -> None:
+        """The game stands still while the player paused it or reads the help."""
+        self.window.paused = self.player_paused or self.help.enabled
 
     def toggle_wireframe(self) -> None:
         self.island.terrain.wireframe = not self.island.terrain.wireframe
@@ -172,6 +261,7 @@ def parse(argv: Optional[Sequence[str]]) -> argparse.Namespace:
     parser.add_argument("--screenshots", type=pathlib.Path, help="with --steps: save screenshots into this folder")
     parser.add_argument("--soldiers", type=int, default=SOLDIERS_PER_SIDE, help="soldiers per side")
     parser.add_argument("--seed", type=int, default=7)
+    parser.add_argument("--difficulty", choices=LEVELS, default="normal", help="how the computer commands Red")
     parser.add_argument("--save-file", type=pathlib.Path, default=pathlib.Path("island-skirmish.save"),
                         help="where F5 saves the game and F9 loads it from")
     return parser.parse_args(argv)
@@ -218,7 +308,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     context = oe.Context(args.seed)
     window = oe.Window_(WINDOW_SIZE)
     match = Match(window, args.soldiers, (0, 1) if args.autoplay else (1,), show_help=args.steps == 0,
-                  save_path=args.save_file)
+                  save_path=args.save_file, difficulty=args.difficulty, sounds=args.steps == 0)
     if args.steps > 0:
         if args.screenshots is not None:
             args.screenshots.mkdir(parents=True, exist_ok=True)
