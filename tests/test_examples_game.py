@@ -12,8 +12,7 @@ import pytest
 
 import omraengine as oe
 from input_driver import x11_window
-from pngio import read_png
-from support import run_frames
+from support import run_frames, screenshot_pixels
 
 EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
 sys.path.insert(0, str(EXAMPLES))
@@ -248,7 +247,7 @@ def test_the_headless_match_plays_to_a_winner_and_saves_screenshots(tmp_path: pa
     assert "Winner: Blue; soldiers left: Blue 9, Red 0" in out
     assert "2400 steps, 12 frames of 960x640" in out
     for name in ("start", "battle", "end"):
-        width, height, pixels = read_png(tmp_path / f"game-{name}.png")
+        width, height, pixels = screenshot_pixels(tmp_path / f"game-{name}.png")
         colours = [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 4)]
         blues = sum(1 for r, g, b in colours if b > 150 and b > r + 100 and b > g + 60)
         reds = sum(1 for r, g, b in colours if r > 150 and r > g + 100 and r > b + 100)

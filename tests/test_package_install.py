@@ -15,7 +15,7 @@ import venv
 import pytest
 
 import omraengine as oe
-from pngio import read_png
+from support import screenshot_pixels
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 EXAMPLES = ROOT / "examples"
@@ -81,8 +81,8 @@ def test_an_installed_example_draws_what_the_tree_draws(installed, tmp_path):
                               str(tmp_path / "tree.png")], capture_output=True, text=True, cwd=ROOT,
                              env=dict(os.environ, OMRA_SOURCE_PATH=str(ROOT)), timeout=300, check=True)
     assert result.stdout == in_tree.stdout  # the same match, to the hash of every soldier's state
-    width, height, pixels = read_png(tmp_path / "installed.png")
-    assert (width, height, pixels) == read_png(tmp_path / "tree.png")
+    width, height, pixels = screenshot_pixels(tmp_path / "installed.png")
+    assert (width, height, pixels) == screenshot_pixels(tmp_path / "tree.png")
     # Something was drawn: the field's grass and the soldiers.
     colours = {tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 4)}
     assert len(colours) > 20
