@@ -44,7 +44,7 @@ FUZZ_FLAGS_font := -isystem /usr/include/imgui $$(pkg-config --cflags freetype2)
 FUZZ_LIBS_font := -limgui -lstb $$(pkg-config --libs freetype2)
 
 .SECONDEXPANSION:
-.PHONY: bootstrap build build-clang test test-cpp test-python demo bench bench-peers sanitize sanitize-files fuzz fuzz-build install clean
+.PHONY: bootstrap build build-clang test test-cpp test-python demo bench bench-peers sanitize sanitize-files fuzz fuzz-build install wheel docs clean
 
 bootstrap:
 	@tools/bootstrap.sh
@@ -111,6 +111,18 @@ fuzz: fuzz-build
 
 install: bootstrap
 	$(PYTHON) -m pip install .
+
+# A self-contained wheel in $(WHEEL_DIR): built in build-wheel/, then repaired by auditwheel to carry
+# the shared libraries it needs but those the manylinux policy leaves to the system.
+WHEEL_DIR ?= $(BUILD_DIR)/wheelhouse
+wheel: bootstrap
+	$(PYTHON) tools/build_wheel.py $(WHEEL_DIR)
+
+# The API reference site, from the built module's docstrings, the tutorial, the README's guides and
+# the examples; a warning (a missing docstring, a broken reference) is an error.
+DOCS_DIR ?= $(BUILD_DIR)/docs
+docs: build
+	PYTHONPATH=$(CURDIR)/$(BUILD_DIR) $(PYTHON) -m sphinx -b html -n -W --keep-going -q docs $(DOCS_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(CLANG_BUILD_DIR)

@@ -14,9 +14,9 @@ import sys
 import tempfile
 import time
 
+from PIL import Image
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(ROOT / "tools"))
-from pngio import write_png  # noqa: E402
 from common import print_row  # noqa: E402
 
 # Headless: the engine renders offscreen without a display.
@@ -52,7 +52,7 @@ def sprite_sheet(folder, index, rng):
     width, height = 5 * 16, 24
     colour = bytes((rng.randrange(256), rng.randrange(256), rng.randrange(256), 255))
     image = folder / f"sheet{index}.png"
-    write_png(str(image), width, height, colour * (width * height))
+    Image.frombytes("RGBA", (width, height), colour * (width * height)).save(image)
     description = folder / f"sheet{index}.txt"
     description.write_text("".join(f"{16 * i} 0 16 24 8 24\n" for i in range(5)))
     return f"{image}:{description}"

@@ -16,11 +16,11 @@ import sys
 import tempfile
 import time
 
+from PIL import Image
+
 import omraengine as oe
 from common import print_row
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tools"))
-from pngio import write_png  # noqa: E402
 
 CELLS = 256
 WINDOW = oe.iVec2(960, 640)
@@ -35,7 +35,7 @@ def animated_asset(folder, side):
         for i in range(count):
             for x in range(side):
                 pixels += bytes((180 + i, 60, 40, 255)) if (x + y) % 3 else bytes((0, 0, 0, 100))
-    write_png(str(image), side * count, side, bytes(pixels))
+    Image.frombytes("RGBA", (side * count, side), bytes(pixels)).save(image)
     description = folder / f"walk{side}.txt"
     description.write_text("".join(f"{side * i} 0 {side} {side} {side // 2} {side}\n" for i in range(count)))
     return oe.AnimatedUnitAsset([f"{image}:{description}"], [0.5], [0.2])

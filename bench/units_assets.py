@@ -6,13 +6,13 @@ import sys
 import tempfile
 
 import numpy as np
+from PIL import Image
 
 import omraengine as oe
 from common import median_seconds, print_row
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tools"))
-import pngio  # noqa: E402
 import slp_writer  # noqa: E402
 
 FRAMES, SIDE = 400, 100
@@ -43,7 +43,7 @@ def main():
         size = len(slp_writer.write_slp(slp, frames))
         png = pathlib.Path(tmp) / "sheet.png"
         # The SLP sheet is 10 rows of 40 frames.
-        pngio.write_png(png, 40 * SIDE, 10 * SIDE, bytes(40 * SIDE * 10 * SIDE * 4))
+        Image.frombytes("RGBA", (40 * SIDE, 10 * SIDE), bytes(40 * SIDE * 10 * SIDE * 4)).save(png)
 
         context = oe.Context()
         window = oe.Window_(oe.iVec2(64, 64))

@@ -17,6 +17,7 @@ import tempfile
 import zlib
 
 import numpy as np
+from PIL import Image
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tools"))
@@ -25,7 +26,6 @@ import hostile_files  # noqa: E402
 import make_palettes  # noqa: E402
 import saved_state  # noqa: E402
 import slp_writer  # noqa: E402
-from pngio import encode_png  # noqa: E402
 
 # Larger files would raise libFuzzer's input length for every run of the target.
 MAX_SEED_BYTES = 32768
@@ -106,8 +106,8 @@ def jpeg(width, height):
 
 def image_seeds():
     return {
-        "rgba.png": encode_png(6, 4, gradient(6, 4).tobytes()),
-        "rgb.png": encode_png(5, 3, gradient(5, 3)[..., :3].tobytes(), channels=3),
+        "rgba.png": hostile_files.png_bytes(Image.fromarray(gradient(6, 4))),
+        "rgb.png": hostile_files.png_bytes(Image.fromarray(np.ascontiguousarray(gradient(5, 3)[..., :3]))),
         "gradient.bmp": bmp(5, 3),
         "grey.jpg": jpeg(9, 7),
     }

@@ -3,6 +3,8 @@ import ctypes
 import os
 import pathlib
 
+from PIL import Image
+
 import omraengine as oe
 
 SMALL = oe.iVec2(320, 240)
@@ -23,6 +25,12 @@ NUL_PATH_FORMS = {
     "bytes": lambda path: os.fsencode(path) + b"\0junk",
     "PathLike": lambda path: pathlib.Path(str(path) + "\0junk"),
 }
+
+
+def screenshot_pixels(path):
+    """(width, height, RGBA bytes, rows top to bottom) of a saved screenshot, decoded by Pillow."""
+    with Image.open(path) as image:
+        return (*image.size, image.convert("RGBA").tobytes())
 
 
 def _fifo(directory):

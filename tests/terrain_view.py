@@ -2,8 +2,9 @@
 way the camera does, reading captured pixels, and writing small texture images."""
 import math
 
+from PIL import Image
+
 import omraengine as oe
-from pngio import write_png
 
 FOV_DEGREES = 45.0
 
@@ -74,5 +75,5 @@ def near(actual, expected, tolerance=3):
 
 def solid_png(path, rgb, size=4):
     """A `size` x `size` opaque image of one colour."""
-    write_png(str(path), size, size, bytes((*rgb, 255)) * (size * size))
+    Image.frombytes("RGBA", (size, size), bytes((*rgb, 255)) * (size * size)).save(path)
     return str(path)

@@ -10,7 +10,7 @@ import sys
 import pytest
 
 import omraengine as oe
-from pngio import read_png
+from support import screenshot_pixels
 
 EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
 
@@ -33,7 +33,7 @@ def run_example(name, *args):
 def test_demo_draws_the_island_and_saves_a_screenshot(tmp_path):
     shot = tmp_path / "demo.png"
     run_example("demo.py", "--frames", "12", "--screenshot", str(shot))
-    width, height, pixels = read_png(shot)
+    width, height, pixels = screenshot_pixels(shot)
     assert (width, height) == (960, 640)
     colours = [tuple(pixels[i:i + 4]) for i in range(0, len(pixels), 4 * 7)]
     sea = sum(1 for r, g, b, a in colours if b > 100 and b > r + 40 and b > g + 20)

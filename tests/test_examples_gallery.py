@@ -9,8 +9,7 @@ import sys
 import pytest
 
 import omraengine as oe
-from pngio import read_png
-from support import run_frames
+from support import run_frames, screenshot_pixels
 from terrain_view import View, pixel
 
 EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
@@ -69,7 +68,7 @@ def test_every_runnable_example_has_a_short_run():
 def test_each_example_runs_headless_and_draws_something(name, tmp_path):
     shot = tmp_path / "shot.png"
     run_headless(name, shot)
-    width, height, pixels = read_png(shot)
+    width, height, pixels = screenshot_pixels(shot)
     colours = {bytes(pixels[i:i + 3]) for i in range(0, len(pixels), 4 * 5)}
     assert width > 0 and height > 0 and len(colours) > 10, "an example draws more than a blank window"
 
@@ -134,7 +133,7 @@ TUTORIAL_PICTURES = [
 def test_each_tutorial_step_shows_what_it_teaches(name, shows_the_step, tmp_path):
     shot = tmp_path / "shot.png"
     run_headless(name, shot)
-    width, height, pixels = read_png(shot)
+    width, height, pixels = screenshot_pixels(shot)
     assert (width, height) == (480, 320)
     assert shows_the_step(pixels)
 

@@ -13,8 +13,7 @@ import pytest
 import omraengine as oe
 from audio_support import MARGIN, RATE, DiskAudio, advance_until_mixed, sdl_audio_running
 from input_driver import x11_window
-from pngio import read_png
-from support import run_frames
+from support import run_frames, screenshot_pixels
 
 EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
 sys.path.insert(0, str(EXAMPLES))
@@ -274,7 +273,7 @@ def test_the_headless_match_plays_to_a_winner_and_saves_screenshots(tmp_path: pa
     # The battlefield: right of the side panel, above the chart, clear of the minimap.
     field = (game_interface.PANEL_WIDTH + 10, game_match.MINIMAP_SIZE, 960, 450)
     for name in ("start", "battle", "end"):
-        width, height, pixels = read_png(tmp_path / f"game-{name}.png")
+        width, height, pixels = screenshot_pixels(tmp_path / f"game-{name}.png")
         assert (width, height) == (960, 640)
         blues, reds, blacks = team_pixels(pixels, width, field)
         map_blues, map_reds, map_blacks = team_pixels(pixels, width, minimap)

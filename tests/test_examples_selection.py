@@ -10,9 +10,8 @@ import sys
 import pytest
 
 import omraengine as oe
-from pngio import read_png
 from skirmish_support import skirmish
-from support import run_frames
+from support import run_frames, screenshot_pixels
 
 EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
 
@@ -21,7 +20,7 @@ def test_the_example_shows_a_selection(tmp_path):
     shot = tmp_path / "selection.png"
     subprocess.run([sys.executable, str(EXAMPLES / "selection.py"), "--frames", "8", "--screenshot", str(shot)],
                    capture_output=True, env=dict(os.environ), timeout=120, check=True)
-    width, height, pixels = read_png(shot)
+    width, height, pixels = screenshot_pixels(shot)
 
     def at(x, y):
         offset = 4 * (y * width + x)

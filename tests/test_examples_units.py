@@ -8,7 +8,7 @@ import sys
 import pytest
 
 import omraengine as oe
-from pngio import read_png
+from support import screenshot_pixels
 
 EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
 
@@ -17,7 +17,7 @@ def test_the_demo_shows_soldiers_on_the_island(tmp_path):
     shot = tmp_path / "demo.png"
     subprocess.run([sys.executable, str(EXAMPLES / "demo.py"), "--frames", "12", "--screenshot", str(shot)],
                    capture_output=True, env=dict(os.environ), timeout=120, check=True)
-    width, height, pixels = read_png(shot)
+    width, height, pixels = screenshot_pixels(shot)
     colours = [tuple(pixels[i:i + 4]) for i in range(0, len(pixels), 4)]
     # The band's player colour is a saturated blue, far bluer than the sea.
     bands = sum(1 for r, g, b, a in colours if b > 140 and b > g + 90 and b > r + 120)
@@ -29,7 +29,7 @@ def test_run_by_itself_the_module_shows_its_soldiers_around_a_lake(tmp_path):
     result = subprocess.run([sys.executable, str(EXAMPLES / "demo_units.py"), "--frames", "30", "--screenshot", str(shot)],
                             capture_output=True, text=True, env=dict(os.environ), timeout=120)
     assert result.returncode == 0, result.stderr
-    width, height, pixels = read_png(shot)
+    width, height, pixels = screenshot_pixels(shot)
     colours = [tuple(pixels[i:i + 4]) for i in range(0, len(pixels), 4)]
     bands = sum(1 for r, g, b, a in colours if b > 140 and b > g + 90 and b > r + 120)
     lake = sum(1 for r, g, b, a in colours if 70 < b < 140 and b > r + 40 and b > g + 20)

@@ -1,25 +1,34 @@
-"""The installed package: a wheel built from this tree, installed into a fresh virtual
-environment, runs an example copied to another folder with OMRA_SOURCE_PATH unset, on the
-shaders, resources and type stubs it carries, and draws what the in-tree build draws.
+"""The installed package: a wheel built from this tree and repaired by auditwheel, installed into a
+fresh virtual environment, loads the shared libraries it carries, runs an example copied to another
+folder with OMRA_SOURCE_PATH unset, on the shaders, resources and type stubs it carries, and draws
+what the in-tree build draws.
 
 The wheel is built once per session into build-wheel/ (kept between sessions, so later builds
 are incremental) with the compiler of the build under test, so that ccache serves its objects."""
+import importlib.resources
+import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
 import textwrap
+import tomllib
 import venv
 
 import pytest
 
 import omraengine as oe
-from pngio import read_png
+from build_wheel import build_wheel, outside_the_tree
+from support import screenshot_pixels
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 EXAMPLES = ROOT / "examples"
 WHEEL_BUILD_DIR = ROOT / "build-wheel"
+VERSION = tomllib.loads((ROOT / "pyproject.toml").read_text())["project"]["version"]
+# The dynamic loader, which goes with libc.
+LOADER = "ld-linux-x86-64.so.2"
 SKIRMISH = ["--steps", "60", "--units", "40", "--render-every", "0"]
 
 pytestmark = [
@@ -38,35 +47,127 @@ def compiler_of_the_tested_build():
     raise AssertionError(f"no compiler in {cache}")
 
 
-def outside_the_tree(env):
-    """The environment of a user's shell: nothing points at this checkout or its build."""
-    return {k: v for k, v in env.items() if k not in ("OMRA_SOURCE_PATH", "PYTHONPATH")}
+@pytest.fixture(scope="module")
+def wheel(tmp_path_factory):
+    """The repaired wheel, as `make wheel` makes it; the wheel as built lies in raw/ beside it."""
+    return build_wheel(tmp_path_factory.mktemp("wheel"), WHEEL_BUILD_DIR, compiler_of_the_tested_build())
 
 
 @pytest.fixture(scope="module")
-def installed(tmp_path_factory):
-    """The Python of a fresh virtual environment holding only the wheel."""
-    wheel_dir = tmp_path_factory.mktemp("wheel")
-    env = outside_the_tree(os.environ)
-    if shutil.which("ccache"):
-        env.setdefault("CMAKE_CXX_COMPILER_LAUNCHER", "ccache")
-    build = subprocess.run(
-        [sys.executable, "-m", "pip", "wheel", str(ROOT), "--no-build-isolation", "--no-deps", "-w", str(wheel_dir),
-         "-C", f"build-dir={WHEEL_BUILD_DIR}", "-C", f"cmake.define.CMAKE_CXX_COMPILER={compiler_of_the_tested_build()}"],
-        capture_output=True, text=True, env=env, cwd=wheel_dir)
-    assert build.returncode == 0, build.stdout[-4000:] + build.stderr[-4000:]
-    (wheel,) = wheel_dir.glob("omraengine-*.whl")
+def installed(wheel, tmp_path_factory):
+    """The Python of a fresh virtual environment holding only the repaired wheel."""
     environment = tmp_path_factory.mktemp("venv") / "env"
     venv.create(environment, with_pip=True)
     python = environment / "bin" / "python"
     subprocess.run([str(python), "-m", "pip", "install", "-q", "--no-index", "--no-deps", str(wheel)],
-                   check=True, capture_output=True, env=env, timeout=300)
+                   check=True, capture_output=True, env=outside_the_tree(os.environ), timeout=300)
     return python
 
 
 def run_installed(python, folder, *args, extra_env=None):
     env = outside_the_tree(os.environ) | (extra_env or {})
     return subprocess.run([str(python), *args], capture_output=True, text=True, env=env, cwd=folder, timeout=300)
+
+
+def linked_libraries(module):
+    """{soname: path} of every shared library the dynamic loader resolves for `module`, as ldd lists
+    them (the loader itself and the kernel's vDSO have no soname to resolve)."""
+    listing = subprocess.run(["ldd", str(module)], capture_output=True, text=True, check=True).stdout
+    assert "not found" not in listing, listing
+    return {name: pathlib.Path(path) for name, path in re.findall(r"^\s*(\S+) => (\S+) \(0x", listing, re.MULTILINE)}
+
+
+def needed_libraries(module):
+    """The sonames `module` itself names (its ELF NEEDED entries)."""
+    dynamic = subprocess.run(["readelf", "-d", str(module)], capture_output=True, text=True, check=True).stdout
+    return set(re.findall(r"\(NEEDED\)\s+Shared library: \[(\S+)\]", dynamic))
+
+
+def carried_libraries(module, linked, system):
+    """The sonames reached from `module` through libraries the policy does not leave to the system:
+    those the wheel must carry. (What only a system library needs is the system's.)"""
+    carried, todo = set(), [module]
+    while todo:
+        for name in needed_libraries(todo.pop()) - system - {LOADER}:
+            if name not in carried:
+                carried.add(name)
+                todo.append(linked[name])
+    return carried
+
+
+def left_to_the_system(wheel):
+    """The sonames the manylinux policy of the wheel's platform tag leaves to the system."""
+    policy = wheel.name.removesuffix(".whl").split("-")[-1].removesuffix("_x86_64")
+    policies = json.loads((importlib.resources.files("auditwheel.policy") / "manylinux-policy.json").read_text())
+    (allowed,) = [p["lib_whitelist"] for p in policies if p["name"] == policy]
+    return set(allowed)
+
+
+def bundled_copy(soname, folder):
+    """How auditwheel names its copy of `soname`: a hash after the name's first part."""
+    return re.compile(re.escape(str(folder / soname.split(".")[0])) + r"-[0-9a-f]{8}\.")
+
+
+def test_the_wheel_has_the_platform_tag_auditwheel_gives_here(wheel):
+    shown = subprocess.run([sys.executable, "-m", "auditwheel", "show", str(next((wheel.parent / "raw").glob("*.whl")))],
+                           capture_output=True, text=True, check=True).stdout
+    (tag,) = re.findall(r'constrains the platform tag to\s+"(manylinux_\d+_\d+_x86_64)"', shown)
+    python = f"cp{sys.version_info.major}{sys.version_info.minor}"
+    assert wheel.name == f"omraengine-{VERSION}-{python}-{python}-{tag}.whl"
+
+
+def test_the_installed_module_loads_its_libraries_from_the_wheel(wheel, installed, tmp_path):
+    # What the module links is read from the in-tree build, so that a library the engine starts
+    # to link is expected in the wheel without this test naming it.
+    tree_module = pathlib.Path(oe.__file__)
+    linked, system = linked_libraries(tree_module), left_to_the_system(wheel)
+    carried = carried_libraries(tree_module, linked, system)
+    direct = needed_libraries(tree_module) - system - {LOADER}
+    assert {"libSDL2-2.0.so.0", "libSDL2_image-2.0.so.0", "libSDL2_mixer-2.0.so.0", "libepoxy.so.0",
+            "libfreetype.so.6", "libmd4c.so.0"} <= direct <= carried
+    script = ("import omraengine, pathlib; print(pathlib.Path(omraengine.__file__).parent.parent / 'omraengine.libs');"
+              "print(open('/proc/self/maps').read())")
+    result = run_installed(installed, tmp_path, "-c", script)
+    assert result.returncode == 0, result.stderr
+    folder, maps = result.stdout.split("\n", 1)
+    folder = pathlib.Path(folder)
+    # The loaded objects of the running process: every mapped file.
+    loaded = {fields[5] for fields in (line.split(None, 5) for line in maps.splitlines()) if len(fields) == 6}
+    for name in sorted(carried):
+        copies = [path for path in loaded if bundled_copy(name, folder).match(path)]
+        assert len(copies) == 1, f"{name}: {copies} from the wheel"
+    # What the module names comes from the wheel alone. (A library the system's libX11 needs, such
+    # as libxcb, is loaded twice: the system's copy for libX11, the wheel's for SDL.)
+    for name in sorted(direct):
+        others = [path for path in loaded if pathlib.Path(path).name.startswith(name)]
+        assert not others, f"{name} also comes from {others}"
+    for name in sorted(system & set(linked)):
+        assert not any(bundled_copy(name, folder).match(path) for path in loaded), f"{name} is the system's"
+        assert str(linked[name].resolve()) in loaded, f"{name} comes from {linked[name]}"
+
+
+def test_the_first_tutorial_runs_from_another_folder_as_in_the_tree(installed, tmp_path):
+    folder = tmp_path / "tutorial"
+    folder.mkdir()
+    for name in ("tutorial_01_window.py", "tutorial_run.py", "checkout.py"):
+        shutil.copy(EXAMPLES / name, folder)
+    result = run_installed(installed, folder, "tutorial_01_window.py", "--frames", "3", "--screenshot",
+                           str(tmp_path / "installed.png"))
+    assert result.returncode == 0, result.stderr
+    subprocess.run([sys.executable, str(EXAMPLES / "tutorial_01_window.py"), "--frames", "3", "--screenshot",
+                    str(tmp_path / "tree.png")], capture_output=True, cwd=ROOT, env=dict(os.environ), timeout=300, check=True)
+    width, height, pixels = screenshot_pixels(tmp_path / "installed.png")
+    assert (width, height, pixels) == screenshot_pixels(tmp_path / "tree.png")
+    assert len({pixels[i:i + 3] for i in range(0, len(pixels), 4)}) > 5, "the greeting window is drawn"
+
+
+def test_the_module_reports_the_version_pyproject_gives():
+    assert oe.__version__ == VERSION
+
+
+def test_the_installed_module_reports_the_version_of_its_wheel(installed, tmp_path):
+    script = "import importlib.metadata, omraengine; print(omraengine.__version__, importlib.metadata.version('omraengine'))"
+    assert run_installed(installed, tmp_path, "-c", script).stdout == f"{VERSION} {VERSION}\n"
 
 
 def test_an_installed_example_draws_what_the_tree_draws(installed, tmp_path):
@@ -81,8 +182,8 @@ def test_an_installed_example_draws_what_the_tree_draws(installed, tmp_path):
                               str(tmp_path / "tree.png")], capture_output=True, text=True, cwd=ROOT,
                              env=dict(os.environ, OMRA_SOURCE_PATH=str(ROOT)), timeout=300, check=True)
     assert result.stdout == in_tree.stdout  # the same match, to the hash of every soldier's state
-    width, height, pixels = read_png(tmp_path / "installed.png")
-    assert (width, height, pixels) == read_png(tmp_path / "tree.png")
+    width, height, pixels = screenshot_pixels(tmp_path / "installed.png")
+    assert (width, height, pixels) == screenshot_pixels(tmp_path / "tree.png")
     # Something was drawn: the field's grass and the soldiers.
     colours = {tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 4)}
     assert len(colours) > 20

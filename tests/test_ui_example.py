@@ -4,7 +4,7 @@ import pathlib
 import subprocess
 import sys
 
-from pngio import read_png
+from support import screenshot_pixels
 
 EXAMPLE = pathlib.Path(__file__).resolve().parent.parent / "examples" / "ui.py"
 
@@ -14,7 +14,7 @@ def test_ui_example_draws_its_windows_and_saves_a_screenshot(tmp_path):
     result = subprocess.run([sys.executable, str(EXAMPLE), "--frames", "8", "--screenshot", str(shot)],
                             capture_output=True, text=True, env=dict(os.environ), timeout=120, check=True)
     assert result.stdout.strip() == str(shot)
-    width, height, pixels = read_png(shot)
+    width, height, pixels = screenshot_pixels(shot)
     assert (width, height) == (800, 600)
 
     def at(x, y):

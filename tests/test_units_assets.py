@@ -8,9 +8,9 @@ import sys
 
 import numpy as np
 import pytest
+from PIL import Image
 
 import omraengine as oe
-import pngio
 import slp_writer
 
 GL_ERROR = "Trying to access OpenGL functions without having a valid gl context. Please create a Window."
@@ -19,7 +19,7 @@ GL_ERROR = "Trying to access OpenGL functions without having a valid gl context.
 @pytest.fixture
 def image(tmp_path):
     path = tmp_path / "unit.png"
-    pngio.write_png(path, 64, 48, bytes(range(256)) * 48)
+    Image.frombytes("RGBA", (64, 48), bytes(range(256)) * 48).save(path)
     return str(path)
 
 
@@ -172,7 +172,7 @@ def grid_sheet(tmp_path, columns, rows, frame=(8, 6), name="grid.png"):
             cell = (y // frame[1]) * columns + x // frame[0]
             pixels += bytes((40 * cell % 256, 255 - 30 * cell % 256, 90, 255))
     path = tmp_path / name
-    pngio.write_png(path, width, height, bytes(pixels))
+    Image.frombytes("RGBA", (width, height), bytes(pixels)).save(path)
     return str(path)
 
 

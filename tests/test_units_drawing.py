@@ -2,9 +2,9 @@
 front of the terrain, opaque and translucent texels, player-colour and shadow texels, and the
 cameras the billboards cannot face."""
 import pytest
+from PIL import Image
 
 import omraengine as oe
-from pngio import write_png
 from support import run_frames
 from terrain_view import View, near, pixel
 from unit_world import World, placeholder
@@ -117,7 +117,7 @@ class TestTexels:
         # Three bands: opaque red on top, player-colour index 5 in the middle, shadow below.
         rows = [bytes(RED)] * 8 + [bytes((5, 0, 0, 0))] * 8 + [bytes((0, 0, 0, 100))] * 8
         image = tmp_path / "bands.png"
-        write_png(str(image), 8, 24, b"".join(row * 8 for row in rows))
+        Image.frombytes("RGBA", (8, 24), b"".join(row * 8 for row in rows)).save(image)
         unit = world.unit(oe.UnitAsset(str(image)), 10, 10)
         frame, (rect,) = frame_and_rects(world, [unit])
         x = rect.x + rect.z // 2
@@ -135,7 +135,7 @@ class TestTexels:
     def test_each_asset_draws_its_player_colour_texels_in_its_own_player_colour(self, world, tmp_path):
         orbit(world, radius=10)
         image = tmp_path / "band.png"
-        write_png(str(image), 8, 8, bytes((1, 0, 0, 0)) * 64)
+        Image.frombytes("RGBA", (8, 8), bytes((1, 0, 0, 0)) * 64).save(image)
         assets = [oe.UnitAsset(str(image)), oe.UnitAsset(str(image))]
         assert assets[0].playerColor.rgba == (38, 89, 242, 255)
         assets[1].playerColor = oe.Color(220, 40, 30)
@@ -151,7 +151,7 @@ class TestTexels:
 def png_asset(tmp_path, name, width, height, texel_at):
     """A one-sprite asset whose texel (x, y) is texel_at(x, y), an (r, g, b, a) tuple."""
     image = tmp_path / f"{name}.png"
-    write_png(str(image), width, height, b"".join(bytes(texel_at(x, y)) for y in range(height) for x in range(width)))
+    Image.frombytes("RGBA", (width, height), b"".join(bytes(texel_at(x, y)) for y in range(height) for x in range(width))).save(image)
     return str(image)
 
 

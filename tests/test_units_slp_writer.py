@@ -5,8 +5,8 @@ import struct
 
 import numpy as np
 import pytest
+from PIL import Image
 
-import pngio
 import slp_writer as w
 
 # Pure data: no window, so no display.
@@ -134,7 +134,7 @@ def test_command_line_encodes_png_frames(tmp_path, capsys):
         pixels = bytearray(5 * 4 * 4)
         pixels[0:4] = bytes((*oak[10 + i], 255))
         path = tmp_path / f"frame{i}.png"
-        pngio.write_png(path, 5, 4, bytes(pixels))
+        Image.frombytes("RGBA", (5, 4), bytes(pixels)).save(path)
         paths.append(str(path))
     out = tmp_path / "unit.slp"
     assert w.main([str(out), *paths, "--palette", "2", "--hotspot", "1,2"]) == 0

@@ -6,9 +6,9 @@ import os
 import re
 
 import pytest
+from PIL import Image
 
 import omraengine as oe
-from pngio import write_png
 from support import run_frames
 from unit_world import World, placeholder, sheet_asset
 
@@ -229,7 +229,7 @@ class TestLifetime:
         """Rounds of a new asset with a 512 x 512 texture, two of its units going for each other,
         both deleted: each round's asset and texture, some 1.3 MiB, must go with its units."""
         image = tmp_path / "large.png"
-        write_png(str(image), 512, 512, bytes((90, 120, 30, 255)) * (512 * 512))
+        Image.frombytes("RGBA", (512, 512), bytes((90, 120, 30, 255)) * (512 * 512)).save(image)
 
         def fight():
             asset = oe.UnitAsset(str(image))
@@ -526,7 +526,7 @@ class TestRefusedValues:
 
     def test_an_asset_whose_description_cannot_be_opened_says_which_file(self, tmp_path, world):
         image = tmp_path / "grass.png"
-        write_png(str(image), 4, 4, bytes((200, 40, 30, 255)) * 16)
+        Image.frombytes("RGBA", (4, 4), bytes((200, 40, 30, 255)) * 16).save(image)
         missing = tmp_path / "nope.txt"
         asset = oe.UnitAsset(f"{image}:{missing}")
         # Loading keeps the layer as one whole-image sprite; a unit needs a sprite list.
@@ -544,8 +544,8 @@ class TestRefusedValues:
 
 class TestSpritesAndLayers:
     def test_layer_change_shows_on_the_next_sprite_write(self, tmp_path, world):
-        write_png(str(tmp_path / "wide.png"), 40, 10, bytes((0, 0, 255, 255)) * 400)
-        write_png(str(tmp_path / "tall.png"), 20, 30, bytes((0, 255, 0, 255)) * 600)
+        Image.frombytes("RGBA", (40, 10), bytes((0, 0, 255, 255)) * 400).save(tmp_path / "wide.png")
+        Image.frombytes("RGBA", (20, 30), bytes((0, 255, 0, 255)) * 600).save(tmp_path / "tall.png")
         asset = oe.UnitAsset([str(tmp_path / "tall.png"), str(tmp_path / "wide.png")])
         world.units.baseUnitSizeFactor = 0.05
         camera = oe.HeightmapCamera(world.terrain)

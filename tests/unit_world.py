@@ -1,7 +1,8 @@
 """Helpers of the unit tests: a terrain with a unit manager, generated unit assets, and a loop
 driven by whole simulation steps with a callback after each one."""
+from PIL import Image
+
 import omraengine as oe
-from pngio import write_png
 
 
 class World:
@@ -42,7 +43,7 @@ def sheet_asset(tmp_path, layers, durations=None, delays=None, name="sheet"):
     for index, count in enumerate(layers):
         image = tmp_path / f"{name}{index}.png"
         width = 4 * max(count, 1)
-        write_png(str(image), width, 4, bytes((200, 40, 30, 255)) * (width * 4))
+        Image.frombytes("RGBA", (width, 4), bytes((200, 40, 30, 255)) * (width * 4)).save(image)
         description = tmp_path / f"{name}{index}.txt"
         description.write_text("".join(f"{4 * i} 0 4 4 2 4\n" for i in range(count)))
         paths.append(f"{image}:{description}")

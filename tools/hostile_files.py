@@ -5,29 +5,45 @@ Command line:
   python3 tools/hostile_files.py OUT_DIR     writes every file below into OUT_DIR
 """
 import argparse
+import io
 import pathlib
 import struct
 import sys
 import zlib
 
+from PIL import Image
+
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from pngio import SIGNATURE, _chunk, encode_png  # noqa: E402
 from slp_writer import RawFrame, pack_slp  # noqa: E402
 
 TRANSPARENT_ROW = 0x8000
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
+def png_chunk(kind, data):
+    """One PNG chunk with its length and checksum, for files no image library would write."""
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def png_bytes(image):
+    """The PNG file of a Pillow image."""
+    out = io.BytesIO()
+    image.save(out, "PNG")
+    return out.getvalue()
 
 
 def png_header(width, height, depth=8, colour_type=6):
     """A PNG of a header and an end, no pixel data: 45 bytes claiming width x height pixels."""
     header = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0)
-    return SIGNATURE + _chunk(b"IHDR", header) + _chunk(b"IEND", b"")
+    return PNG_SIGNATURE + png_chunk(b"IHDR", header) + png_chunk(b"IEND", b"")
 
 
 def png_header_with_data(width, height, data_bytes=11):
     """A PNG header followed by a short deflate stream of zero rows, cut after `data_bytes`."""
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     data = zlib.compress(bytes(1 << 16), 9)[:data_bytes]
-    return SIGNATURE + _chunk(b"IHDR", header) + _chunk(b"IDAT", data) + _chunk(b"IEND", b"")
+    return PNG_SIGNATURE + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", data) + png_chunk(b"IEND", b"")
 
 
 def png_long_chunks(chunks=3):
@@ -41,7 +57,7 @@ def png_long_chunks(chunks=3):
 
 def blank_png(width, height):
     """A real, complete PNG of transparent pixels: small on disk however long its side."""
-    return encode_png(width, height, bytes(4 * width * height))
+    return png_bytes(Image.new("RGBA", (width, height), (0, 0, 0, 0)))
 
 
 def bmp_header(width, height, bits=32, compression=0):

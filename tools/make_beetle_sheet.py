@@ -8,10 +8,8 @@ Usage: python3 tools/make_beetle_sheet.py
 """
 import math
 import pathlib
-import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from pngio import write_png  # noqa: E402
+from PIL import Image
 
 OUT = pathlib.Path(__file__).resolve().parent.parent / "res" / "units" / "beetle" / "walk.png"
 FRAME = 32
@@ -73,7 +71,7 @@ def main():
             for y in range(FRAME):
                 sheet[orientation * FRAME + y][step * FRAME:(step + 1) * FRAME] = frame[y]
     OUT.parent.mkdir(parents=True, exist_ok=True)
-    write_png(OUT, width, height, bytes(value for row in sheet for pixel in row for value in pixel))
+    Image.frombytes("RGBA", (width, height), bytes(value for row in sheet for pixel in row for value in pixel)).save(OUT)
     print(OUT)
 
 

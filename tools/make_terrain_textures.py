@@ -3,10 +3,8 @@ from value noise with a fixed seed, so that running it again gives the same file
 import math
 import pathlib
 import random
-import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from pngio import write_png  # noqa: E402
+from PIL import Image
 
 SIZE = 64
 OUT = pathlib.Path(__file__).resolve().parent.parent / "res" / "textures" / "terrain"
@@ -56,7 +54,7 @@ def main():
     OUT.mkdir(parents=True, exist_ok=True)
     for name, (dark, light, scales, seed) in MATERIALS.items():
         path = OUT / f"{name}.png"
-        write_png(path, SIZE, SIZE, material_pixels(dark, light, scales, seed))
+        Image.frombytes("RGBA", (SIZE, SIZE), material_pixels(dark, light, scales, seed)).save(path)
         print(path)
 
 

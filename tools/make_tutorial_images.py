@@ -11,7 +11,8 @@ import subprocess
 import sys
 import tempfile
 
-from pngio import read_png, write_png
+from PIL import Image
+
 from virtual_display import virtual_display
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -35,9 +36,8 @@ def screenshot(step, frames, target):
         shot = pathlib.Path(folder) / "shot.png"
         subprocess.run([sys.executable, str(EXAMPLES / f"{step}.py"), "--frames", str(frames), "--screenshot", str(shot)],
                        check=True, stdout=subprocess.DEVNULL, env=dict(os.environ))
-        width, height, rgba = read_png(shot)
-    rgb = bytes(value for index, value in enumerate(rgba) if index % 4 != 3)
-    write_png(target, width, height, rgb, channels=3)
+        with Image.open(shot) as image:
+            image.convert("RGB").save(target)
 
 
 def main():

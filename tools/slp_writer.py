@@ -28,10 +28,10 @@ import struct
 import sys
 
 import numpy as np
+from PIL import Image
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from make_palettes import PALETTES  # noqa: E402
-from pngio import read_png  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
@@ -93,8 +93,8 @@ class Frame:
 
     @classmethod
     def from_png(cls, path, hotspot=None, palette=None, properties=None):
-        width, height, rgba = read_png(path)
-        return cls(rgba, width, height, hotspot, palette, properties)
+        with Image.open(path) as image:
+            return cls(image.convert("RGBA").tobytes(), *image.size, hotspot, palette, properties)
 
 
 class RawFrame:

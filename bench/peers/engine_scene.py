@@ -11,11 +11,12 @@ import sys
 import tempfile
 import time
 
+from PIL import Image
+
 import omraengine as oe
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
 import scene  # noqa: E402
-from pngio import write_png  # noqa: E402
 
 CELLS = 64
 # World units per sprite pixel, and the camera height at which a world unit spans 20 pixels
@@ -31,7 +32,7 @@ def asset(folder, side, style):
         for y in range(side - max(side // 4, 1), side):
             pixels[y * side * 4:(y + 1) * side * 4] = bytes((0, 0, 0, 100)) * side
     path = pathlib.Path(folder) / "sprite.png"
-    write_png(str(path), side, side, bytes(pixels))
+    Image.frombytes("RGBA", (side, side), bytes(pixels)).save(path)
     return oe.UnitAsset(str(path))
 
 

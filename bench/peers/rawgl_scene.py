@@ -157,11 +157,10 @@ def ground_mesh(cells=CELLS):
 
 
 def save_window(ctx, path, width, height):
-    sys.path.insert(0, str(ROOT / "tools"))
-    from pngio import write_png
+    from PIL import Image
     rows = np.frombuffer(ctx.screen.read(viewport=(0, 0, width, height), components=4), "u1").reshape(height, width * 4)
     # GL reads rows bottom to top, PNG stores them top to bottom.
-    write_png(path, width, height, rows[::-1].tobytes())
+    Image.frombytes("RGBA", (width, height), rows[::-1].tobytes()).save(path)
 
 
 def main():

@@ -54,4 +54,6 @@ PYBIND11_MODULE(omraengine, m) {
     registerResources(m);
     registerLogging(m);
     nameSetters(m);
+    // The build passes the version pyproject.toml gives, so that the module and the wheel agree.
+    m.attr("__version__") = OMRA_VERSION;
 }
