@@ -80,7 +80,6 @@ def test_dots_take_their_types_colour_over_the_terrains_colours(map_world):
     map_world.unit(TREE, 10.5, 10.5)
     map_world.world.terrain.setColor(oe.iVec2(4, 4), oe.Color(250, 250, 0))
     frame = map_world.frame()
-    map_world.window.saveScreenshot("/tmp/fogshots/minimap.png")
     assert near(pixel(frame, *map_world.window_pixel(scout.position.x, scout.position.y)), (0, 0, 255, 255))
     assert near(pixel(frame, *map_world.window_pixel(enemy.position.x, enemy.position.y)), (255, 0, 0, 255))
     # A type without a colour gets no dot; the ground shows the terrain's colours.
@@ -96,13 +95,11 @@ def test_the_fog_hides_enemy_dots_and_darkens_the_map(map_world):
     fog = map_world.window.create(oe.FogOfWar, map_world.units, [SCOUT])
     fog_pixel = map_world.window_pixel(12.5, 12.5)
     frame = map_world.frame()
-    map_world.window.saveScreenshot("/tmp/fogshots/minimap_fog.png")
     assert near(pixel(frame, *map_world.window_pixel(hidden.position.x, hidden.position.y)), (0, 0, 0, 255))
     assert near(pixel(frame, *fog_pixel), (0, 0, 0, 255))
     assert near(pixel(frame, *map_world.window_pixel(5.5, 4.5)), GROUND)
     fog.reveal()
     frame = map_world.frame()
-    map_world.window.saveScreenshot("/tmp/fogshots/minimap_revealed.png")
     dimmed = pixel(frame, *fog_pixel)
     assert all(abs(d - round(g * 110 / 255)) <= 4 for d, g in zip(dimmed[:3], GROUND[:3])), dimmed
 
@@ -131,13 +128,11 @@ def test_the_camera_footprint_follows_the_aim(map_world):
     map_world.camera.radius = 6.0
     map_world.camera.lerpTimeMs = 0
     frame = map_world.frame()
-    map_world.window.saveScreenshot("/tmp/fogshots/footprint.png")
     centre = footprint_centre(frame, 220, 140)
     expected = map_world.window_pixel(10, 10)
     assert math.dist(centre, expected) < 3, (centre, expected)
     map_world.camera.aim2DPosition = oe.Vec2(5, 14)
     frame = map_world.frame()
-    map_world.window.saveScreenshot("/tmp/fogshots/footprint2.png")
     centre = footprint_centre(frame, 220, 140)
     assert math.dist(centre, map_world.window_pixel(5, 14)) < 3
 

@@ -219,7 +219,6 @@ def ground_pixel(world, frame, x, y):
 def test_unexplored_ground_is_black_and_dimmed_once_a_scout_passed(window):
     world = FogWorld(window)
     frame = top_down_frame(world)
-    window.saveScreenshot("/tmp/fogshots/before.png")
     assert near(ground_pixel(world, frame, 14.5, 4.5), BLACK)
     assert near(ground_pixel(world, frame, 3.5, 3.5), GROUND)
 
@@ -227,7 +226,6 @@ def test_unexplored_ground_is_black_and_dimmed_once_a_scout_passed(window):
     world.scout.speed = 10.0
     world.window.advance(20)
     frame = top_down_frame(world)
-    window.saveScreenshot("/tmp/fogshots/after.png")
     dimmed = ground_pixel(world, frame, 10.5, 4.5)
     assert all(abs(d - round(g * 110 / 255)) <= 4 for d, g in zip(dimmed[:3], GROUND[:3])), dimmed
     assert near(ground_pixel(world, frame, 16.5, 3.5), GROUND)
@@ -243,6 +241,31 @@ def test_without_a_fog_or_disabled_the_ground_is_drawn_as_before(window):
     world.fog.delete()
     frame = top_down_frame(world)
     assert near(ground_pixel(world, frame, 14.5, 14.5), GROUND)
+
+
+def gauge_pixels(frame, colour):
+    """How many pixels of the frame have exactly this colour."""
+    size, data = frame
+    return sum(1 for i in range(0, len(data), 4) if tuple(data[i:i + 3]) == colour)
+
+
+def test_the_health_gauge_of_an_enemy_the_fog_hides_is_not_drawn(window):
+    world = FogWorld(window)
+    gauged = {"enemy": world.unit(ENEMY, 14.5, 10.5), "friend": world.unit(SCOUT, 3.5, 10.5)}
+    for unit in gauged.values():
+        unit.displayablePercentageValue = 100.0
+    gauged["enemy"].displayableValueColor = oe.Vec4(0.0, 1.0, 1.0, 1.0)
+    gauged["friend"].displayableValueColor = oe.Vec4(1.0, 0.0, 1.0, 1.0)
+    selector = window.create(oe.UnitSelector, world.units)
+    selector.displayAllGauges = True
+    View.top_down(window, 10.0, 10.0, 24.0)
+    window.advance(3)
+    frame = window.captureFrame()
+    assert gauge_pixels(frame, (255, 0, 255)) > 0, "the friend's gauge shows"
+    assert gauge_pixels(frame, (0, 255, 255)) == 0, "the hidden enemy's gauge does not"
+    world.fog.enabled = False
+    window.advance(1)
+    assert gauge_pixels(window.captureFrame(), (0, 255, 255)) > 0
 
 
 def test_an_enemy_in_unexplored_ground_is_neither_drawn_nor_selectable(window):
@@ -262,7 +285,6 @@ def test_an_enemy_in_unexplored_ground_is_neither_drawn_nor_selectable(window):
 
     world.fog.reveal()
     picks = look()
-    window.saveScreenshot("/tmp/fogshots/enemy.png")
     assert picks["enemy"] is None and picks["friend"] is friend
     assert {id(u) for u in picks["rect"]} == {id(friend), id(world.scout)}
     assert pixel(picks["frame"], *view.pixel_of((3.5, 10.5, 0.3)))[:3] == (0, 0, 255)

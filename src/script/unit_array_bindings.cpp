@@ -144,16 +144,16 @@ void registerUnitIds(UnitClass& unit, UnitManagerClass& manager) {
              "deleted unit, or any id once the manager is deleted. Units created in this step count.")
         .def("getUnitArrays", &unitArrays,
              "Every unit's values as a dict of new NumPy arrays, row i for the unit getElements()[i]\n"
-             "(the list is refreshed as getElements() refreshes it):\n"
-             "  id int64 (n,); position, direction float32 (n, 2), world units; speed float32 (n,),\n"
-             "  world units per second; type int32 (n,); hasTarget bool (n,); target float32 (n, 2), the\n"
-             "  target's position as getTargetPosition() gives it, NaN without a target; targetId int64\n"
-             "  (n,), the id of the unit followed, -1 for a point or no target; layer int32 (n,), the\n"
-             "  animation layer (currentTexture); sprite, animFrame int32 (n,) (currentSprite,\n"
-             "  currentAnimFrame); lineOfSight, sizeFactor float32 (n,); height float32 (n,), the ground's\n"
-             "  height under the unit; selectable bool (n,) (canBeSelected); waitingForPath bool (n,);\n"
-             "  pathLength int32 (n,), the waypoints still ahead (len(path)).\n"
-             "One walk over the units in C++; editing an array changes no unit.")
+             "(the list is refreshed as getElements() refreshes it). The keys: id int64 (n,); position,\n"
+             "direction float32 (n, 2), world units; speed float32 (n,), world units per second; type\n"
+             "int32 (n,); hasTarget bool (n,); target float32 (n, 2), the target's position as\n"
+             "getTargetPosition() gives it, NaN without a target; targetId int64 (n,), the id of the unit\n"
+             "followed, -1 for a point or no target; layer int32 (n,), the animation layer\n"
+             "(currentTexture); sprite, animFrame int32 (n,) (currentSprite, currentAnimFrame);\n"
+             "lineOfSight, sizeFactor float32 (n,); height float32 (n,), the ground's height under the\n"
+             "unit; selectable bool (n,) (canBeSelected); waitingForPath bool (n,); pathLength int32 (n,),\n"
+             "the waypoints still ahead (len(path)). One walk over the units in C++; editing an array\n"
+             "changes no unit.")
         .def("moveUnitsByIdTo", [](UnitManager& m, const ArrayLike& ids, const ArrayLike& goals) {
             m.moveUnitsByIdTo(idsFrom(ids, "ids"), goalsFrom(goals));
         }, py::arg("ids"), py::arg("goals"), py::pos_only(),

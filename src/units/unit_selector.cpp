@@ -81,6 +81,11 @@ bool UnitSelector::isBeyondNearPlane(const Unit& unit) const {
     return glm::distance(feet, lastCameraPosition) > unitManager->elementNearPlane;
 }
 
+bool UnitSelector::showsUnselectedGauge(const Unit& unit) const {
+    // A unit the fog hides is not drawn, and its gauge would tell where it stands.
+    return unit.shouldDisplayGauge && !unit.isDeleted() && isBeyondNearPlane(unit) && !unitManager->isHiddenByFog(unit);
+}
+
 bool UnitSelector::staysSelected(const std::weak_ptr<Unit>& entry) {
     const auto unit = entry.lock();
     return unit && !unit->isDeleted() && unit->canBeSelected;
@@ -101,7 +106,7 @@ void UnitSelector::projectUnits(Camera& camera) {
     unitManager->refreshElements();
     for (const auto& element : unitManager->elements) {
         Unit& unit = *element;
-        const bool showsGauge = displayAllGauges && unit.shouldDisplayGauge && !unit.isDeleted() && isBeyondNearPlane(unit);
+        const bool showsGauge = displayAllGauges && showsUnselectedGauge(unit);
         if (isPickable(unit) || showsGauge)
             unit.projectScreenCorners(viewProjection, billboard);
         else
@@ -139,7 +144,7 @@ void UnitSelector::addUnselectedGauges(glm::ivec2 windowSize) {
     unitManager->refreshElements();
     for (const auto& element : unitManager->elements) {
         const Unit& unit = *element;
-        if (!unit.shouldDisplayGauge || unit.isDeleted() || !isBeyondNearPlane(unit) || selected.count(&unit)) continue;
+        if (!showsUnselectedGauge(unit) || selected.count(&unit)) continue;
         addGauge(unit, overlayAnchor(unit, windowSize));
     }
 }

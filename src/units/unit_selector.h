@@ -52,6 +52,8 @@ public:
     UnitVector getSelection();
 
     // Whether a selection entry stays: its unit lives, is not deleted and is still selectable.
+    // Whether displayAllGauges shows the gauge of `unit` when it is not selected.
+    bool showsUnselectedGauge(const Unit& unit) const;
     static bool staysSelected(const std::weak_ptr<Unit>& entry);
     // Drops the entries that do not stay, keeping the order.
     void cleanSelection();
