@@ -10,7 +10,7 @@ DEBIAN_PACKAGES=(
   xvfb xauth xdotool fonts-dejavu-core
   clang libclang-rt-14-dev
 )
-PYTHON_PACKAGES=("pybind11==3.1.0" "scikit-build-core>=0.10" "pybind11-stubgen==3.0.0" "mypy==2.4.1" "pytest>=7" "pytest-timeout>=2.1" "ninja" "numpy")
+PYTHON_PACKAGES=("pybind11==3.1.0" "scikit-build-core>=0.10" "pybind11-stubgen==3.0.0" "mypy==2.4.1" "pytest>=7" "pytest-timeout>=2.1" "ninja" "numpy" "gymnasium>=1.0" "pettingzoo>=1.24")
 
 missing=()
 for pkg in "${DEBIAN_PACKAGES[@]}"; do

@@ -109,6 +109,19 @@ class Match:
         self.window.camera = camera
         self.camera = camera
 
+    def release(self) -> None:
+        """Lets the engine free the match now: the window's timers, delegates and animation
+        callbacks hold the game's objects, which hold the window's units, a cycle through C++
+        that Python's collector does not see. Emptying the game's objects breaks it."""
+        for soldier in self.battle.slots[0] + self.battle.slots[1]:
+            soldier.__dict__.clear()
+        # Units still standing when their window goes are not all freed with it: deleted first, they are.
+        for unit in self.units.getElements():
+            unit.delete()
+        self.window.advance(0)
+        self.battle.__dict__.clear()
+        self.__dict__.clear()
+
     # --- Stepping ---
 
     def advance(self, steps: int) -> None:

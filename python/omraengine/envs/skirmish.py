@@ -51,7 +51,7 @@ class SkirmishEnv(gym.Env):
             seed = self.default_seed
         super().reset(seed=seed)
         engine_seed = int(self.np_random.integers(0, 2 ** 63))
-        self.match = None
+        self.close()
         self.steps = 0
         self.match = Match(self.map_size, self.army, self.ponds, computer_sides, self.fog,
                            self.render_mode == "rgb_array", engine_seed, self.np_random)
@@ -83,7 +83,9 @@ class SkirmishEnv(gym.Env):
         return self.require_match().frame()
 
     def close(self) -> None:
-        self.match = None
+        if self.match is not None:
+            self.match.release()
+            self.match = None
 
     def require_match(self) -> Match:
         if self.match is None:
