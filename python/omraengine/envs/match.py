@@ -244,6 +244,12 @@ class Match:
         return False
 
 
+def info_mask(mask: np.ndarray) -> Tuple[np.ndarray, ...]:
+    """A mask as `info["action_mask"]` holds it: one int8 row per slot, the form
+    `MultiDiscrete.sample(mask=...)` takes."""
+    return tuple(mask.astype(np.int8))
+
+
 RewardFunction = Callable[[Dict[str, float]], float]
 
 

@@ -7,7 +7,7 @@ import numpy as np
 from pettingzoo import ParallelEnv
 
 from omraengine.envs import match as skirmish
-from omraengine.envs.match import ACTIONS, PLANES, RewardFunction, default_reward
+from omraengine.envs.match import ACTIONS, info_mask, PLANES, RewardFunction, default_reward
 from omraengine.envs.skirmish import SkirmishEnv
 
 AGENTS = ("blue", "red")
@@ -47,7 +47,7 @@ class SkirmishParallelEnv(ParallelEnv):
         match = self.env.new_match(seed, ())
         self.agents = list(AGENTS)
         return ({a: match.observation(i, self.env.fog) for i, a in enumerate(AGENTS)},
-                {a: {"action_mask": match.mask(i)} for i, a in enumerate(AGENTS)})
+                {a: {"action_mask": info_mask(match.mask(i))} for i, a in enumerate(AGENTS)})
 
     def step(self, actions: Dict[str, np.ndarray]):  # type: ignore[override]
         match = self.env.require_match()
@@ -64,7 +64,7 @@ class SkirmishParallelEnv(ParallelEnv):
         rewards = {a: float(self.env.reward_fn(skirmish.reward_event(match, AGENTS.index(a), before))) for a in agents}
         terminations = {a: over for a in agents}
         truncations = {a: late for a in agents}
-        infos = {a: {"action_mask": match.mask(AGENTS.index(a))} for a in agents}
+        infos = {a: {"action_mask": info_mask(match.mask(AGENTS.index(a)))} for a in agents}
         if over or late:
             self.agents = []
         return observations, rewards, terminations, truncations, infos

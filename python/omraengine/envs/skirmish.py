@@ -5,7 +5,7 @@ import gymnasium as gym
 import numpy as np
 
 from omraengine.envs import match as skirmish
-from omraengine.envs.match import ACTIONS, FOG_PLANES, PLANES, Match, RewardFunction, default_reward
+from omraengine.envs.match import ACTIONS, info_mask, FOG_PLANES, PLANES, Match, RewardFunction, default_reward
 
 
 class SkirmishEnv(gym.Env):
@@ -17,8 +17,9 @@ class SkirmishEnv(gym.Env):
     cells (enemies outside visible cells left out). Action: MultiDiscrete([11] * army) with one
     command per own soldier in its enlisted order: 0 no-op, 1 to 8 a move of 1.5 cells east,
     north-east, north, north-west, west, south-west, south, south-east, 9 attack the nearest
-    enemy in sight, 10 stop. `info["action_mask"]` and `action_masks()` give the (army, 11)
-    bool mask of the commands that take effect; others are ignored. Reward: `reward_fn` of
+    enemy in sight, 10 stop. `action_masks()` gives the (army, 11) bool mask of the commands
+    that take effect (others are ignored), `info["action_mask"]` the same as a tuple of int8
+    rows, as `action_space.sample(mask=...)` takes it. Reward: `reward_fn` of
     {"dealt", "taken", "won", "lost"} (damage in soldiers' health since the last step, win and
     loss 0 or 1); by default dealt - taken + won - lost. `terminated` once a side has no
     soldier; `truncated` after `max_steps` steps. Each step runs `frame_skip` simulation steps
@@ -59,7 +60,7 @@ class SkirmishEnv(gym.Env):
 
     def reset(self, *, seed: Optional[int] = None, options: Optional[Dict[str, Any]] = None) -> Tuple[np.ndarray, Dict[str, Any]]:
         match = self.new_match(seed, (1,))
-        return match.observation(0, self.fog), {"action_mask": match.mask(0)}
+        return match.observation(0, self.fog), {"action_mask": info_mask(match.mask(0))}
 
     def step(self, action: np.ndarray) -> Tuple[np.ndarray, float, bool, bool, Dict[str, Any]]:
         match = self.require_match()
@@ -70,7 +71,7 @@ class SkirmishEnv(gym.Env):
         terminated = match.winner() is not None
         truncated = not terminated and self.steps >= self.max_steps
         reward = float(self.reward_fn(skirmish.reward_event(match, 0, before)))
-        return match.observation(0, self.fog), reward, terminated, truncated, {"action_mask": match.mask(0)}
+        return match.observation(0, self.fog), reward, terminated, truncated, {"action_mask": info_mask(match.mask(0))}
 
     def action_masks(self) -> np.ndarray:
         """The (army, 11) bool mask of the commands that take effect now (sb3-contrib's
