@@ -103,7 +103,7 @@ class Match:
         colours = [oe.Color(47, 93, 138) if h < 0 else oe.Color(96, 140, 64) for h in self.heights()]
         self.terrain.setColors(colours)
         camera = oe.HeightmapCamera(self.terrain)
-        camera.phi, camera.theta = 89.0, -90.0
+        camera.phi, camera.theta = 20.0, -90.0
         camera.radius = self.size * 1.25
         camera.aim2DPosition = oe.Vec2(self.size / 2, self.size / 2)
         self.window.camera = camera
