@@ -56,4 +56,13 @@ PYBIND11_MODULE(omraengine, m) {
     nameSetters(m);
     // The build passes the version pyproject.toml gives, so that the module and the wheel agree.
     m.attr("__version__") = OMRA_VERSION;
+    // The pure-Python submodules (omraengine.envs, ...) live in a folder named omraengine: inside
+    // the installed package, where this module is its __init__, they are found already; a dev
+    // build's module is a plain file beside that folder, so it is made a package pointing there.
+    if (!py::hasattr(m, "__path__")) {
+        py::object path = py::module_::import("os").attr("path");
+        py::list folders;
+        folders.append(path.attr("join")(path.attr("dirname")(m.attr("__file__")), "omraengine"));
+        m.attr("__path__") = folders;
+    }
 }
