@@ -1,5 +1,6 @@
 """The skirmish environments: the Gymnasium and PettingZoo API checks, reproducible resets, exact
 action masks checked against the engine's state, episode ends, and what render modes make."""
+import gc
 import os
 import subprocess
 import sys
@@ -15,6 +16,19 @@ from omraengine.envs import match as skirmish  # noqa: E402
 from omraengine.envs import rules  # noqa: E402
 
 SMALL = dict(map_size=16, army_size=4, max_steps=60)
+
+
+@pytest.fixture(autouse=True, scope="module")
+def every_environment_closed():
+    """Closes what the API checks leave open once this file's tests are done: an open match
+    keeps the engine's context up, and the tests after need a fresh one (the audio tests pick
+    SDL's disk driver when the engine starts)."""
+    yield
+    gc.collect()
+    for leftover in [o for o in gc.get_objects() if isinstance(o, envs.SkirmishEnv)]:
+        leftover.close()
+    gc.collect()
+    assert skirmish._context is None or skirmish._context() is None, "an environment still holds the engine"
 
 
 def random_masked(rng, mask):

@@ -490,20 +490,23 @@ def test_a_blow_is_heard_from_the_game(tmp_path: pathlib.Path, monkeypatch: pyte
     context = oe.Context()
     window = oe.Window_(SIZE)
     match = Match(window, per_side=2, computer_sides=(), show_help=False)
-    assert oe.audio.available
-    oe.audio.stopMusic()  # the strike alone
-    camp = match.island.camp(0)
-    (ours, other), (theirs, far) = match.battle.armies
-    ours.unit.position, theirs.unit.position = camp, camp + oe.Vec2(2, 0)
-    other.unit.position, far.unit.position = camp - oe.Vec2(9, 0), match.island.camp(1)
-    match.look_at(camp)
-    for _ in range(2000):
-        if any(s.health < game_army.HEALTH for s in (ours, theirs)):
-            break
-        window.advance(1)
-    landed = oe.audio.mixedFrames
-    advance_until_mixed(window, RATE // 2)
-    match.ui.delete()
+    try:
+        assert oe.audio.available
+        oe.audio.stopMusic()  # the strike alone
+        camp = match.island.camp(0)
+        (ours, other), (theirs, far) = match.battle.armies
+        ours.unit.position, theirs.unit.position = camp, camp + oe.Vec2(2, 0)
+        other.unit.position, far.unit.position = camp - oe.Vec2(9, 0), match.island.camp(1)
+        match.look_at(camp)
+        for _ in range(2000):
+            if any(s.health < game_army.HEALTH for s in (ours, theirs)):
+                break
+            window.advance(1)
+        landed = oe.audio.mixedFrames
+        advance_until_mixed(window, RATE // 2)
+    finally:
+        # One interface at a time: a failure here must not fail every interface test after it.
+        match.ui.delete()
     del match, window, context
     samples = audio.read()
     assert len(samples) > landed + RATE // 4

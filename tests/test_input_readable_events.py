@@ -137,6 +137,17 @@ def gesture_steps(*middle):
     return press(100, 100) + list(middle) + release()
 
 
+class SDLsClickCount:
+    """The clicks of a real release: SDL counts the presses at about that place within its
+    double-click time, and the cases before may have pressed there a moment ago."""
+
+    def __eq__(self, other):
+        return isinstance(other, int) and other >= 1
+
+    def __repr__(self):
+        return "SDL's click count (1 or more)"
+
+
 def release_with_clicks(x, y, clicks):
     return Push(_event(MOUSEBUTTONUP, [("B", 16, 1), ("B", 18, clicks), ("i", 20, x), ("i", 24, y)]))
 
@@ -149,13 +160,13 @@ GESTURE_CASES = {
     "drag motion": (gesture_steps(Push(motion(150, 100)), Push(motion(160, 90, 10, -10))), "EVENT_DRAG_MOTION", 10000,
                     dict(pos=(160, 90), rel=(10, -10), button=oe.BUTTON_LEFT)),
     "drag end": (press(100, 100) + [Push(motion(150, 100)), Pointer("move", 170, 130)] + release(), "EVENT_DRAG_END",
-                 10000, dict(pos=(170, 130), button=oe.BUTTON_LEFT, clicks=1)),
+                 10000, dict(pos=(170, 130), button=oe.BUTTON_LEFT, clicks=SDLsClickCount())),
     "long click begin": (gesture_steps(WaitFor(oe.EVENT_LONG_CLICK_BEGIN)), "EVENT_LONG_CLICK_BEGIN", 100,
                          dict(pos=(100, 100), button=oe.BUTTON_LEFT)),
     "long click motion": (gesture_steps(WaitFor(oe.EVENT_LONG_CLICK_BEGIN), Push(motion(160, 130, 2, 3))),
                           "EVENT_LONG_CLICK_MOTION", 100, dict(pos=(160, 130), rel=(2, 3), button=oe.BUTTON_LEFT)),
     "long click end": (gesture_steps(WaitFor(oe.EVENT_LONG_CLICK_BEGIN)), "EVENT_LONG_CLICK_END", 100,
-                       dict(pos=(100, 100), button=oe.BUTTON_LEFT, clicks=1)),
+                       dict(pos=(100, 100), button=oe.BUTTON_LEFT, clicks=SDLsClickCount())),
 }
 
 

@@ -5,6 +5,7 @@ import os
 import pathlib
 import subprocess
 import sys
+import types
 
 import pytest
 from sphinx.util.inventory import InventoryFile
@@ -42,7 +43,10 @@ def test_every_public_name_appears_in_the_reference(site):
     with open(site / "objects.inv", "rb") as f:
         inventory = InventoryFile.load(f, "", os.path.join)
     documented = {name for entries in inventory.values() for name in entries}
-    public = {f"omraengine.{name}" for name in vars(oe) if not name.startswith("_")}
+    # The pure-Python submodules (omraengine.envs, omraengine.relay) are attributes of the module
+    # once imported, as earlier tests do; they have guides of their own, not reference pages.
+    public = {f"omraengine.{name}" for name, value in vars(oe).items()
+              if not name.startswith("_") and (not isinstance(value, types.ModuleType) or value is imgui)}
     public |= {f"omraengine.imgui.{name}" for name in vars(imgui) if not name.startswith("_")}
     public |= {name for module in (oe, imgui) for name, _, _ in documented_names(module) if not name.endswith(".__init__")}
     assert len(public) > 600

@@ -2,6 +2,7 @@
 on a window (windowless unless frames are wanted), the observation planes of a side, the mask of
 its valid commands, and the commands themselves."""
 import math
+import weakref
 from typing import Callable, Dict, Optional, Sequence, Tuple
 
 import numpy as np
@@ -24,16 +25,21 @@ FOG_PLANES = ("visible", "explored")
 WATER, LAND = -0.6, 0.4
 CELL_PIXELS = 16
 
-_context: Optional[oe.Context] = None
+# The engine is up while some match holds it, and shuts down (closing its audio, SDL and the
+# display connection) once none does: a process that made environments and closed them is left
+# as it was.
+_context: Optional["weakref.ReferenceType[oe.Context]"] = None
 _windowless_assets: Optional[Tuple[oe.UnitAsset, oe.UnitAsset]] = None
 
 
 def engine_context() -> oe.Context:
-    """The engine stays up from the first match on; every reset reseeds it."""
+    """The engine's context the matches share; every reset reseeds it."""
     global _context
-    if _context is None:
-        _context = oe.Context(0)
-    return _context
+    context = _context() if _context is not None else None
+    if context is None:
+        context = oe.Context(0)
+        _context = weakref.ref(context)
+    return context
 
 
 def assets(drawn: bool) -> Tuple[oe.UnitAsset, oe.UnitAsset]:
@@ -66,7 +72,7 @@ class Match:
 
     def __init__(self, size: int, army: Tuple[int, int], ponds: int, computer_sides: Tuple[int, ...],
                  fog: bool, drawn: bool, seed: int, rng: np.random.Generator) -> None:
-        engine_context()
+        self.context = engine_context()
         oe.Context.setSeed(seed)
         self.size, self.fog_enabled = size, fog
         if drawn:

@@ -88,6 +88,12 @@ class SkirmishEnv(gym.Env):
             self.match.release()
             self.match = None
 
+    def __del__(self) -> None:
+        # An environment dropped without close(): its match is held in a cycle through the
+        # engine's callbacks that Python's collector cannot see, and would keep the engine up.
+        if getattr(self, "match", None) is not None:
+            self.close()
+
     def require_match(self) -> Match:
         if self.match is None:
             raise RuntimeError("Call reset() before step(), action_masks() or render()")
