@@ -355,7 +355,7 @@ void NetSession::handleHello(ENetPeer* peer, const proto::Hello& hello) {
         admitLate(seat);
         return;
     }
-    if (std::all_of(links.begin() + 1, links.end(), [](const Link& l) { return l.welcomed; })) startMatch();
+    if (!seatFree()) startMatch();
 }
 
 void NetSession::startMatch() {
@@ -607,8 +607,13 @@ std::string NetSession::hostSnapshot(const std::string& purpose) {
     return "";
 }
 
+bool NetSession::seatFree() const {
+    return std::any_of(links.begin() + 1, links.end(), [](const Link& l) { return !l.welcomed; });
+}
+
 bool NetSession::readyForNextStep() const {
     if (!started || pendingSnapshot) return false;
+    if (role == Role::Host && holdWhileSeatFree && seatFree()) return false;
     auto w = owner.lock();
     if (!w) return false;
     const std::int64_t step = w->simulationStep + 1;

@@ -74,6 +74,9 @@ public:
     const std::string& getGameId() const { return gameId; }
     void setGameId(const std::string& id);
     bool resyncOnDesync = true;
+    // At the host: once the match started, whether the steps wait while a seat is free (a player
+    // left) until a late joiner takes it, instead of playing on with fewer players.
+    bool holdWhileSeatFree = false;
     // The report of the last desync: which players and components differed.
     const std::string& getLastDesyncReport() const { return lastDesyncReport; }
 
@@ -136,6 +139,7 @@ private:
     void closeTurns();
     void exchangeHash();
     bool readyForNextStep() const;
+    bool seatFree() const;
     // The window's snapshot as bytes, or empty (and logged) when it cannot be made or is too large.
     std::string hostSnapshot(const std::string& purpose);
     void queueSnapshot(net_protocol::Snapshot snapshot);

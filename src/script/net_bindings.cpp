@@ -112,6 +112,9 @@ void registerNet(py::module_& m) {
                       "Raises ValueError when longer, RuntimeError during a match.")
         .def_readwrite("resyncOnDesync", &NetSession::resyncOnDesync,
                        "Whether, on a desync, the host sends its snapshot and every peer restores it (default True).")
+        .def_readwrite("holdWhileSeatFree", &NetSession::holdWhileSeatFree,
+                       "At the host: whether, once the match started, the steps of every peer wait while a seat is\n"
+                       "free (a player left) until a late joiner takes it (default False: the others play on).")
         .def_property_readonly("lastDesyncReport", &NetSession::getLastDesyncReport,
                                "What the last desync found: the step, and which players differed in which components.")
         .def_property_readonly("stats", &statsOf,
