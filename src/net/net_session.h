@@ -118,8 +118,6 @@ private:
     Window& window();
     void requireIdle() const;
     void openHost(const std::string& address, int port, std::size_t peers);
-    void applyTimeout(_ENetPeer* peer) const;
-    void sendTo(_ENetPeer* peer, const net_protocol::Message& message);
     void sendToClients(const net_protocol::Message& message, int except = -1);
     // Services the network: waits up to `waitMs` for the first event.
     void service(int waitMs);
@@ -146,7 +144,6 @@ private:
     void applySnapshot();
     void forgetOldTurns();
     int playerOf(_ENetPeer* peer) const;
-    std::string peerName(_ENetPeer* peer) const;
     void shutdown();
 
     std::weak_ptr<Window> owner;
