@@ -36,6 +36,7 @@ def peers():
         started.append(process)
         return process
 
+    start.env = env
     yield start
     for process in started:
         if process.poll() is None:
@@ -180,3 +181,85 @@ def test_a_late_joiner_takes_the_hosts_snapshot_and_plays_on(peers):
     shared = {step for step in b["hashes"] if int(step) >= joined}
     assert shared and all(a["hashes"][step] == b["hashes"][step] for step in shared)
     assert b["desyncs"] == [] and a["step"] == b["step"] and a["hash"] == b["hash"]
+
+
+@pytest.fixture
+def relay(peers):
+    """Starts `python -m omraengine.relay` on a free port; returns the process and its port."""
+    started = []
+
+    def start(players, *args):
+        process = subprocess.Popen([sys.executable, "-m", "omraengine.relay", "--port", "0", "--players", str(players),
+                                    "--json", *map(str, args)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True, env=peers.env)
+        started.append(process)
+        line = process.stdout.readline()
+        assert line.startswith(f"Relaying a match of {players} players on port "), line + process.stderr.read()
+        return process, int(line.split()[-1])
+
+    yield start
+    for process in started:
+        if process.poll() is None:
+            process.kill()
+        process.communicate()
+
+
+def test_a_relay_keeps_three_players_in_step(peers, relay):
+    server, port = relay(3)
+    clients = [peers("--join", port, "--steps", 600) for _ in range(3)]
+    results = [result(client)[0] for client in clients]
+    assert sorted(r["player"] for r in results) == [0, 1, 2]
+    first = results[0]
+    for other in results[1:]:
+        assert other["hashes"] == first["hashes"] and other["hash"] == first["hash"]
+        assert other["commands"] == first["commands"]
+    # Every player's commands ran everywhere: each sends one every 7 steps.
+    assert first["commands"] > 3 * 80 and len(first["hashes"]) == 20
+    assert all(r["steps"] == 600 and r["desyncs"] == [] for r in results)
+    relayed, _ = result(server)
+    # Every exchange but the last (after step 600, when the players stop) was compared; the last
+    # turns were those closed before step 600.
+    assert relayed == {"step": 599 + 4, "hashesCompared": 19, "desyncSteps": [], "left": relayed["left"]}
+    assert sorted(player for player, _ in relayed["left"]) == [0, 1, 2]
+    assert server.returncode == 0
+
+
+def test_a_player_the_relay_drops_leaves_the_others_playing(peers, relay):
+    server, port = relay(3, "--timeout", 1)
+    steady = [peers("--join", port, "--steps", 900, "--timeout", 1) for _ in range(2)]
+    doomed = peers("--join", port, "--steps", 900, "--stall-at", 300, "--timeout", 1)
+    word, doomed_player = doomed.stdout.readline().split()
+    assert word == "stalled"
+    doomed.kill()
+    a, b = (result(process)[0] for process in steady)
+    assert a["step"] == b["step"] == 900
+    left = [[int(doomed_player), 299 + 4 + 1]]
+    assert a["left"] == b["left"] == left
+    assert a["connected"] == b["connected"] == sorted({0, 1, 2} - {int(doomed_player)})
+    assert a["hashes"] == b["hashes"] and len(a["hashes"]) == 30 and a["hash"] == b["hash"]
+    relayed, _ = result(server)
+    assert relayed["left"][0] == left[0] and relayed["desyncSteps"] == []
+
+
+def test_a_relay_reports_a_desync_to_every_player_and_refuses_late_joiners(peers, relay):
+    server, port = relay(2)
+    honest = peers("--join", port, "--steps", 300)
+    tampering = peers("--join", port, "--steps", 300, "--tamper", 40)
+    a, b = result(honest)[0], result(tampering)[0]
+    # Without a snapshot to give, the relay reports every exchange that differs, on both sides.
+    assert [d[0] for d in a["desyncs"]] == [d[0] for d in b["desyncs"]] == list(range(60, 300, 30))
+    assert a["hash"] != b["hash"]
+    relayed, err = result(server)
+    assert relayed["desyncSteps"] == list(range(60, 300, 30))
+    assert "differs from player" in err
+
+
+def test_a_relay_refuses_a_joiner_once_the_match_started(peers, relay):
+    server, port = relay(2)
+    first = peers("--join", port, "--steps", 100000, "--stall-at", 50)
+    second = peers("--join", port, "--steps", 100000, "--stall-at", 50)
+    # Both stopped at step 50, in a match the relay still holds open.
+    assert first.stdout.readline().split()[0] == second.stdout.readline().split()[0] == "stalled"
+    late, _ = result(peers("--join", port))
+    assert late == {"refused": f"The host at 127.0.0.1:{port} refused this peer: "
+                               "the match has started, and a relay has no snapshot to give a late joiner"}
