@@ -16,7 +16,7 @@ from typing import Any, Dict, Optional, Sequence
 import omraengine as oe
 
 from checkout import use_checkout_resources
-from game import interface
+from game import interface, network
 from game.army import SIDES, Battle, Soldier
 from game.controls import Controls
 from game.island import Island
@@ -32,8 +32,11 @@ PLAYER = 0
 
 class Match:
     def __init__(self, window: oe.Window_, per_side: int = SOLDIERS_PER_SIDE, computer_sides: Sequence[int] = (1,),
-                 show_help: bool = True, save_path: pathlib.Path = pathlib.Path("island-skirmish.save")) -> None:
+                 show_help: bool = True, save_path: pathlib.Path = pathlib.Path("island-skirmish.save"),
+                 network_side: Optional[int] = None) -> None:
         self.window = window
+        # Over a network: the session first, so that orders run before the steps they change.
+        self.net = network.open_session(window) if network_side is not None else None
         self.save_path = save_path
         self.island = Island(window, ISLAND_CELLS)
         self.units = window.create(oe.UnitManager, self.island.terrain)
@@ -51,7 +54,7 @@ class Match:
         self.camera.radius, self.camera.phi, self.camera.theta = 30.0, 58.0, -90.0
         window.camera = self.camera
 
-        self.battle = Battle(window, self.units, self.timers, PLAYER)
+        self.battle = Battle(window, self.units, self.timers, PLAYER if network_side is None else network_side)
         for side in SIDES:
             self.battle.enlist(side, per_side, self.island.camp(side.index))
         self.starting_strength = [self.battle.strength(side.index) for side in SIDES]
@@ -67,6 +70,9 @@ class Match:
         self.banner = self.ui.create(interface.Banner, self.timers)
         self.controls = self.events.create(Controls, self)
         self.look_at(self.island.camp(PLAYER) + oe.Vec2(6, 0))
+        if self.net is not None:
+            self.orders = network.Orders(self)
+            self.send_selection = self.orders.send_move  # type: ignore[method-assign]
 
     # --- Orders ---
 
@@ -172,6 +178,8 @@ def parse(argv: Optional[Sequence[str]]) -> argparse.Namespace:
     parser.add_argument("--screenshots", type=pathlib.Path, help="with --steps: save screenshots into this folder")
     parser.add_argument("--soldiers", type=int, default=SOLDIERS_PER_SIDE, help="soldiers per side")
     parser.add_argument("--seed", type=int, default=7)
+    parser.add_argument("--host", type=int, metavar="PORT", help="host a match of two players over the network (Blue)")
+    parser.add_argument("--join", metavar="ADDRESS:PORT", help="join the match hosted there (Red)")
     parser.add_argument("--save-file", type=pathlib.Path, default=pathlib.Path("island-skirmish.save"),
                         help="where F5 saves the game and F9 loads it from")
     return parser.parse_args(argv)
@@ -217,12 +225,19 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     use_checkout_resources()
     context = oe.Context(args.seed)
     window = oe.Window_(WINDOW_SIZE)
-    match = Match(window, args.soldiers, (0, 1) if args.autoplay else (1,), show_help=args.steps == 0,
-                  save_path=args.save_file)
+    side = network.side_of(args.host, args.join)
+    computer = (0, 1) if args.autoplay else (1,) if side is None else ()
+    match = Match(window, args.soldiers, computer, show_help=args.steps == 0, save_path=args.save_file, network_side=side)
+    if match.net is not None:
+        network.connect(match, args.host, args.join)
+        if args.steps > 0:
+            network.script_orders(match)
     if args.steps > 0:
         if args.screenshots is not None:
             args.screenshots.mkdir(parents=True, exist_ok=True)
         play_scripted(window, match, args.steps, max(0, args.render_every), args.screenshots)
+        if match.net is not None:
+            print(f"Network: step {window.simulationStep} hash {window.stateHash()} commands sent by both", flush=True)
     else:
         print(sys.modules["game.controls"].__doc__)
         window.run()
