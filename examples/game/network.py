@@ -34,6 +34,7 @@ class Orders:
     """The player's orders as commands: send_move sends, on_command carries them out everywhere."""
 
     def __init__(self, match: "Match") -> None:
+        assert match.net is not None, "a match over a network has a session"
         self.match = match
         self.net: oe.NetSession = match.net
         self.net.onCommand.bind(self.on_command)
@@ -68,12 +69,13 @@ class Orders:
 
 def connect(match: "Match", host: Optional[int], join: Optional[str]) -> None:
     """Hosts or joins; the host waits for the other player before its first step."""
+    net = match.orders.net
     if host is not None:
-        match.net.host(host, 2, gameId=GAME_ID)
+        net.host(host, 2, gameId=GAME_ID)
         print(f"Waiting for the other player on port {host}", flush=True)
-    else:
+    elif join is not None:
         address, _, port = join.rpartition(":")
-        match.net.join(address, int(port), gameId=GAME_ID)
+        net.join(address, int(port), gameId=GAME_ID)
 
 
 def script_orders(match: "Match") -> None:
