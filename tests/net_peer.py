@@ -59,6 +59,8 @@ def main() -> int:
     parser.add_argument("--retry", action="store_true", help="asks again while the host answers that the match is full")
     parser.add_argument("--extra-after-join", type=int, help="ends this many steps after a player joined")
     parser.add_argument("--stall-at", type=int, help="prints 'stalled' at this step and stops stepping")
+    parser.add_argument("--hold-while-seat-free", action="store_true",
+                        help="at the host: once started, no step while a seat is free, until a late joiner takes it")
     args = parser.parse_args()
 
     context = oe.Context(args.seed)
@@ -92,6 +94,7 @@ def main() -> int:
     net.onDesync.bind(lambda step, hashes: events["desyncs"].append([step, hashes]))
     if args.no_resync:
         net.resyncOnDesync = False
+    net.holdWhileSeatFree = args.hold_while_seat_free
 
     # Before the handshake: the host compares the joiner's state with its own.
     timers.addTimer(think, 0, True)

@@ -512,3 +512,25 @@ def test_a_blow_is_heard_from_the_game(tmp_path: pathlib.Path, monkeypatch: pyte
     assert len(samples) > landed + RATE // 4
     assert audio.peak(0, max(0, landed - MARGIN)) == 0, "nothing sounds before the blow"
     assert min(audio.rms(max(0, landed - MARGIN), landed + RATE // 2)) > 100, "the strike"
+
+
+def test_two_players_play_the_game_over_the_network_to_equal_states() -> None:
+    """--host and --join: both processes run the same steps with both players' scripted orders
+    and end in the same state."""
+    import re
+    import socket
+
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    common = ["--steps", "600", "--render-every", "0", "--soldiers", "8"]
+    host = subprocess.Popen([sys.executable, str(EXAMPLES / "game"), "--host", str(port), *common],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    assert host.stdout.readline().startswith(f"Waiting for the other player on port {port}")
+    joiner = subprocess.run([sys.executable, str(EXAMPLES / "game"), "--join", f"127.0.0.1:{port}", *common],
+                            capture_output=True, text=True, timeout=120)
+    host_out, host_err = host.communicate(timeout=120)
+    assert host.returncode == 0 and joiner.returncode == 0, host_err[-2000:] + joiner.stderr[-2000:]
+    ends = [re.search(r"Network: step (\d+) hash (\d+)", out).groups() for out in (host_out, joiner.stdout)]
+    assert ends[0] == ends[1] and ends[0][0] == "600"
+    assert "Desync" not in host_err + joiner.stderr

@@ -1,6 +1,7 @@
 """Lockstep matches between real processes on the loopback interface: each peer is
 tests/net_peer.py on a windowless window, its scripted player sending units walking by commands.
-The peers are driven by steps; the only clock is the session's own timeout for a silent peer."""
+The peers are driven by steps and wait for each other on conditions (a full match, a free seat
+taken again), never on a clock; the only clock is the session's own timeout for a silent peer."""
 import json
 import os
 import pathlib
@@ -35,6 +36,7 @@ def peers():
         started.append(process)
         return process
 
+    start.env = env
     yield start
     for process in started:
         if process.poll() is None:
@@ -42,10 +44,17 @@ def peers():
         process.communicate()
 
 
-def host(start, port, *args):
-    process = start("--host", port, *args)
-    assert process.stdout.readline().strip() == "listening"
-    return process
+def host(start, *args):
+    """A listening host and its port: another port when the one picked was taken meanwhile (by a
+    test running beside this one)."""
+    for _ in range(5):
+        port = free_port()
+        process = start("--host", port, *args)
+        line = process.stdout.readline().strip()
+        if line == "listening":
+            return process, port
+        assert "Unable to listen" in line, line
+    raise AssertionError("no free port to listen on")
 
 
 def result(process):
@@ -56,8 +65,7 @@ def result(process):
 
 
 def test_two_players_play_a_thousand_steps_in_step(peers):
-    port = free_port()
-    server = host(peers, port, "--steps", 1200)
+    server, port = host(peers, "--steps", 1200)
     client = peers("--join", port, "--steps", 1200)
     (a, _), (b, _) = result(server), result(client)
     assert (a["player"], b["player"]) == (0, 1)
@@ -72,8 +80,7 @@ def test_two_players_play_a_thousand_steps_in_step(peers):
 
 
 def test_a_killed_peer_is_dropped_at_the_same_step_on_every_other_peer(peers):
-    port = free_port()
-    server = host(peers, port, "--players", 3, "--steps", 900, "--timeout", 1)
+    server, port = host(peers, "--players", 3, "--steps", 900, "--timeout", 1)
     steady = peers("--join", port, "--steps", 900, "--timeout", 1)
     doomed = peers("--join", port, "--steps", 900, "--stall-at", 300, "--timeout", 1)
     word, doomed_player = doomed.stdout.readline().split()
@@ -93,9 +100,8 @@ def test_a_killed_peer_is_dropped_at_the_same_step_on_every_other_peer(peers):
 
 @pytest.mark.parametrize("tampering", ["host", "client"])
 def test_a_desync_is_found_reported_and_resynced(peers, tampering):
-    port = free_port()
     tamper = ["--tamper", 100]
-    server = host(peers, port, "--steps", 600, *(tamper if tampering == "host" else []))
+    server, port = host(peers, "--steps", 600, *(tamper if tampering == "host" else []))
     client = peers("--join", port, "--steps", 600, *(tamper if tampering == "client" else []))
     (a, _), (b, _) = result(server), result(client)
     # Found at the first exchange after it, on both sides, with each side's hash.
@@ -111,8 +117,7 @@ def test_a_desync_is_found_reported_and_resynced(peers, tampering):
 
 
 def test_without_resync_a_desync_stays(peers):
-    port = free_port()
-    server = host(peers, port, "--steps", 300, "--no-resync")
+    server, port = host(peers, "--steps", 300, "--no-resync")
     client = peers("--join", port, "--steps", 300, "--tamper", 40)
     (a, _), (b, _) = result(server), result(client)
     assert [d[0] for d in a["desyncs"]] == [60, 90, 120, 150, 180, 210, 240, 270, 300][:len(a["desyncs"])]
@@ -125,8 +130,7 @@ def test_without_resync_a_desync_stays(peers):
     ("--game-id", "other", "game identity 'other' differs from the host's 'skirmish'"),
 ])
 def test_a_handshake_that_differs_is_refused_on_both_sides(peers, option, value, reason):
-    port = free_port()
-    server = host(peers, port, "--steps", 200)
+    server, port = host(peers, "--steps", 200)
     refused = peers("--join", port, option, value)
     answer, _ = result(refused)
     assert answer == {"refused": f"The host at 127.0.0.1:{port} refused this peer: {reason}"}
@@ -146,12 +150,12 @@ def test_a_handshake_that_differs_is_refused_on_both_sides(peers, option, value,
     ("", 0, "an empty message"),
 ], ids=["unknown kind", "huge count", "oversized", "empty"])
 def test_a_malformed_message_drops_that_peer_only(peers, raw, pad, why):
-    port = free_port()
-    # The host ends 200 steps after a player joins its match in progress, as the good peer does.
-    server = host(peers, port, "--steps", 100000, "--extra-after-join", 200)
+    # The host ends 200 steps after a player joins its match in progress, as the good peer does;
+    # alone, it waits for that player without a step.
+    server, port = host(peers, "--steps", 10000, "--extra-after-join", 200, "--hold-while-seat-free")
     bad = peers("--join", port, "--raw", raw, "--raw-pad", pad, "--steps", 300)
     assert bad.stdout.readline().strip() == "sent"
-    good = peers("--join", port, "--steps", 100000, "--extra-after-join", 200, "--retry")
+    good = peers("--join", port, "--steps", 10000, "--extra-after-join", 200, "--retry")
     (a, err), (b, _) = result(server), result(good)
     assert "Dropped the peer at 127.0.0.1:" in err and why in err
     assert a["left"][0][0] == 1 and a["joined"] == b["joined"]
@@ -159,19 +163,103 @@ def test_a_malformed_message_drops_that_peer_only(peers, raw, pad, why):
 
 
 def test_a_late_joiner_takes_the_hosts_snapshot_and_plays_on(peers):
-    port = free_port()
-    server = host(peers, port, "--steps", 100000, "--timeout", 1, "--extra-after-join", 300)
+    server, port = host(peers, "--steps", 10000, "--timeout", 1, "--extra-after-join", 300, "--hold-while-seat-free")
     first = peers("--join", port, "--steps", 900, "--stall-at", 150, "--timeout", 1)
     assert first.stdout.readline().split()[0] == "stalled"
     # Refused while the silent peer holds its seat, it asks again until the host dropped it.
-    late = peers("--join", port, "--steps", 100000, "--extra-after-join", 300, "--retry")
+    late = peers("--join", port, "--steps", 10000, "--extra-after-join", 300, "--retry")
     first.kill()
     (a, _), (b, _) = result(server), result(late)
     assert a["left"] == [[1, 149 + 4 + 1]]
     assert len(a["joined"]) == 1, (a, b)
     [(player, joined)] = a["joined"]
     assert player == 1 and b["joined"] == [[1, joined]]
+    # The host ran no step alone: the joiner's first turn is the first after the host's last closed one.
+    assert joined == 149 + 4 + 1 + 4
+    assert a["step"] == joined + 300
     # Every exchange the late joiner saw after it took the host's state agrees with the host's.
     shared = {step for step in b["hashes"] if int(step) >= joined}
     assert shared and all(a["hashes"][step] == b["hashes"][step] for step in shared)
     assert b["desyncs"] == [] and a["step"] == b["step"] and a["hash"] == b["hash"]
+
+
+@pytest.fixture
+def relay(peers):
+    """Starts `python -m omraengine.relay` on a free port; returns the process and its port."""
+    started = []
+
+    def start(players, *args):
+        process = subprocess.Popen([sys.executable, "-m", "omraengine.relay", "--port", "0", "--players", str(players),
+                                    "--json", *map(str, args)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True, env=peers.env)
+        started.append(process)
+        line = process.stdout.readline()
+        assert line.startswith(f"Relaying a match of {players} players on port "), line + process.stderr.read()
+        return process, int(line.split()[-1])
+
+    yield start
+    for process in started:
+        if process.poll() is None:
+            process.kill()
+        process.communicate()
+
+
+def test_a_relay_keeps_three_players_in_step(peers, relay):
+    server, port = relay(3)
+    clients = [peers("--join", port, "--steps", 600) for _ in range(3)]
+    results = [result(client)[0] for client in clients]
+    assert sorted(r["player"] for r in results) == [0, 1, 2]
+    first = results[0]
+    for other in results[1:]:
+        assert other["hashes"] == first["hashes"] and other["hash"] == first["hash"]
+        assert other["commands"] == first["commands"]
+    # Every player's commands ran everywhere: each sends one every 7 steps.
+    assert first["commands"] > 3 * 80 and len(first["hashes"]) == 20
+    assert all(r["steps"] == 600 and r["desyncs"] == [] for r in results)
+    relayed, _ = result(server)
+    # Every exchange but the last (after step 600, when the players stop) was compared; the last
+    # turns were those closed before step 600.
+    assert relayed == {"step": 599 + 4, "hashesCompared": 19, "desyncSteps": [], "left": relayed["left"]}
+    assert sorted(player for player, _ in relayed["left"]) == [0, 1, 2]
+    assert server.returncode == 0
+
+
+def test_a_player_the_relay_drops_leaves_the_others_playing(peers, relay):
+    server, port = relay(3, "--timeout", 1)
+    steady = [peers("--join", port, "--steps", 900, "--timeout", 1) for _ in range(2)]
+    doomed = peers("--join", port, "--steps", 900, "--stall-at", 300, "--timeout", 1)
+    word, doomed_player = doomed.stdout.readline().split()
+    assert word == "stalled"
+    doomed.kill()
+    a, b = (result(process)[0] for process in steady)
+    assert a["step"] == b["step"] == 900
+    left = [[int(doomed_player), 299 + 4 + 1]]
+    assert a["left"] == b["left"] == left
+    assert a["connected"] == b["connected"] == sorted({0, 1, 2} - {int(doomed_player)})
+    assert a["hashes"] == b["hashes"] and len(a["hashes"]) == 30 and a["hash"] == b["hash"]
+    relayed, _ = result(server)
+    assert relayed["left"][0] == left[0] and relayed["desyncSteps"] == []
+
+
+def test_a_relay_reports_a_desync_to_every_player_and_refuses_late_joiners(peers, relay):
+    server, port = relay(2)
+    honest = peers("--join", port, "--steps", 300)
+    tampering = peers("--join", port, "--steps", 300, "--tamper", 40)
+    a, b = result(honest)[0], result(tampering)[0]
+    # Without a snapshot to give, the relay reports every exchange that differs, on both sides.
+    assert [d[0] for d in a["desyncs"]] == [d[0] for d in b["desyncs"]] == list(range(60, 300, 30))
+    assert a["hash"] != b["hash"]
+    relayed, err = result(server)
+    assert relayed["desyncSteps"] == list(range(60, 300, 30))
+    assert "differs from player" in err
+
+
+def test_a_relay_refuses_a_joiner_once_the_match_started(peers, relay):
+    server, port = relay(2)
+    first = peers("--join", port, "--steps", 100000, "--stall-at", 50)
+    second = peers("--join", port, "--steps", 100000, "--stall-at", 50)
+    # Both stopped at step 50, in a match the relay still holds open.
+    assert first.stdout.readline().split()[0] == second.stdout.readline().split()[0] == "stalled"
+    late, _ = result(peers("--join", port))
+    assert late == {"refused": f"The host at 127.0.0.1:{port} refused this peer: "
+                               "the match has started, and a relay has no snapshot to give a late joiner"}

@@ -237,3 +237,13 @@ def test_every_example_runs_from_the_installed_package(installed, tmp_path):
     assert game.returncode == 0, game.stderr[-2000:]
     assert game.stdout.startswith("Winner: nobody (a draw); soldiers left: Blue 20, Red 20\n")  # too early for a fight
     assert (tmp_path / "game" / "game-end.png").is_file()
+
+
+def test_the_relay_runs_from_the_installed_package(installed, tmp_path):
+    """The package's pure-Python submodules are installed beside the module: the relay's command
+    line runs, and listens."""
+    result = run_installed(installed, tmp_path, "-m", "omraengine.relay", "--help")
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.startswith("usage: python -m omraengine.relay") and "--players" in result.stdout
+    refused = run_installed(installed, tmp_path, "-m", "omraengine.relay", "--port", "0", "--players", "1")
+    assert refused.returncode == 2 and "A match has from 2 to 16 players, not 1" in refused.stderr

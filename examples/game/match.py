@@ -17,7 +17,7 @@ from typing import Any, Dict, Optional, Sequence
 import omraengine as oe
 
 from checkout import use_checkout_resources
-from game import interface
+from game import interface, network
 from game.army import SIDES, Battle, Soldier
 from game.controls import Controls
 from game.island import Island
@@ -39,8 +39,11 @@ FORMATION_SPACING = 1.6
 class Match:
     def __init__(self, window: oe.Window_, per_side: int = SOLDIERS_PER_SIDE, computer_sides: Sequence[int] = (1,),
                  show_help: bool = True, save_path: pathlib.Path = pathlib.Path("island-skirmish.save"),
-                 difficulty: str = "normal", fog: bool = True, sounds: bool = True) -> None:
+                 difficulty: str = "normal", fog: bool = True, sounds: bool = True,
+                 network_side: Optional[int] = None) -> None:
         self.window = window
+        # Over a network: the session first, so that orders run before the steps they change.
+        self.net = network.open_session(window) if network_side is not None else None
         self.save_path = save_path
         self.island = Island(window, ISLAND_CELLS)
         self.units = window.create(oe.UnitManager, self.island.terrain)
@@ -60,7 +63,7 @@ class Match:
         self.camera.radius, self.camera.phi, self.camera.theta = 30.0, 58.0, -90.0
         window.camera = self.camera
 
-        self.battle = Battle(window, self.units, self.timers, PLAYER)
+        self.battle = Battle(window, self.units, self.timers, PLAYER if network_side is None else network_side)
         self.battle.fog = self.fog
         for side in SIDES:
             self.battle.enlist(side, per_side, self.island.camp(side.index))
@@ -89,6 +92,9 @@ class Match:
         self.minimap = self.add_minimap() if fog else None
         self.controls = self.events.create(Controls, self)
         self.look_at(self.island.camp(PLAYER) + oe.Vec2(6, 0))
+        if self.net is not None:
+            self.orders = network.Orders(self)
+            self.send_selection = self.orders.send_move  # type: ignore[method-assign]
         # The opening, for a new match, taken as the first frame starts: after whatever else the
         # caller adds to the window, since a snapshot restores onto the same components.
         self.opening: Optional[bytes] = None
@@ -262,6 +268,8 @@ def parse(argv: Optional[Sequence[str]]) -> argparse.Namespace:
     parser.add_argument("--soldiers", type=int, default=SOLDIERS_PER_SIDE, help="soldiers per side")
     parser.add_argument("--seed", type=int, default=7)
     parser.add_argument("--difficulty", choices=LEVELS, default="normal", help="how the computer commands Red")
+    parser.add_argument("--host", type=int, metavar="PORT", help="host a match of two players over the network (Blue)")
+    parser.add_argument("--join", metavar="ADDRESS:PORT", help="join the match hosted there (Red)")
     parser.add_argument("--save-file", type=pathlib.Path, default=pathlib.Path("island-skirmish.save"),
                         help="where F5 saves the game and F9 loads it from")
     return parser.parse_args(argv)
@@ -307,12 +315,21 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     use_checkout_resources()
     context = oe.Context(args.seed)
     window = oe.Window_(WINDOW_SIZE)
-    match = Match(window, args.soldiers, (0, 1) if args.autoplay else (1,), show_help=args.steps == 0,
-                  save_path=args.save_file, difficulty=args.difficulty, sounds=args.steps == 0)
+    side = network.side_of(args.host, args.join)
+    computer = (0, 1) if args.autoplay else (1,) if side is None else ()
+    # Over a network both machines must simulate the same world: no fog, which follows one side.
+    match = Match(window, args.soldiers, computer, show_help=args.steps == 0, save_path=args.save_file,
+                  difficulty=args.difficulty, fog=side is None, sounds=args.steps == 0, network_side=side)
+    if match.net is not None:
+        network.connect(match, args.host, args.join)
+        if args.steps > 0:
+            network.script_orders(match)
     if args.steps > 0:
         if args.screenshots is not None:
             args.screenshots.mkdir(parents=True, exist_ok=True)
         play_scripted(window, match, args.steps, max(0, args.render_every), args.screenshots)
+        if match.net is not None:
+            print(f"Network: step {window.simulationStep} hash {window.stateHash()} commands sent by both", flush=True)
     else:
         print(sys.modules["game.controls"].__doc__)
         window.run()

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <mutex>
 #include <stdexcept>
 
 #include "base/engine_log.h"
@@ -15,28 +14,17 @@
 #include "core/clock.h"
 #include "core/random.h"
 #include "core/window.h"
+#include "net/net_link.h"
 
 namespace proto = net_protocol;
+using net_link::peerName;
+using net_link::sendTo;
 
 namespace {
 
-void initialiseEnet() {
-    static std::once_flag once;
-    static bool ok = false;
-    std::call_once(once, [] {
-        ok = enet_initialize() == 0;
-        if (ok) std::atexit(enet_deinitialize);
-    });
-    if (!ok) throw std::runtime_error("Unable to initialise ENet");
-}
-
 ENetAddress addressOf(const std::string& address, int port) {
-    if (port < 0 || port > 65535) throw std::invalid_argument("The port must be from 0 to 65535, not " + std::to_string(port));
     ENetAddress result{};
-    result.port = static_cast<enet_uint16>(port);
-    if (address.empty() || address == "0.0.0.0") result.host = ENET_HOST_ANY;
-    else if (enet_address_set_host(&result, address.c_str()) != 0)
-        throw std::invalid_argument("Unknown address '" + address + "'");
+    net_link::resolve(result, address, port);
     return result;
 }
 
@@ -83,7 +71,7 @@ void NetSession::setTimeout(double seconds) {
         throw std::invalid_argument("The timeout must be a number of seconds above 0, at most 3600");
     timeoutSeconds = seconds;
     if (enet)
-        for (std::size_t i = 0; i < enet->peerCount; ++i) applyTimeout(&enet->peers[i]);
+        for (std::size_t i = 0; i < enet->peerCount; ++i) net_link::applyTimeout(&enet->peers[i], timeoutSeconds);
 }
 
 void NetSession::setGameId(const std::string& id) {
@@ -93,13 +81,8 @@ void NetSession::setGameId(const std::string& id) {
     gameId = id;
 }
 
-void NetSession::applyTimeout(ENetPeer* peer) const {
-    const auto ms = static_cast<enet_uint32>(timeoutSeconds * 1000.0);
-    enet_peer_timeout(peer, 0, ms, ms);
-}
-
 void NetSession::openHost(const std::string& address, int port, std::size_t peers) {
-    initialiseEnet();
+    net_link::initialiseEnet();
     ENetAddress bind{};
     const bool listening = peers > 1;
     if (listening) bind = addressOf(address, port);
@@ -139,7 +122,7 @@ void NetSession::join(const std::string& address, int port) {
         shutdown();
         throw std::runtime_error("Unable to connect to " + address + ":" + std::to_string(port));
     }
-    applyTimeout(hostPeer);
+    net_link::applyTimeout(hostPeer, timeoutSeconds);
     role = Role::Client;
     const std::string where = address + ":" + std::to_string(port);
     const std::int64_t deadline = Clock::getAbsoluteTime() + static_cast<std::int64_t>(timeoutSeconds * 1000.0);
@@ -220,12 +203,6 @@ void NetSession::sendRaw(const std::string& bytes) {
     enet_host_flush(enet);
 }
 
-void NetSession::sendTo(ENetPeer* peer, const proto::Message& message) {
-    const std::string bytes = proto::encode(message);
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (packet && enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
-}
-
 void NetSession::sendToClients(const proto::Message& message, int except) {
     for (std::size_t p = 1; p < links.size(); ++p)
         if (links[p].welcomed && static_cast<int>(p) != except) sendTo(links[p].peer, message);
@@ -251,12 +228,6 @@ int NetSession::playerOf(ENetPeer* peer) const {
     return -1;
 }
 
-std::string NetSession::peerName(ENetPeer* peer) const {
-    char text[64] = "?";
-    enet_address_get_host_ip(&peer->address, text, sizeof text);
-    return std::string(text) + ":" + std::to_string(peer->address.port);
-}
-
 // ---- The network ----
 
 void NetSession::service(int waitMs) {
@@ -268,7 +239,7 @@ void NetSession::service(int waitMs) {
         wait = 0;
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
-            applyTimeout(event.peer);
+            net_link::applyTimeout(event.peer, timeoutSeconds);
             event.peer->data = nullptr;
             break;
         case ENET_EVENT_TYPE_RECEIVE: {
@@ -355,7 +326,7 @@ void NetSession::handleHello(ENetPeer* peer, const proto::Hello& hello) {
         admitLate(seat);
         return;
     }
-    if (std::all_of(links.begin() + 1, links.end(), [](const Link& l) { return l.welcomed; })) startMatch();
+    if (!seatFree()) startMatch();
 }
 
 void NetSession::startMatch() {
@@ -554,32 +525,10 @@ void NetSession::compareHashes(std::int64_t step) {
     const auto& byPlayer = found->second;
     for (const auto& [player, member] : members)
         if (member.inMatch(step) && member.since <= step && !byPlayer.count(player)) return;
-    std::vector<std::uint64_t> list(static_cast<std::size_t>(players), 0);
-    bool equal = true;
-    const auto own = byPlayer.find(0);
-    for (const auto& [player, hash] : byPlayer) {
-        if (player < players) list[static_cast<std::size_t>(player)] = hash.hash;
-        if (own != byPlayer.end() && hash.hash != own->second.hash) equal = false;
-    }
-    if (equal || own == byPlayer.end()) {
-        hashes.erase(found);
-        return;
-    }
-    std::string report = "Desync after step " + std::to_string(step) + ":";
-    for (const auto& [player, hash] : byPlayer) {
-        if (hash.hash == own->second.hash) continue;
-        report += " player " + std::to_string(player) + " differs from player 0 in";
-        const auto& theirs = hash.components;
-        const auto& ours = own->second.components;
-        if (theirs.size() != ours.size()) report += " its number of components";
-        for (std::size_t i = 0; i < std::min(theirs.size(), ours.size()); ++i)
-            if (theirs[i] != ours[i])
-                report += " component " + std::to_string(i) + " (" + (i < componentNames.size() ? componentNames[i] : "?") + ")";
-        if (theirs.size() == ours.size() && theirs == ours) report += " the window's own state (clock, random draws)";
-        report += ";";
-    }
-    report.pop_back();
+    const std::vector<std::uint64_t> list = net_link::hashList(byPlayer, players);
+    const std::string report = net_link::desyncReport(step, byPlayer, 0, componentNames);
     hashes.erase(found);
+    if (report.empty()) return;
     lastDesyncReport = report;
     logLine(LogLevel::Warning, report);
     sendToClients(proto::Desync{step, list, report});
@@ -607,8 +556,13 @@ std::string NetSession::hostSnapshot(const std::string& purpose) {
     return "";
 }
 
+bool NetSession::seatFree() const {
+    return std::any_of(links.begin() + 1, links.end(), [](const Link& l) { return !l.welcomed; });
+}
+
 bool NetSession::readyForNextStep() const {
     if (!started || pendingSnapshot) return false;
+    if (role == Role::Host && holdWhileSeatFree && seatFree()) return false;
     auto w = owner.lock();
     if (!w) return false;
     const std::int64_t step = w->simulationStep + 1;

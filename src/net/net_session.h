@@ -74,6 +74,9 @@ public:
     const std::string& getGameId() const { return gameId; }
     void setGameId(const std::string& id);
     bool resyncOnDesync = true;
+    // At the host: once the match started, whether the steps wait while a seat is free (a player
+    // left) until a late joiner takes it, instead of playing on with fewer players.
+    bool holdWhileSeatFree = false;
     // The report of the last desync: which players and components differed.
     const std::string& getLastDesyncReport() const { return lastDesyncReport; }
 
@@ -115,8 +118,6 @@ private:
     Window& window();
     void requireIdle() const;
     void openHost(const std::string& address, int port, std::size_t peers);
-    void applyTimeout(_ENetPeer* peer) const;
-    void sendTo(_ENetPeer* peer, const net_protocol::Message& message);
     void sendToClients(const net_protocol::Message& message, int except = -1);
     // Services the network: waits up to `waitMs` for the first event.
     void service(int waitMs);
@@ -136,13 +137,13 @@ private:
     void closeTurns();
     void exchangeHash();
     bool readyForNextStep() const;
+    bool seatFree() const;
     // The window's snapshot as bytes, or empty (and logged) when it cannot be made or is too large.
     std::string hostSnapshot(const std::string& purpose);
     void queueSnapshot(net_protocol::Snapshot snapshot);
     void applySnapshot();
     void forgetOldTurns();
     int playerOf(_ENetPeer* peer) const;
-    std::string peerName(_ENetPeer* peer) const;
     void shutdown();
 
     std::weak_ptr<Window> owner;

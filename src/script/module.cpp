@@ -2,7 +2,28 @@
 // subsystem registers its script classes in an order where bases come before derived classes
 // and vector types before any default argument that is a vector. Every type a signature names is
 // registered before that signature, so that the generated type stubs name the Python class.
+#include <dlfcn.h>
+
 #include "script/registration.h"
+
+namespace {
+
+// The pure-Python submodules (omraengine.relay, ...) sit in a folder omraengine/ beside the
+// module in the build tree, where the module is a plain extension with no __path__ of its own.
+// Installed, the module is the package's __init__ and the import system gives it the package's.
+void findSubmodules(py::module_& m) {
+    if (py::hasattr(m, "__path__")) return;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&findSubmodules), &info) == 0 || !info.dli_fname) return;
+    const py::module_ path = py::module_::import("os.path");
+    const py::object file = path.attr("abspath")(py::str(info.dli_fname));
+    if (py::str(path.attr("basename")(file)).cast<std::string>().rfind("__init__.", 0) == 0) return;
+    py::list folders;
+    folders.append(path.attr("join")(path.attr("dirname")(file), "omraengine"));
+    m.attr("__path__") = folders;
+}
+
+}  // namespace
 
 PYBIND11_MODULE(omraengine, m) {
     m.doc() =
@@ -19,7 +40,8 @@ PYBIND11_MODULE(omraengine, m) {
         "Gesture event types, module constants read from an SDL_Event's first 4 bytes: EVENT_CLICK,\n"
         "EVENT_LONG_CLICK_BEGIN, EVENT_LONG_CLICK_MOTION, EVENT_LONG_CLICK_END, EVENT_DRAG_BEGIN,\n"
         "EVENT_DRAG_MOTION, EVENT_DRAG_END.\n\n"
-        "The submodule omraengine.imgui holds the Dear ImGui widgets for UIElement.buildFrame.";
+        "The submodule omraengine.imgui holds the Dear ImGui widgets for UIElement.buildFrame;\n"
+        "python -m omraengine.relay runs a relay for multiplayer matches (NetRelay).";
     registerVectorTypes(m);
     registerVectorFunctions(m);
     registerManagedElements(m);
@@ -56,13 +78,5 @@ PYBIND11_MODULE(omraengine, m) {
     nameSetters(m);
     // The build passes the version pyproject.toml gives, so that the module and the wheel agree.
     m.attr("__version__") = OMRA_VERSION;
-    // The pure-Python submodules (omraengine.envs, ...) live in a folder named omraengine: inside
-    // the installed package, where this module is its __init__, they are found already; a dev
-    // build's module is a plain file beside that folder, so it is made a package pointing there.
-    if (!py::hasattr(m, "__path__")) {
-        py::object path = py::module_::import("os").attr("path");
-        py::list folders;
-        folders.append(path.attr("join")(path.attr("dirname")(m.attr("__file__")), "omraengine"));
-        m.attr("__path__") = folders;
-    }
+    findSubmodules(m);
 }

@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 
 #include "core/window.h"
+#include "net/net_relay.h"
 #include "net/net_session.h"
 #include "script/registration.h"
 #include "script/script_callable.h"
@@ -53,9 +54,60 @@ py::dict statsOf(const NetSession& session) {
     return result;
 }
 
+std::unique_ptr<NetRelay> makeRelay(int port, int players, const std::string& address, std::optional<std::string> gameId,
+                                    std::optional<std::uint64_t> seed, int inputDelay, int hashInterval, double timeout) {
+    NetRelay::Settings settings;
+    settings.port = port;
+    settings.players = players;
+    settings.address = address;
+    settings.gameId = std::move(gameId);
+    settings.seed = seed;
+    settings.inputDelay = inputDelay;
+    settings.hashInterval = hashInterval;
+    settings.timeoutSeconds = timeout;
+    return std::make_unique<NetRelay>(settings);
+}
+
+void registerRelay(py::module_& m) {
+    py::class_<NetRelay>(
+        m, "NetRelay",
+        "A lockstep match without a simulation: players join it with NetSession.join() as they would a\n"
+        "host, for players that cannot reach each other and as a dedicated server. It seats them as players\n"
+        "0 to players - 1, starts the match when every seat is taken, forwards every turn, compares the\n"
+        "state hashes and tells every player when one leaves or a hash differs. Having no simulation it\n"
+        "has no snapshot: it refuses joiners once the match started, and a desync is reported, not\n"
+        "resynced. Call service() in a loop until finished; `python -m omraengine.relay` does.")
+        .def(py::init(&makeRelay), py::arg("port"), py::arg("players"), py::arg("address") = "0.0.0.0", py::kw_only(),
+             py::arg("gameId") = py::none(), py::arg("seed") = py::none(), py::arg("inputDelay") = 4,
+             py::arg("hashInterval") = 30, py::arg("timeout") = 10.0,
+             "Listen on UDP `port` of `address` (0: a free port, see .port) for a match of `players` (2 to 16).\n"
+             "gameId and seed, when given, are required of every joiner; otherwise the first joiner's are. The\n"
+             "input delay, hash interval and timeout (seconds) are the match's, as a host's are.\n\n"
+             "Raises ValueError for a value out of range, RuntimeError when the port cannot be bound.")
+        .def("service", &NetRelay::service, py::arg("waitMs") = 0,
+             "Handle what came in, waiting up to waitMs milliseconds for the first message.")
+        .def("close", &NetRelay::close, "Close every link; the players see the relay gone.")
+        .def_property_readonly("port", &NetRelay::getPort, "The UDP port listened on.")
+        .def_property_readonly("players", &NetRelay::getPlayers, "The seats of the match.")
+        .def_property_readonly("started", &NetRelay::isStarted, "Whether every seat was taken and the match started.")
+        .def_property_readonly("finished", &NetRelay::isFinished,
+                               "Whether the match started and every player has left it, or the relay was closed.")
+        .def_property_readonly("connectedPlayers", &NetRelay::getConnectedPlayers, "The players seated now, in order.")
+        .def_property_readonly("step", &NetRelay::getStep,
+                               "The last step whose turns every player still in the match has sent (0 before the start).")
+        .def_property_readonly("hashesCompared", &NetRelay::getHashesCompared,
+                               "How many hash exchanges were complete and compared.")
+        .def_property_readonly("desyncSteps", &NetRelay::getDesyncSteps, "The steps after which the hashes differed.")
+        .def_property_readonly("lastDesyncReport", &NetRelay::getLastDesyncReport,
+                               "What the last desync found: the step, and which players differed in which components.")
+        .def_property_readonly("left", &NetRelay::getLeft,
+                               "(player, step) for each player that left: the first step without a turn of it.");
+}
+
 }  // namespace
 
 void registerNet(py::module_& m) {
+    registerRelay(m);
     m.attr("NET_MAX_PAYLOAD") = net_protocol::maxPayload;
     py::class_<NetSession, Component, std::shared_ptr<NetSession>>(
         m, "NetSession",
@@ -112,6 +164,9 @@ void registerNet(py::module_& m) {
                       "Raises ValueError when longer, RuntimeError during a match.")
         .def_readwrite("resyncOnDesync", &NetSession::resyncOnDesync,
                        "Whether, on a desync, the host sends its snapshot and every peer restores it (default True).")
+        .def_readwrite("holdWhileSeatFree", &NetSession::holdWhileSeatFree,
+                       "At the host: whether, once the match started, the steps of every peer wait while a seat is\n"
+                       "free (a player left) until a late joiner takes it (default False: the others play on).")
         .def_property_readonly("lastDesyncReport", &NetSession::getLastDesyncReport,
                                "What the last desync found: the step, and which players differed in which components.")
         .def_property_readonly("stats", &statsOf,
