@@ -41,7 +41,7 @@ SUBSYSTEMS = {
     "Fog of war and the minimap": ("What each side sees, and the map of it.", ["FogOfWar", "Minimap"]),
     "Sound": ("Sounds, their channels and the audio output.", ["SoundChannel", "Sound", "Audio", "audio"]),
     "Save games": ("Snapshots of the simulation, in memory and as bytes.", ["Snapshot"]),
-    "Multiplayer": ("Deterministic lockstep between processes over ENet.", ["NetSession", "NET_MAX_PAYLOAD"]),
+    "Multiplayer": ("Deterministic lockstep between processes over ENet.", ["NetSession", "NetRelay", "NET_MAX_PAYLOAD"]),
     "User interface": ("The Dear ImGui interface: its manager, elements, in-game text, images and plots.",
                        ["UIManager_", "UIElement", "InGameText", "UIElementT", "image", "image_button",
                         "image_button_fixed_ratio", "Plot", "DebugFPS"]),

@@ -61,10 +61,11 @@ class Orders:
         found = (units.unitById(i) for i in ids)
         soldiers: List["Soldier"] = [s for s in battle.commanded([u for u in found if u is not None])
                                      if s.side.index == player]
+        goal = oe.Vec2(x, y)
         for soldier in soldiers:
-            soldier.order_to()
+            soldier.order_to(goal)
         if soldiers:
-            units.moveUnitsTo([s.unit for s in soldiers], oe.Vec2(x, y))
+            units.moveUnitsTo([s.unit for s in soldiers], goal)
 
 
 def connect(match: "Match", host: Optional[int], join: Optional[str]) -> None:
