@@ -493,14 +493,20 @@ def test_a_blow_is_heard_from_the_game(tmp_path: pathlib.Path, monkeypatch: pyte
     try:
         assert oe.audio.available
         oe.audio.stopMusic()  # the strike alone
+        # What the music mixed before it stopped (a slow build makes the match for a while).
+        quiet = oe.audio.mixedFrames + MARGIN
         camp = match.island.camp(0)
         (ours, other), (theirs, far) = match.battle.armies
         ours.unit.position, theirs.unit.position = camp, camp + oe.Vec2(2, 0)
         other.unit.position, far.unit.position = camp - oe.Vec2(9, 0), match.island.camp(1)
         match.look_at(camp)
+        # Counted before the step the blow lands in: the strike starts after it, however long
+        # that step and its frame take (a sanitizer build takes many buffers' time).
+        before = oe.audio.mixedFrames
         for _ in range(2000):
             if any(s.health < game_army.HEALTH for s in (ours, theirs)):
                 break
+            before = oe.audio.mixedFrames
             window.advance(1)
         landed = oe.audio.mixedFrames
         advance_until_mixed(window, RATE // 2)
@@ -510,8 +516,9 @@ def test_a_blow_is_heard_from_the_game(tmp_path: pathlib.Path, monkeypatch: pyte
     del match, window, context
     samples = audio.read()
     assert len(samples) > landed + RATE // 4
-    assert audio.peak(0, max(0, landed - MARGIN)) == 0, "nothing sounds before the blow"
-    assert min(audio.rms(max(0, landed - MARGIN), landed + RATE // 2)) > 100, "the strike"
+    assert before - MARGIN > quiet, "the blow comes after the music has stopped"
+    assert audio.peak(quiet, before - MARGIN) == 0, "nothing sounds before the blow"
+    assert min(audio.rms(max(0, before - MARGIN), landed + RATE // 2)) > 100, "the strike"
 
 
 def test_two_players_play_the_game_over_the_network_to_equal_states() -> None:
