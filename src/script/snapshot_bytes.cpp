@@ -55,8 +55,8 @@ public:
     std::unordered_map<std::uint32_t, py::object> scriptObjects;
 
     // --- Reading ---
-    std::shared_ptr<Callback> loadCallback(std::uint32_t slot) override { return placeholder(slot); }
-    Delegate::Entry loadDelegateEntry(std::uint32_t slot) override { return placeholder(slot); }
+    std::shared_ptr<Callback> loadCallback(std::uint32_t slot) override { return callableOfSlot(slot); }
+    Delegate::Entry loadDelegateEntry(std::uint32_t slot) override { return callableOfSlot(slot); }
     ScriptHandle loadScriptObject(std::uint32_t object) override {
         auto found = madeScriptObjects.find(object);
         return found == madeScriptObjects.end() ? ScriptHandle() : scriptHandleOf(found->second);
@@ -76,7 +76,7 @@ public:
 
     std::unordered_map<std::uint32_t, py::object> unitClasses;
     std::unordered_map<std::uint32_t, py::object> madeScriptObjects;
-    std::unordered_map<std::uint32_t, std::shared_ptr<ScriptCallable>> placeholders;
+    std::unordered_map<std::uint32_t, std::shared_ptr<ScriptCallable>> callablesBySlot;
 
     // The script object of the engine object numbered `number`, as it was made on reading.
     py::object madeObject(std::uint32_t number) const {
@@ -102,9 +102,9 @@ private:
         callables.push_back(callable->object);
         return found->second;
     }
-    std::shared_ptr<ScriptCallable> placeholder(std::uint32_t slot) {
+    std::shared_ptr<ScriptCallable> callableOfSlot(std::uint32_t slot) {
         if (slot == 0) return nullptr;
-        auto& made = placeholders[slot];
+        auto& made = callablesBySlot[slot];
         // Filled in once the script's side is read, before anything can call it.
         if (!made) made = std::make_shared<ScriptCallable>(py::none());
         return made;
@@ -296,7 +296,7 @@ ScriptSnapshot readIntoMemory(Window& window, const StateFile& file) {
     py::object restorable = statePickle().attr("restorable_callable");
     for (const auto& callable : callables)
         if (!restorable(callable).cast<bool>()) StateReader::fail("a saved callable is not a function the game defines");
-    for (const auto& [slot, callable] : links.placeholders) {
+    for (const auto& [slot, callable] : links.callablesBySlot) {
         if (slot > callables.size()) StateReader::fail("a callable of the state is not among the saved callables");
         callable->object = callables[slot - 1];
     }
